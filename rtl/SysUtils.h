@@ -1,0 +1,9 @@
+#pragma once
+
+#include "UnicodeString.h"
+
+// The absolute form of a file name, against the current directory at the time of the call.
+UnicodeString ExpandFileName(const UnicodeString& fileName);
+
+// The system's own wording for an errno value.
+UnicodeString SysErrorMessage(int error);

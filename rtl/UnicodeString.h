@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text as the window and the XML layer hold it: UTF-16 code units.
+using UnicodeString = std::u16string;
+
+// Ill-formed input (bad UTF-8 bytes, lone surrogates) becomes U+FFFD; nothing is dropped silently.
+std::string ToUtf8(std::u16string_view text);
+UnicodeString FromUtf8(std::string_view text);
+
+UnicodeString IntToStr(long long value);

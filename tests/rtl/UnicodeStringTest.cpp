@@ -1,0 +1,46 @@
+#include "UnicodeString.h"
+
+#include <gtest/gtest.h>
+
+struct Utf8Case {
+    const char* name;
+    std::string utf8;
+    UnicodeString utf16;
+};
+
+class Utf8RoundTrip : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8RoundTrip, ConvertsBothWays)
+{
+    EXPECT_EQ(FromUtf8(GetParam().utf8), GetParam().utf16);
+    EXPECT_EQ(ToUtf8(GetParam().utf16), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
+    testing::Values(Utf8Case{"empty", "", u""},
+        Utf8Case{"ascii", "1010047", u"1010047"},
+        Utf8Case{"kana_and_kanji", "東京都 チヨダク", u"東京都 チヨダク"},
+        Utf8Case{"ideographic_space", "\xE3\x80\x80", u"\u3000"},
+        Utf8Case{"astral_as_surrogate_pair", "\xF0\x9F\x93\xAE", u"\U0001F4EE"},
+        Utf8Case{"nul_inside", std::string("a\0b", 3), UnicodeString(u"a\0b", 3)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Utf8Decoding, IllFormedBytesBecomeReplacementCharacters)
+{
+    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\uFFFD");          // overlong '/'
+    EXPECT_EQ(FromUtf8("\xED\xA0\x80"), u"\uFFFD");      // encoded surrogate
+    EXPECT_EQ(FromUtf8("\xE6\x9D"), u"\uFFFD");          // truncated at the end
+}
+
+TEST(Utf8Encoding, LoneSurrogateBecomesReplacementCharacter)
+{
+    EXPECT_EQ(ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+}
+
+TEST(IntToStr, WritesDecimalWithSignAndNoGrouping)
+{
+    EXPECT_EQ(IntToStr(7), u"7");
+    EXPECT_EQ(IntToStr(-5), u"-5");
+    EXPECT_EQ(IntToStr(-2147483648LL), u"-2147483648");
+}
