@@ -1,0 +1,61 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "TMemoryStream.h"
+#include "UnicodeString.h"
+
+enum TIdHTTPOption : unsigned {
+    hoInProcessAuth = 1u << 0,
+    hoKeepOrigProtocol = 1u << 1,
+    hoForceEncodeParams = 1u << 2,
+};
+
+struct TIdProxyConnectionInfo {
+    bool BasicAuthentication = false;
+    UnicodeString ProxyServer;
+    int ProxyPort = 0;
+};
+
+struct TIdEntityRange {
+    UnicodeString Units = u"bytes";
+};
+
+struct TIdHTTPRequest {
+    long long ContentLength = -1;
+    long long ContentRangeStart = -1;
+    long long ContentRangeEnd = -1;
+    long long ContentRangeInstanceLength = -1;
+    UnicodeString Accept = u"text/html, */*";
+    bool BasicAuthentication = false;
+    UnicodeString UserAgent = u"Mozilla/3.0 (compatible; Indy Library)";
+    TIdEntityRange Ranges;
+};
+
+// An HTTP client for one POST at a time, on the calling thread.
+class TIdHTTP {
+public:
+    TIdHTTP();
+    TIdHTTP(const TIdHTTP&) = delete;
+    TIdHTTP& operator=(const TIdHTTP&) = delete;
+    ~TIdHTTP();
+
+    bool AllowCookies = true;
+    bool HandleRedirects = false;
+    unsigned HTTPOptions = hoForceEncodeParams;
+    TIdProxyConnectionInfo ProxyParams;
+    TIdHTTPRequest Request;
+    // Bounds on a send, so a silent peer cannot hold the caller forever.
+    std::chrono::milliseconds ConnectTimeout;
+    std::chrono::milliseconds ReadTimeout;
+
+    // Posts every byte of source as one HTTP/1.0 request to URL and appends the final
+    // reply's body to response. Returns only for a reply that counts as a success;
+    // throws otherwise.
+    void Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStream& response);
+
+private:
+    struct Session;
+    std::unique_ptr<Session> session_;
+};
