@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "XMLIntf.h"
@@ -86,6 +87,10 @@ protected:
 
 private:
     void SetItemFilter(bool (*offersItemInterface)(const IXMLNode&));
+    // The items' nodes, indexed in one pass until the element's children change.
+    static const std::vector<_xmlNode*>& ItemIndex(TXMLNode& collection);
+    bool OffersItemInterface(TXMLNodeClass nodeClass);
+    _xmlNode* ItemAt(int index);
     struct Items;
     std::unique_ptr<Items> items_;
 };
@@ -167,7 +172,11 @@ public:
 
 private:
     void Close();
+    XMLTree& Tree() const;
+    void Write(const UnicodeString& fileName);
 
     UnicodeString fileName_;
+    // Root bindings asked for so far (tag, class); the first whose tag names the root wins.
+    std::vector<std::pair<UnicodeString, TXMLNodeClass>> docBindings_;
     std::unique_ptr<XMLTree> tree_;
 };

@@ -1,0 +1,60 @@
+#include "fetchAddressByPostcode.h"
+
+namespace fetchAddressByPostcode {
+
+namespace {
+
+// The first child of that name; with auto-create on, a missing one is appended empty.
+IXMLNodePtr Child(TXMLNode& node, const UnicodeString& name) { return node.ChildNodes()->Nodes(name); }
+
+// Holds because the parent registered the name with the class behind I.
+template <class I>
+std::shared_ptr<I> TypedChild(TXMLNode& node, const UnicodeString& name)
+{
+    return InterfaceCast<I>(Child(node, name));
+}
+
+}  // namespace
+
+void TXMLMethodCallType::AfterConstruction()
+{
+    RegisterChildNode(u"params", NodeClass<TXMLParamsType>());
+    TXMLNode::AfterConstruction();
+}
+
+UnicodeString TXMLMethodCallType::GetMethodName() { return Child(*this, u"methodName")->Text(); }
+
+IXMLParamsTypePtr TXMLMethodCallType::GetParams() { return TypedChild<IXMLParamsType>(*this, u"params"); }
+
+void TXMLMethodCallType::SetMethodName(const UnicodeString& value)
+{
+    Child(*this, u"methodName")->SetNodeValue(value);
+}
+
+void TXMLParamsType::AfterConstruction()
+{
+    RegisterChildNode(u"param", NodeClass<TXMLParamType>());
+    TXMLNode::AfterConstruction();
+}
+
+IXMLParamTypePtr TXMLParamsType::GetParam() { return TypedChild<IXMLParamType>(*this, u"param"); }
+
+void TXMLParamType::AfterConstruction()
+{
+    RegisterChildNode(u"value", NodeClass<TXMLValueType>());
+    TXMLNode::AfterConstruction();
+}
+
+IXMLValueTypePtr TXMLParamType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
+
+UnicodeString TXMLValueType::GetString() { return Child(*this, u"string")->Text(); }
+
+void TXMLValueType::SetString(const UnicodeString& value) { Child(*this, u"string")->SetNodeValue(value); }
+
+IXMLMethodCallTypePtr GetMethodCall(IXMLDocument& document)
+{
+    return InterfaceCast<IXMLMethodCallType>(
+        document.GetDocBinding(u"methodCall", NodeClass<TXMLMethodCallType>(), u""));
+}
+
+}  // namespace fetchAddressByPostcode

@@ -1,0 +1,38 @@
+#include <climits>
+
+#include "XMLIntf.h"
+
+namespace {
+
+bool IsXmlBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n'; }
+
+}  // namespace
+
+int VarToInt(const NodeValue& value)
+{
+    if (!value)
+        throw EVariantTypeCastError(u"Null", u"Integer");
+    const auto fail = [] { return EVariantTypeCastError(u"UnicodeString", u"Integer"); };
+    std::u16string_view text = *value;
+    while (!text.empty() && IsXmlBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsXmlBlank(text.back()))
+        text.remove_suffix(1);
+    const bool negative = !text.empty() && text.front() == u'-';
+    if (!text.empty() && (text.front() == u'-' || text.front() == u'+'))
+        text.remove_prefix(1);
+    if (text.empty())
+        throw fail();
+    // Accumulated as a magnitude that may reach 2^31 for INT_MIN.
+    long long magnitude = 0;
+    for (const char16_t unit : text) {
+        if (unit < u'0' || unit > u'9')
+            throw fail();
+        magnitude = magnitude * 10 + (unit - u'0');
+        if (magnitude > static_cast<long long>(INT_MAX) + 1)
+            throw fail();
+    }
+    if (!negative && magnitude > INT_MAX)
+        throw fail();
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}

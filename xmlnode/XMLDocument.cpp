@@ -1,0 +1,125 @@
+#include <libxml/tree.h>
+
+#include "TMemoryStream.h"
+#include "XMLDoc.h"
+#include "XMLSerialize.h"
+#include "XMLText.h"
+#include "XMLTree.h"
+#include "XmlParse.h"
+
+TXMLDocument::TXMLDocument() = default;
+
+TXMLDocument::~TXMLDocument()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Nothing is left to report a failed auto-save to while the component goes.
+    }
+}
+
+XMLTree& TXMLDocument::Tree() const
+{
+    if (!tree_)
+        throw EXMLDocError(u"XML ドキュメントがアクティブではありません");
+    return *tree_;
+}
+
+// The held document is released even when its auto-save fails; the save's error then
+// propagates, so a file that cannot be written never blocks the next load.
+void TXMLDocument::Close()
+{
+    if (!tree_)
+        return;
+    const std::unique_ptr<XMLTree> closing = std::move(tree_);
+    if (Options.Contains(doAutoSave) && closing->Modified() && !closing->SourceFile().empty()) {
+        TMemoryStream bytes;
+        bytes.Write(DocumentBytes(closing->Doc(), closing->Utf8Bom()));
+        bytes.SaveToFile(closing->SourceFile());
+    }
+}
+
+void TXMLDocument::LoadFromFile(const UnicodeString& fileName)
+{
+    Close();
+    fileName_ = fileName;
+    TMemoryStream bytes;
+    try {
+        bytes.LoadFromFile(fileName);
+    } catch (const EStreamError& error) {
+        // A file that cannot be read is a load error too: the stream's message (file name
+        // and the system's reason), line 0, no source text.
+        throw EDOMParseError(error.Message(), 0, u"");
+    }
+    auto doc = ParseXmlSafely(bytes.Bytes(), ToUtf8(fileName));
+    tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, HasUtf8Bom(bytes.Bytes()));
+}
+
+void TXMLDocument::SaveToFile(const UnicodeString& fileName)
+{
+    XMLTree& tree = Tree();
+    TMemoryStream bytes;
+    bytes.Write(DocumentBytes(tree.Doc(), tree.Utf8Bom()));
+    bytes.SaveToFile(fileName);
+    tree.SetModified(false);
+}
+
+UnicodeString TXMLDocument::XML() const { return tree_ ? DocumentText(tree_->Doc()) : UnicodeString(); }
+
+bool TXMLDocument::Active() const { return tree_ != nullptr; }
+
+// Activating without a file gives an empty document with no source to save back to.
+void TXMLDocument::SetActive(bool active)
+{
+    if (!active) {
+        Close();
+        return;
+    }
+    if (tree_)
+        return;
+    XmlDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    if (!doc)
+        throw std::bad_alloc();
+    tree_ = std::make_unique<XMLTree>(std::move(doc), Options, UnicodeString(), false);
+}
+
+UnicodeString TXMLDocument::FileName() const { return fileName_; }
+
+bool TXMLDocument::Modified() const { return tree_ && tree_->Modified(); }
+
+void TXMLDocument::DiscardChanges()
+{
+    if (tree_)
+        tree_->SetModified(false);
+}
+
+IXMLNodePtr TXMLDocument::DocumentElement()
+{
+    XMLTree& tree = Tree();
+    xmlNode* root = xmlDocGetRootElement(tree.Doc());
+    if (!root)
+        return nullptr;
+    for (const auto& [tag, nodeClass] : docBindings_)
+        if (NameMatches(root, ToUtf8(tag)))
+            return tree.View(root, nodeClass);
+    return tree.View(root, nullptr);
+}
+
+IXMLNodePtr TXMLDocument::GetDocBinding(
+    const UnicodeString& tagName, TXMLNodeClass nodeClass, const UnicodeString& namespaceURI)
+{
+    XMLTree& tree = Tree();
+    xmlNode* root = xmlDocGetRootElement(tree.Doc());
+    if (!root) {
+        root = xmlNewDocNode(tree.Doc(), nullptr, AsXml(ToUtf8(tagName)), nullptr);
+        if (!root)
+            throw std::bad_alloc();
+        if (!namespaceURI.empty())
+            xmlSetNs(root, xmlNewNs(root, AsXml(ToUtf8(namespaceURI)), nullptr));
+        xmlDocSetRootElement(tree.Doc(), root);
+        tree.SetModified(true);
+    }
+    std::erase_if(docBindings_, [&](const auto& binding) { return binding.first == tagName; });
+    docBindings_.insert(docBindings_.begin(), {tagName, nodeClass});
+    return tree.View(root, NameMatches(root, ToUtf8(tagName)) ? nodeClass : nullptr);
+}

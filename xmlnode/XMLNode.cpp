@@ -1,0 +1,153 @@
+#include <libxml/tree.h>
+
+#include "XMLDoc.h"
+#include "XMLNodeList.h"
+#include "XMLText.h"
+#include "XMLTree.h"
+
+namespace {
+
+bool IsText(const xmlNode* node) { return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE; }
+
+bool HasContent(const xmlNode* node)
+{
+    return IsText(node) || node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE;
+}
+
+// The only child when it is one text or CDATA node; nullptr otherwise.
+xmlNode* SingleText(const xmlNode* element)
+{
+    xmlNode* child = element->children;
+    return child && !child->next && IsText(child) ? child : nullptr;
+}
+
+}  // namespace
+
+TXMLNode::TXMLNode() : state_(std::make_unique<State>()) {}
+
+TXMLNode::~TXMLNode() { XMLTree::Forget(*this); }
+
+void TXMLNode::AfterConstruction() {}
+
+TNodeType TXMLNode::NodeType() const
+{
+    switch (XMLTree::NodeOf(*this)->type) {
+    case XML_ELEMENT_NODE:
+        return TNodeType::ntElement;
+    case XML_ATTRIBUTE_NODE:
+        return TNodeType::ntAttribute;
+    case XML_TEXT_NODE:
+        return TNodeType::ntText;
+    case XML_CDATA_SECTION_NODE:
+        return TNodeType::ntCData;
+    case XML_ENTITY_REF_NODE:
+        return TNodeType::ntEntityRef;
+    case XML_PI_NODE:
+        return TNodeType::ntProcessingInstr;
+    case XML_COMMENT_NODE:
+        return TNodeType::ntComment;
+    default:
+        return TNodeType::ntOther;
+    }
+}
+
+UnicodeString TXMLNode::NodeName() const
+{
+    const xmlNode* node = XMLTree::NodeOf(*this);
+    switch (node->type) {
+    case XML_TEXT_NODE:
+        return u"#text";
+    case XML_CDATA_SECTION_NODE:
+        return u"#cdata-section";
+    case XML_COMMENT_NODE:
+        return u"#comment";
+    case XML_ELEMENT_NODE:
+        return node->ns && node->ns->prefix ? FromXml(node->ns->prefix) + u":" + FromXml(node->name)
+                                            : FromXml(node->name);
+    default:
+        return FromXml(node->name);
+    }
+}
+
+UnicodeString TXMLNode::LocalName() const
+{
+    const xmlNode* node = XMLTree::NodeOf(*this);
+    return node->type == XML_ELEMENT_NODE ? FromXml(node->name) : NodeName();
+}
+
+UnicodeString TXMLNode::Prefix() const
+{
+    const xmlNode* node = XMLTree::NodeOf(*this);
+    return node->type == XML_ELEMENT_NODE && node->ns ? FromXml(node->ns->prefix) : UnicodeString();
+}
+
+UnicodeString TXMLNode::NamespaceURI() const { return FromUtf8(NamespaceOf(XMLTree::NodeOf(*this))); }
+
+IXMLNodeListPtr TXMLNode::ChildNodes()
+{
+    XMLTree::NodeOf(*this);
+    return std::make_shared<XMLNodeList>(shared_from_this(), &XMLTree::ChildIndex, true);
+}
+
+bool TXMLNode::HasChildNodes() const
+{
+    const xmlNode* node = XMLTree::NodeOf(*this);
+    return node->type == XML_ELEMENT_NODE && node->children;
+}
+
+bool TXMLNode::IsTextElement() const
+{
+    const xmlNode* node = XMLTree::NodeOf(*this);
+    return node->type == XML_ELEMENT_NODE && SingleText(node);
+}
+
+UnicodeString TXMLNode::Text() const
+{
+    const xmlNode* node = XMLTree::NodeOf(*this);
+    if (HasContent(node))
+        return FromXml(node->content);
+    if (node->type != XML_ELEMENT_NODE || !node->children)
+        return {};
+    if (const xmlNode* text = SingleText(node))
+        return FromXml(text->content);
+    throw EXMLDocError::NotSingleTextNode(NodeName());
+}
+
+void TXMLNode::SetText(const UnicodeString& text)
+{
+    xmlNode* node = XMLTree::NodeOf(*this);
+    XMLTree& tree = XMLTree::TreeOf(*this);
+    const std::string utf8 = ToUtf8(text);
+    xmlNode* target = HasContent(node) ? node : node->type == XML_ELEMENT_NODE ? SingleText(node) : nullptr;
+    if (target) {
+        // A text node's content is stored as given; no entity is parsed.
+        xmlNodeSetContent(target, AsXml(utf8));
+        tree.SetModified(true);
+        return;
+    }
+    if (node->type != XML_ELEMENT_NODE || node->children)
+        throw EXMLDocError::NotSingleTextNode(NodeName());
+    xmlNode* created = xmlNewDocText(node->doc, AsXml(utf8));
+    if (!created)
+        throw std::bad_alloc();
+    xmlAddChild(node, created);
+    tree.ChildrenChanged(node);
+}
+
+NodeValue TXMLNode::GetNodeValue() const
+{
+    auto text = Text();
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+void TXMLNode::SetNodeValue(const UnicodeString& text) { SetText(text); }
+
+void TXMLNode::SetNodeValue(int value) { SetText(IntToStr(value)); }
+
+void TXMLNode::RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass)
+{
+    const xmlNode* node = XMLTree::NodeOf(*this);
+    state_->registrations.push_back({ToUtf8(tagName), childClass, std::string(NamespaceOf(node))});
+}

@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <utility>
+
+#include <libxml/tree.h>
+
+#include "XMLDoc.h"
+#include "XMLNodeList.h"
+#include "XMLText.h"
+#include "XMLTree.h"
+
+struct TXMLNodeCollection::Items {
+    std::string tag;  // UTF-8
+    std::string namespaceURI;
+    bool (*offersItemInterface)(const IXMLNode&) = nullptr;
+    // Whether a class offers the item interface, asked once per class of an unbound instance.
+    std::vector<std::pair<TXMLNodeClass, bool>> offers;
+};
+
+TXMLNodeCollection::TXMLNodeCollection() : items_(std::make_unique<Items>()) {}
+
+TXMLNodeCollection::~TXMLNodeCollection() = default;
+
+void TXMLNodeCollection::AfterConstruction()
+{
+    items_->namespaceURI = NamespaceOf(XMLTree::NodeOf(*this));
+    TXMLNode::AfterConstruction();
+}
+
+void TXMLNodeCollection::SetItemTag(const UnicodeString& tagName)
+{
+    items_->tag = ToUtf8(tagName);
+    XMLTree::StateOf(*this).items.reset();
+}
+
+void TXMLNodeCollection::SetItemFilter(bool (*offersItemInterface)(const IXMLNode&))
+{
+    items_->offersItemInterface = offersItemInterface;
+    items_->offers.clear();
+    XMLTree::StateOf(*this).items.reset();
+}
+
+bool TXMLNodeCollection::OffersItemInterface(TXMLNodeClass nodeClass)
+{
+    if (!items_->offersItemInterface)
+        return true;
+    for (const auto& [known, offers] : items_->offers)
+        if (known == nodeClass)
+            return offers;
+    const auto probe = nodeClass ? nodeClass() : std::make_shared<TXMLNode>();
+    const bool offers = items_->offersItemInterface(*probe);
+    items_->offers.emplace_back(nodeClass, offers);
+    return offers;
+}
+
+const std::vector<xmlNode*>& TXMLNodeCollection::ItemIndex(TXMLNode& view)
+{
+    auto& collection = static_cast<TXMLNodeCollection&>(view);
+    auto& index = XMLTree::StateOf(view).items;
+    if (!index) {
+        auto built = std::make_unique<std::vector<xmlNode*>>();
+        for (xmlNode* child : XMLTree::ChildIndex(view))
+            if (child->type == XML_ELEMENT_NODE && collection.items_->tag == reinterpret_cast<const char*>(child->name) &&
+                collection.OffersItemInterface(XMLTree::ChildClass(view, child)))
+                built->push_back(child);
+        index = std::move(built);
+    }
+    return *index;
+}
+
+xmlNode* TXMLNodeCollection::ItemAt(int index)
+{
+    const auto& items = ItemIndex(*this);
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size())
+        throw EListError(index);
+    return items[static_cast<std::size_t>(index)];
+}
+
+int TXMLNodeCollection::Count() { return static_cast<int>(ItemIndex(*this).size()); }
+
+IXMLNodePtr TXMLNodeCollection::Nodes(int index) { return List()->Get(index); }
+
+void TXMLNodeCollection::Clear()
+{
+    const auto items = ItemIndex(*this);
+    XMLTree& tree = XMLTree::TreeOf(*this);
+    for (xmlNode* item : items)
+        tree.RemoveNode(item);
+}
+
+void TXMLNodeCollection::Delete(int index) { XMLTree::TreeOf(*this).RemoveNode(ItemAt(index)); }
+
+int TXMLNodeCollection::Remove(const IXMLNodePtr& node)
+{
+    const auto* view = dynamic_cast<const TXMLNode*>(node.get());
+    if (!view)
+        return -1;
+    const xmlNode* wanted = XMLTree::NodeOf(*view);
+    const auto& items = ItemIndex(*this);
+    const auto found = std::find(items.begin(), items.end(), wanted);
+    if (found == items.end())
+        return -1;
+    const auto index = static_cast<int>(found - items.begin());
+    XMLTree::TreeOf(*this).RemoveNode(*found);
+    return index;
+}
+
+IXMLNodeListPtr TXMLNodeCollection::List()
+{
+    XMLTree::NodeOf(*this);
+    return std::make_shared<XMLNodeList>(shared_from_this(), &ItemIndex, false);
+}
+
+// The item namespace's declaration in scope at the element, or one declared on the item.
+static xmlNs* ItemNamespace(xmlNode* element, xmlNode* item, const std::string& uri)
+{
+    if (uri.empty())
+        return nullptr;
+    if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, AsXml(uri)))
+        return inScope;
+    return xmlNewNs(item, AsXml(uri), nullptr);
+}
+
+IXMLNodePtr TXMLNodeCollection::AddItem(int index)
+{
+    xmlNode* element = XMLTree::NodeOf(*this);
+    XMLTree& tree = XMLTree::TreeOf(*this);
+    const auto& children = XMLTree::ChildIndex(*this);
+    if (index < -1 || index > static_cast<int>(children.size()))
+        throw EListError(index);
+    xmlNode* item = xmlNewDocNode(element->doc, nullptr, AsXml(items_->tag), nullptr);
+    if (!item)
+        throw std::bad_alloc();
+    xmlSetNs(item, ItemNamespace(element, item, items_->namespaceURI));
+    if (index == -1 || index == static_cast<int>(children.size()))
+        xmlAddChild(element, item);
+    else
+        xmlAddPrevSibling(children[static_cast<std::size_t>(index)], item);
+    tree.ChildrenChanged(element);
+    return tree.View(item, XMLTree::ChildClass(*this, item));
+}

@@ -1,0 +1,74 @@
+#include "XMLNodeList.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "XMLText.h"
+#include "XMLTree.h"
+
+XMLNodeList::XMLNodeList(std::shared_ptr<TXMLNode> owner, Index index, bool createMissing)
+    : owner_(std::move(owner)), index_(index), createMissing_(createMissing)
+{
+}
+
+int XMLNodeList::Count() const { return static_cast<int>(index_(*owner_).size()); }
+
+IXMLNodePtr XMLNodeList::Get(int index)
+{
+    const auto& entries = index_(*owner_);
+    if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
+        throw EListError(index);
+    return ViewOf(entries[static_cast<std::size_t>(index)]);
+}
+
+// Short lists are scanned from the first entry and stop at the first match.
+xmlNode* XMLNodeList::Find(const UnicodeString& name) const
+{
+    const xmlNode* parent = XMLTree::NodeOf(*owner_);
+    const std::string wanted = ToUtf8(name);
+    const auto parentNamespace = NamespaceOf(parent);
+    for (xmlNode* node : index_(*owner_))
+        if (node->type == XML_ELEMENT_NODE && NameMatches(node, wanted) &&
+            (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace)))
+            return node;
+    return nullptr;
+}
+
+IXMLNodePtr XMLNodeList::FindNode(const UnicodeString& name)
+{
+    xmlNode* found = Find(name);
+    return found ? ViewOf(found) : nullptr;
+}
+
+IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name)
+{
+    if (xmlNode* found = Find(name))
+        return ViewOf(found);
+    xmlNode* parent = XMLTree::NodeOf(*owner_);
+    XMLTree& tree = XMLTree::TreeOf(*owner_);
+    if (!createMissing_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
+        throw EXMLDocError(u"ノード \"" + name + u"\" が見つかりません");
+    // In the parent's namespace: its xmlNs is in scope for every child.
+    xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXml(ToUtf8(name)), nullptr);
+    if (!created)
+        throw std::bad_alloc();
+    xmlAddChild(parent, created);
+    tree.ChildrenChanged(parent);
+    return ViewOf(created);
+}
+
+int XMLNodeList::IndexOf(const IXMLNodePtr& node)
+{
+    const auto* view = dynamic_cast<const TXMLNode*>(node.get());
+    if (!view)
+        return -1;
+    const xmlNode* wanted = XMLTree::NodeOf(*view);
+    const auto& entries = index_(*owner_);
+    const auto found = std::find(entries.begin(), entries.end(), wanted);
+    return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
+}
+
+IXMLNodePtr XMLNodeList::ViewOf(xmlNode* node) const
+{
+    return XMLTree::TreeOf(*owner_).View(node, XMLTree::ChildClass(*owner_, node));
+}

@@ -1,0 +1,150 @@
+#include "XMLText.h"
+
+#include <memory>
+
+#include <libxml/encoding.h>
+#include <libxml/tree.h>
+
+namespace {
+
+struct BufferDeleter {
+    void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
+};
+using BufferPtr = std::unique_ptr<xmlBuffer, BufferDeleter>;
+
+struct HandlerCloser {
+    void operator()(xmlCharEncodingHandler* handler) const noexcept { xmlCharEncCloseFunc(handler); }
+};
+using HandlerPtr = std::unique_ptr<xmlCharEncodingHandler, HandlerCloser>;
+
+bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+
+// The encoding named in an ASCII-compatible XML declaration, or "" when there is none.
+std::string DeclaredEncoding(std::string_view bytes)
+{
+    if (HasUtf8Bom(bytes))
+        bytes.remove_prefix(3);
+    if (!StartsWith(bytes, "<?xml"))
+        return {};
+    const auto declaration = bytes.substr(0, bytes.find("?>"));
+    const auto key = declaration.find("encoding");
+    if (key == std::string_view::npos)
+        return {};
+    const auto open = declaration.find_first_of("\"'", key);
+    if (open == std::string_view::npos)
+        return {};
+    const auto close = declaration.find(declaration[open], open + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(declaration.substr(open + 1, close - open - 1));
+}
+
+UnicodeString DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    UnicodeString text;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        text += static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    return text;
+}
+
+// Bytes in an ASCII-compatible encoding; undecodable input falls back to UTF-8 with replacements.
+UnicodeString DecodeBytes(std::string_view bytes, const std::string& encoding)
+{
+    if (encoding.empty())
+        return FromUtf8(bytes);
+    const HandlerPtr handler(xmlFindCharEncodingHandler(encoding.c_str()));
+    const BufferPtr in(xmlBufferCreate());
+    const BufferPtr out(xmlBufferCreate());
+    if (!handler || !in || !out ||
+        xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size())) != 0 ||
+        xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0)
+        return FromUtf8(bytes);
+    return FromXml(xmlBufferContent(out.get()));
+}
+
+// Splits on LF and returns the line's units without a trailing CR.
+template <class Text>
+Text NthLine(const Text& text, int line, typename Text::value_type lineFeed)
+{
+    std::size_t start = 0;
+    for (int current = 1; current < line; ++current) {
+        const auto next = text.find(lineFeed, start);
+        if (next == Text::npos)
+            return {};
+        start = next + 1;
+    }
+    auto end = text.find(lineFeed, start);
+    if (end == Text::npos)
+        end = text.size();
+    if (end > start && text[end - 1] == static_cast<typename Text::value_type>('\r'))
+        --end;
+    return text.substr(start, end - start);
+}
+
+// Cuts after maxChars characters, never inside a surrogate pair.
+UnicodeString Cut(UnicodeString text, std::size_t maxChars)
+{
+    std::size_t units = 0;
+    for (std::size_t chars = 0; units < text.size() && chars < maxChars; ++chars) {
+        const bool pair = text[units] >= 0xD800 && text[units] <= 0xDBFF && units + 1 < text.size();
+        units += pair ? 2 : 1;
+    }
+    text.resize(units);
+    return text;
+}
+
+}  // namespace
+
+UnicodeString FromXml(const xmlChar* text)
+{
+    return text ? FromUtf8(reinterpret_cast<const char*>(text)) : UnicodeString();
+}
+
+bool HasUtf8Bom(std::string_view bytes) { return StartsWith(bytes, "\xEF\xBB\xBF"); }
+
+UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars)
+{
+    if (line < 1)
+        return {};
+    if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
+        const auto text = DecodeUtf16(bytes.substr(2), bytes[0] == '\xFE');
+        return Cut(NthLine(text, line, u'\n'), maxChars);
+    }
+    if (HasUtf8Bom(bytes))
+        bytes.remove_prefix(3);
+    const std::string raw(NthLine(std::string(bytes), line, '\n'));
+    return Cut(DecodeBytes(raw, DeclaredEncoding(bytes)), maxChars);
+}
+
+bool NameMatches(const xmlNode* element, std::string_view name)
+{
+    const std::string_view local = reinterpret_cast<const char*>(element->name);
+    if (name == local)
+        return true;
+    if (!element->ns || !element->ns->prefix)
+        return false;
+    const std::string_view prefix = reinterpret_cast<const char*>(element->ns->prefix);
+    return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
+        name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
+}
+
+std::string_view NamespaceOf(const xmlNode* element)
+{
+    if (element->type != XML_ELEMENT_NODE || !element->ns || !element->ns->href)
+        return {};
+    return reinterpret_cast<const char*>(element->ns->href);
+}
+
+bool SameNamespace(std::string_view left, std::string_view right)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (left.size() != right.size())
+        return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (lower(left[i]) != lower(right[i]))
+            return false;
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <libxml/xmlstring.h>
+
+#include "UnicodeString.h"
+
+// libxml2 keeps text as UTF-8; the layer hands out UTF-16.
+UnicodeString FromXml(const xmlChar* text);
+inline const xmlChar* AsXml(const std::string& utf8) { return reinterpret_cast<const xmlChar*>(utf8.c_str()); }
+
+bool HasUtf8Bom(std::string_view bytes);
+
+// Line `line` (from 1) of a document's raw bytes, decoded and cut to maxChars characters;
+// empty when the line does not exist. Honours a byte-order mark or the declared encoding.
+UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars);
+
+struct _xmlNode;
+
+// Element names as the node services compare them, letter case counting: the node name
+// (with prefix) or the local name.
+bool NameMatches(const _xmlNode* element, std::string_view name);
+// The element's namespace URI in UTF-8, "" when it has none.
+std::string_view NamespaceOf(const _xmlNode* element);
+// Namespace URIs compare ignoring ASCII letter case.
+bool SameNamespace(std::string_view left, std::string_view right);

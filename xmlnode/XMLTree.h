@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "XMLDoc.h"
+#include "XmlParse.h"
+
+// What a view knows about itself. node and tree are null once the view is detached
+// (its node removed, or its document closed); every operation checks that first.
+struct TXMLNode::State {
+    struct Registration {
+        std::string tag;  // UTF-8, as libxml2 names nodes
+        TXMLNodeClass nodeClass;
+        std::string namespaceURI;
+    };
+
+    xmlNode* node = nullptr;
+    XMLTree* tree = nullptr;
+    TXMLNodeClass nodeClass = nullptr;  // the class the view was created as; nullptr: plain
+    std::vector<Registration> registrations;
+    // One-pass indexes of the element's children and of its collection items; dropped
+    // whenever the element's children change.
+    std::unique_ptr<std::vector<xmlNode*>> children;
+    std::unique_ptr<std::vector<xmlNode*>> items;
+};
+
+// One held libxml2 document and the live views onto it. The canonical view of a node is
+// found through the node's _private field; a second view of another class for the same
+// node (a root bound anew) is kept in a short side list.
+class XMLTree {
+public:
+    XMLTree(XmlDocPtr doc, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom);
+    XMLTree(const XMLTree&) = delete;
+    XMLTree& operator=(const XMLTree&) = delete;
+    // Detaches every live view before the libxml2 tree goes.
+    ~XMLTree();
+
+    xmlDoc* Doc() const noexcept { return doc_.get(); }
+    const TXMLDocOptions& Options() const noexcept { return options_; }
+    const UnicodeString& SourceFile() const noexcept { return sourceFile_; }
+    bool Utf8Bom() const noexcept { return utf8Bom_; }
+    bool Modified() const noexcept { return modified_; }
+    void SetModified(bool modified) noexcept { modified_ = modified; }
+
+    // The live view of node as nodeClass (nullptr: plain), created, bound and constructed
+    // when there is none.
+    std::shared_ptr<TXMLNode> View(xmlNode* node, TXMLNodeClass nodeClass);
+    // The element's children changed: the document is modified and its indexes are stale.
+    void ChildrenChanged(xmlNode* element);
+    // Unlinks and frees node with its subtree, detaching their views first.
+    void RemoveNode(xmlNode* node);
+
+    // The bound node of a view; EXMLDocError when the view is detached.
+    static xmlNode* NodeOf(const TXMLNode& view);
+    static TXMLNode::State& StateOf(TXMLNode& view) noexcept { return *view.state_; }
+    static const TXMLNode::State& StateOf(const TXMLNode& view) noexcept { return *view.state_; }
+    // A view's destructor: the tree stops knowing it.
+    static void Forget(TXMLNode& view) noexcept;
+    // The class the view's registrations give a child node; nullptr: plain.
+    static TXMLNodeClass ChildClass(const TXMLNode& parent, const xmlNode* child);
+    // The element's children in order, indexed once until they change.
+    static const std::vector<xmlNode*>& ChildIndex(TXMLNode& view);
+    static XMLTree& TreeOf(const TXMLNode& view);
+
+private:
+    static void Detach(TXMLNode& view) noexcept;
+    void DetachSubtree(xmlNode* top) noexcept;
+    void DropIndexes(xmlNode* element) noexcept;
+
+    XmlDocPtr doc_;
+    const TXMLDocOptions& options_;
+    UnicodeString sourceFile_;
+    bool utf8Bom_;
+    bool modified_ = false;
+    std::size_t liveViews_ = 0;
+    std::vector<TXMLNode*> sideViews_;
+};

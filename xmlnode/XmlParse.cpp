@@ -1,0 +1,63 @@
+#include "XmlParse.h"
+
+#include <climits>
+#include <mutex>
+
+#include <libxml/parser.h>
+
+#include "Exceptions.h"
+#include "XMLText.h"
+
+namespace {
+
+// Parse options: every switch that loads or substitutes outside content stays off
+// (NOENT, DTDLOAD, DTDATTR, DTDVALID, XINCLUDE, HUGE); NONET forbids network access.
+constexpr int safeOptions = XML_PARSE_NONET;
+
+struct ParserCtxtDeleter {
+    void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+};
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter>;
+
+// NONET still lets libxml2 open local files; this loader refuses every external resource.
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+void InstallRefusingLoader()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { xmlSetExternalEntityLoader(RefuseExternalEntity); });
+}
+
+// Errors are read from the context afterwards; this keeps libxml2 from printing them.
+void IgnoreError(void*, xmlErrorPtr) {}
+
+UnicodeString Reason(const xmlError* error)
+{
+    if (!error || !error->message)
+        return u"XML ドキュメントを解析できません";
+    std::string_view message = error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.remove_suffix(1);
+    return FromUtf8(message);
+}
+
+}  // namespace
+
+XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url)
+{
+    InstallRefusingLoader();
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        throw EDOMParseError(u"XML ドキュメントが大きすぎます", 0, u"");
+    const ParserCtxtPtr ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw EDOMParseError(u"XML パーサーを作成できません", 0, u"");
+    ctxt->sax->serror = IgnoreError;
+    XmlDocPtr doc(xmlCtxtReadMemory(
+        ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, safeOptions));
+    if (!doc) {
+        const xmlError* error = xmlCtxtGetLastError(ctxt.get());
+        const int line = error ? error->line : 0;
+        throw EDOMParseError(Reason(error), line, SourceLineExcerpt(bytes, line, 40));
+    }
+    return doc;
+}
