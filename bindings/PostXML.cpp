@@ -1,0 +1,164 @@
+#include "PostXML.h"
+
+namespace PostXML {
+
+namespace {
+
+// The first child of that name; with auto-create on, a missing one is appended empty.
+IXMLNodePtr Child(TXMLNode& node, const UnicodeString& name)
+{
+    return node.ChildNodes()->Nodes(name);
+}
+
+// Holds because the parent registered the name with the class behind I.
+template <class I>
+std::shared_ptr<I> TypedChild(TXMLNode& node, const UnicodeString& name)
+{
+    return InterfaceCast<I>(Child(node, name));
+}
+
+}  // namespace
+
+void TXMLMethodResponseType::AfterConstruction()
+{
+    RegisterChildNode(u"params", NodeClass<TXMLParamsType>());
+    TXMLNode::AfterConstruction();
+}
+
+IXMLParamsTypePtr TXMLMethodResponseType::GetParams()
+{
+    return TypedChild<IXMLParamsType>(*this, u"params");
+}
+
+void TXMLParamsType::AfterConstruction()
+{
+    RegisterChildNode(u"param", NodeClass<TXMLParamType>());
+    TXMLNode::AfterConstruction();
+}
+
+IXMLParamTypePtr TXMLParamsType::GetParam()
+{
+    return TypedChild<IXMLParamType>(*this, u"param");
+}
+
+void TXMLParamType::AfterConstruction()
+{
+    RegisterChildNode(u"value", NodeClass<TXMLValueType>());
+    TXMLNode::AfterConstruction();
+}
+
+IXMLValueTypePtr TXMLParamType::GetValue()
+{
+    return TypedChild<IXMLValueType>(*this, u"value");
+}
+
+void TXMLValueType::AfterConstruction()
+{
+    RegisterChildNode(u"struct", NodeClass<TXMLStructType>());
+    RegisterChildNode(u"array", NodeClass<TXMLArrayType>());
+    TXMLNode::AfterConstruction();
+}
+
+UnicodeString TXMLValueType::GetString()
+{
+    return Child(*this, u"string")->Text();
+}
+
+int TXMLValueType::GetInt()
+{
+    return VarToInt(Child(*this, u"int")->GetNodeValue());
+}
+
+IXMLStructTypePtr TXMLValueType::GetStruct()
+{
+    return TypedChild<IXMLStructType>(*this, u"struct");
+}
+
+IXMLArrayTypePtr TXMLValueType::GetArray()
+{
+    return TypedChild<IXMLArrayType>(*this, u"array");
+}
+
+void TXMLValueType::SetString(const UnicodeString& value)
+{
+    Child(*this, u"string")->SetNodeValue(value);
+}
+
+void TXMLValueType::SetInt(int value)
+{
+    Child(*this, u"int")->SetNodeValue(value);
+}
+
+void TXMLStructType::AfterConstruction()
+{
+    RegisterChildNode(u"member", NodeClass<TXMLMemberType>());
+    SetItemTag(u"member");
+    SetItemInterface<IXMLMemberType>();
+    TXMLNodeCollection::AfterConstruction();
+}
+
+IXMLMemberTypePtr TXMLStructType::GetMember(int index)
+{
+    return InterfaceCast<IXMLMemberType>(List()->Get(index));
+}
+
+IXMLMemberTypePtr TXMLStructType::AddMember()
+{
+    return InterfaceCast<IXMLMemberType>(AddItem(-1));
+}
+
+IXMLMemberTypePtr TXMLStructType::InsertMember(int index)
+{
+    return InterfaceCast<IXMLMemberType>(AddItem(index));
+}
+
+void TXMLMemberType::AfterConstruction()
+{
+    RegisterChildNode(u"value", NodeClass<TXMLValueType>());
+    TXMLNode::AfterConstruction();
+}
+
+UnicodeString TXMLMemberType::GetName()
+{
+    return Child(*this, u"name")->Text();
+}
+
+IXMLValueTypePtr TXMLMemberType::GetValue()
+{
+    return TypedChild<IXMLValueType>(*this, u"value");
+}
+
+void TXMLMemberType::SetName(const UnicodeString& value)
+{
+    Child(*this, u"name")->SetNodeValue(value);
+}
+
+void TXMLArrayType::AfterConstruction()
+{
+    RegisterChildNode(u"data", NodeClass<TXMLDataType>());
+    TXMLNode::AfterConstruction();
+}
+
+IXMLDataTypePtr TXMLArrayType::GetData()
+{
+    return TypedChild<IXMLDataType>(*this, u"data");
+}
+
+void TXMLDataType::AfterConstruction()
+{
+    RegisterChildNode(u"value", NodeClass<TXMLValueType>());
+    TXMLNode::AfterConstruction();
+}
+
+IXMLValueTypePtr TXMLDataType::GetValue()
+{
+    return TypedChild<IXMLValueType>(*this, u"value");
+}
+
+IXMLMethodResponseTypePtr GetMethodResponse(IXMLDocument& document)
+{
+    return InterfaceCast<IXMLMethodResponseType>(
+        document.GetDocBinding(u"methodResponse", NodeClass<TXMLMethodResponseType>(), u""));
+}
+
+}  // namespace PostXML
