@@ -1,0 +1,108 @@
+#include "Memo.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTextBlock>
+#include <functional>
+
+#include "Exceptions.h"
+#include "Form.h"
+
+namespace {
+
+std::vector<UnicodeString> LinesOf(TMemo& memo)
+{
+    std::vector<UnicodeString> lines;
+    for (int i = 0; i < memo.Lines->Count(); ++i)
+        lines.push_back(memo.Lines->Strings(i));
+    return lines;
+}
+
+}  // namespace
+
+TEST(Memo, LinesFollowTheText)
+{
+    const struct {
+        const char* name;
+        std::function<void(TMemo&)> change;
+        std::vector<UnicodeString> lines;
+        UnicodeString text;
+    } cases[] = {
+        {"empty", [](TMemo&) {}, {}, u""},
+        {"add to empty", [](TMemo& m) { m.Lines->Add(u"Memo1"); }, {u"Memo1"}, u"Memo1\r\n"},
+        {"add after text without break", [](TMemo& m) { m.SetText(u"a"); m.Lines->Add(u"b"); }, {u"a", u"b"}, u"a\r\nb\r\n"},
+        {"add after text with break", [](TMemo& m) { m.SetText(u"a\r\n"); m.Lines->Add(u""); m.Lines->Add(u"c"); },
+            {u"a", u"", u"c"}, u"a\r\n\r\nc\r\n"},
+        {"CR LF, LF and CR end lines", [](TMemo& m) { m.SetText(u"<a>\r\n<b>\n<c>\r<d>"); },
+            {u"<a>", u"<b>", u"<c>", u"<d>"}, u"<a>\r\n<b>\r\n<c>\r\n<d>"},
+        {"set text replaces added lines", [](TMemo& m) { m.Lines->Add(u"x"); m.SetText(u"y\r\n"); }, {u"y"}, u"y\r\n"},
+        {"clear forgets added lines", [](TMemo& m) { m.Lines->Add(u"x"); m.Clear(); }, {}, u""},
+        {"text kept unchanged", [](TMemo& m) { m.Lines->Add(u"\u00A0\t\u3000\U0001F600"); },
+            {u"\u00A0\t\u3000\U0001F600"}, u"\u00A0\t\u3000\U0001F600\r\n"},
+    };
+    for (const auto& c : cases) {
+        TMemo memo(nullptr);
+        c.change(memo);
+        EXPECT_EQ(LinesOf(memo), c.lines) << c.name;
+        EXPECT_EQ(memo.Lines->Text(), c.text) << c.name;
+        EXPECT_EQ(memo.Text(), c.text) << c.name;
+    }
+}
+
+TEST(Memo, StringsOutsideTheLinesFails)
+{
+    TMemo memo(nullptr);
+    memo.Lines->Add(u"one");
+    EXPECT_THROW(memo.Lines->Strings(1), EListError);
+    EXPECT_THROW(memo.Lines->Strings(-1), EListError);
+}
+
+TEST(Memo, AddedLinesReachTheTextAreaWhenControlReturnsToTheEventLoop)
+{
+    TMemo memo(nullptr);
+    memo.Lines->Add(u"first");
+    memo.Lines->Add(u"second");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("first\nsecond\n"));
+}
+
+TEST(Memo, TabStopsEveryGivenQuarterOfTheAverageCharacterWidth)
+{
+    const struct {
+        std::vector<std::uint32_t> stops;
+        const char* sameWidth;
+    } cases[] = {
+        {{8}, "ab"},
+        {{4}, "a"},
+        {{}, "abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        TMemo memo(nullptr);
+        // Fixed-pitch: every Latin letter has the average width.
+        memo.SetFont(TFont{u"ＭＳ ゴシック", 15});
+        ASSERT_TRUE(memo.Perform(EM_SETTABSTOPS, c.stops.size(), c.stops.data()));
+        memo.SetText(u"\tx");
+        QTextCursor cursor = memo.textCursor();
+        cursor.setPosition(0);
+        const int start = memo.cursorRect(cursor).left();
+        cursor.setPosition(1);
+        EXPECT_EQ(memo.cursorRect(cursor).left() - start, QFontMetrics(memo.font()).horizontalAdvance(c.sameWidth))
+            << c.sameWidth;
+    }
+}
+
+TEST(Memo, WantTabsTypesATabAndKeepsTheFocus)
+{
+    TForm form;
+    auto* memo = new TMemo(&form);
+    new TMemo(&form);
+    memo->SetWantTabs(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("a\tb"));
+    EXPECT_EQ(memo->Text(), u"a\tb");
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+}

@@ -1,0 +1,92 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+#include <exception>
+
+#include "Exceptions.h"
+#include "Form.h"
+#include "QtText.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Fonts the windows are designed with, and the installed families that stand in for them.
+// The Japanese Gothic must stay fixed-pitch, as the result listing is aligned in it.
+void SubstituteSystemFonts()
+{
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
+    QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
+}
+
+// The icon group MAINICON: one image per size in the resource folder of that name.
+void UseMainIcon()
+{
+    const QDir folder(QStringLiteral(":/MAINICON"));
+    QIcon icon;
+    for (const QString& file : folder.entryList(QDir::Files))
+        icon.addFile(folder.filePath(file));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<QApplication>(argc, argv))
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    while (!forms_.empty())
+        forms_.pop_back();
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    SubstituteSystemFonts();
+    UseMainIcon();
+}
+
+void TApplication::Run()
+{
+    if (TForm* form = MainForm())
+        form->show();
+    QApplication::exec();
+}
+
+TForm* TApplication::MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+UnicodeString TApplication::Title() const
+{
+    return ToUnicodeString(QFileInfo(QApplication::applicationFilePath()).fileName());
+}
+
+void TApplication::HandleEvent(const std::function<void()>& handler) noexcept
+{
+    try {
+        handler();
+    } catch (const Exception& error) {
+        ShowException(error.Message());
+    } catch (const std::exception& error) {
+        ShowException(FromUtf8(error.what()));
+    }
+}
+
+void TApplication::ShowException(const UnicodeString& message)
+{
+    // Over the active window, else the main window once it is on screen; a report raised
+    // while the main window is being shown stands on its own.
+    QWidget* owner = QApplication::activeWindow();
+    if (TForm* form = MainForm(); !owner && form && form->isVisible())
+        owner = form;
+    QMessageBox box(QMessageBox::Critical, ToQString(Title()), ToQString(message), QMessageBox::Ok, owner);
+    box.exec();
+}

@@ -1,0 +1,30 @@
+#include "Edit.h"
+
+#include <QRegularExpressionValidator>
+
+#include "QtText.h"
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TEdit::SetNumbersOnly(bool numbersOnly)
+{
+    // The validator is a child of the box, so the box owns it.
+    setValidator(numbersOnly ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this) : nullptr);
+}
+
+void TEdit::SetImeMode(TImeMode mode)
+{
+    imeMode_ = mode;
+    setAttribute(Qt::WA_InputMethodEnabled, mode != imDisable);
+}
+
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImEnabled && imeMode_ == imDisable)
+        return false;
+    return QLineEdit::inputMethodQuery(query);
+}
+
+UnicodeString TEdit::Text() const { return ToUnicodeString(text()); }
+
+void TEdit::SetText(const UnicodeString& text) { setText(ToQString(text)); }

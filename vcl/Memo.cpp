@@ -1,0 +1,51 @@
+#include "Memo.h"
+
+#include <QFontMetricsF>
+
+#include "QtText.h"
+
+namespace {
+
+// The average character width as dialog units measure it: the mean advance of the Latin letters.
+qreal AverageCharWidth(const QFont& font)
+{
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
+}
+
+constexpr std::uint32_t kDefaultTabStop = 32;
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void TMemo::SetScrollBars(TScrollStyle style)
+{
+    const Qt::ScrollBarPolicy policy = style == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+}
+
+bool TMemo::Perform(TMemoMessage message, std::size_t count, const std::uint32_t* values)
+{
+    if (message != EM_SETTABSTOPS || count > 1)
+        return false;
+    setTabStopDistance(AverageCharWidth(font()) * (count == 0 ? kDefaultTabStop : values[0]) / 4);
+    return true;
+}
+
+void TMemo::Clear()
+{
+    lines_.Discard();
+    clear();
+}
+
+UnicodeString TMemo::Text() { return lines_.Text(); }
+
+void TMemo::SetText(const UnicodeString& text)
+{
+    lines_.Discard();
+    QString plain = ToQString(text);
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    setPlainText(plain);
+}

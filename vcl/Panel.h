@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QFrame>
+
+#include "Controls.h"
+
+enum TBevelCut {
+    bvNone,
+    bvRaised,
+};
+
+// A plain container for other controls; takes no keyboard focus.
+class TPanel : public QFrame, public TControl {
+public:
+    explicit TPanel(QWidget* parent);
+
+    void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+    void SetBevelOuter(TBevelCut bevel);
+};

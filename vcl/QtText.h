@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include "UnicodeString.h"
+
+// Both sides hold UTF-16 code units, so text crosses unchanged, lone surrogates included.
+inline QString ToQString(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+inline UnicodeString ToUnicodeString(const QString& text) { return text.toStdU16String(); }
