@@ -1,0 +1,106 @@
+#include "HttpSession.h"
+
+#include "LookupService.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <array>
+
+namespace service {
+namespace {
+
+namespace beast = boost::beast;
+
+// After refusing a request, what the peer still sends is read and dropped for this long (and up
+// to this much) before the socket is closed, so that the refusal is not lost to a reset.
+constexpr std::chrono::seconds kDrainTimeout{2};
+constexpr std::size_t kDrainLimit = 1024 * 1024;
+
+bool FromParser(const beast::error_code& error) {
+    return error.category() == beast::http::make_error_code(http::error::bad_target).category();
+}
+
+}  // namespace
+
+HttpSession::HttpSession(tcp::socket socket, const RequestHandler& handler)
+    : stream_(std::move(socket)), handler_(handler) {}
+
+void HttpSession::Start() {
+    boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+}
+
+void HttpSession::ReadHeader() {
+    parser_.emplace();
+    parser_->header_limit(HttpServer::kHeaderLimit);
+    parser_->body_limit(HttpServer::kBodyLimit);
+    stream_.expires_after(HttpServer::kIdleTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+}
+
+void HttpSession::OnHeader(beast::error_code error) {
+    if (error) return Refuse(error);
+    const auto& request = parser_->get();
+    if (!beast::iequals(request[http::field::expect], "100-continue")) return ReadBody();
+    continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
+    http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        if (!error) self->ReadBody();
+    });
+}
+
+void HttpSession::ReadBody() {
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+}
+
+void HttpSession::OnBody(beast::error_code error) {
+    if (error) return Refuse(error);
+    Write(handler_(parser_->get()));
+}
+
+// A request that cannot be read whole: the parser's faults get their status, anything else (the
+// peer gone, the idle time-out) just ends the connection.
+void HttpSession::Refuse(beast::error_code error) {
+    if (error == http::error::end_of_stream || !FromParser(error)) return Close();
+    const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
+    if (error == http::error::body_limit) return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
+    if (error == http::error::header_limit)
+        return Write(PlainReply(http::status::request_header_fields_too_large, version, "Request Header Fields Too Large\n"));
+    Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));
+}
+
+void HttpSession::Write(http::response<http::string_body> reply) {
+    // A refused request may be half read, so its connection is never reused.
+    const bool keepAlive = reply.keep_alive() && parser_->is_done();
+    reply_ = std::move(reply);
+    http::async_write(stream_, *reply_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
+        self->OnWrite(keepAlive, error);
+    });
+}
+
+void HttpSession::OnWrite(bool keepAlive, beast::error_code error) {
+    if (error) return;
+    if (keepAlive) return ReadHeader();
+    Close();
+}
+
+void HttpSession::Close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kDrainTimeout);
+    Drain(kDrainLimit);
+}
+
+void HttpSession::Drain(std::size_t left) {
+    auto scratch = std::make_shared<std::array<char, 16 * 1024>>();
+    stream_.async_read_some(boost::asio::buffer(*scratch),
+                            [self = shared_from_this(), scratch, left](beast::error_code error, std::size_t read) {
+                                if (!error && read < left) self->Drain(left - read);
+                            });
+}
+
+}  // namespace service

@@ -1,0 +1,63 @@
+#include "LookupService.h"
+
+#include "MethodCall.h"
+#include "Postcode.h"
+#include "XmlRpcFault.h"
+#include "XmlRpcReply.h"
+
+#include <boost/beast/http/field.hpp>
+
+namespace service {
+namespace {
+
+std::uint32_t RequestedCode(const MethodCall& call) {
+    if (call.methodName != kMethodName) throw XmlRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
+    if (call.params.size() != 1 || !call.params.front())
+        throw XmlRpcFault(FaultCode::WrongParameters, "fetchAddressByPostcode takes one string, the postal code");
+    const auto code = ParsePostcode(*call.params.front());
+    if (!code) throw XmlRpcFault(FaultCode::WrongParameters, "not a postal code of seven digits: " + *call.params.front());
+    return *code;
+}
+
+}  // namespace
+
+std::string LookupService::Answer(std::string_view body) const {
+    try {
+        return WriteAddresses(table_.Find(RequestedCode(ParseMethodCall(body))));
+    } catch (const XmlRpcFault& fault) {
+        return WriteFault(fault.code(), fault.what());
+    }
+}
+
+http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request) const {
+    // The request was read whole, so even a refused one leaves the connection usable.
+    const std::string_view target(request.target().data(), request.target().size());
+    if (target != kEndpointPath) {
+        auto reply = PlainReply(http::status::not_found, request.version(), "Not Found\n");
+        reply.keep_alive(request.keep_alive());
+        return reply;
+    }
+    if (request.method() != http::verb::post) {
+        auto reply = PlainReply(http::status::method_not_allowed, request.version(), "Method Not Allowed\n");
+        reply.set(http::field::allow, "POST");
+        reply.keep_alive(request.keep_alive());
+        return reply;
+    }
+    http::response<http::string_body> reply{http::status::ok, request.version()};
+    reply.set(http::field::content_type, "text/xml; charset=utf-8");
+    reply.body() = Answer(request.body());
+    reply.keep_alive(request.keep_alive());
+    reply.prepare_payload();
+    return reply;
+}
+
+http::response<http::string_body> PlainReply(http::status status, unsigned version, std::string_view text) {
+    http::response<http::string_body> reply{status, version};
+    reply.set(http::field::content_type, "text/plain; charset=utf-8");
+    reply.body() = text;
+    reply.keep_alive(false);
+    reply.prepare_payload();
+    return reply;
+}
+
+}  // namespace service

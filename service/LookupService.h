@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PostcodeTable.h"
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace service {
+
+namespace http = boost::beast::http;
+
+constexpr std::string_view kEndpointPath = "/service/xmlrpc/";
+constexpr std::string_view kMethodName = "fetchAddressByPostcode";
+
+// Answers XML-RPC calls of fetchAddressByPostcode from a table that it does not own; it keeps no
+// state of its own, so one instance serves every thread.
+class LookupService {
+public:
+    explicit LookupService(const PostcodeTable& table) : table_(table) {}
+
+    // The methodResponse for a request body: the addresses of the code, or a fault for a body that
+    // is not a well-formed methodCall, another method, or a parameter list other than one string
+    // holding a postal code.
+    std::string Answer(std::string_view body) const;
+
+    // 404 for any target but the endpoint path, 405 for a verb other than POST there, otherwise
+    // 200 with the methodResponse as text/xml. The reply keeps the request's HTTP version and
+    // keep-alive choice.
+    http::response<http::string_body> operator()(const http::request<http::string_body>& request) const;
+
+private:
+    const PostcodeTable& table_;
+};
+
+// A short text/plain reply with the given status, marked to close the connection.
+http::response<http::string_body> PlainReply(http::status status, unsigned version, std::string_view text);
+
+}  // namespace service

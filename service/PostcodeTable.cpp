@@ -1,0 +1,100 @@
+#include "PostcodeTable.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ios>
+#include <stdexcept>
+
+namespace service {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the table file is little-endian");
+static_assert(sizeof(PostcodeTable::Record) == 4 * (2 + PostcodeTable::kTexts));
+
+constexpr std::string_view kMagic = "KPC1";
+constexpr std::size_t kHeaderSize = kMagic.size() + 2 * sizeof(std::uint32_t);
+constexpr std::size_t kLengthSize = sizeof(std::uint16_t);
+
+std::string ReadWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) throw std::runtime_error("cannot open the postal-code table " + file.string());
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw std::runtime_error("cannot read the postal-code table " + file.string());
+    return bytes;
+}
+
+std::uint32_t ReadU32(std::string_view bytes, std::size_t at) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+bool TextFits(std::string_view blob, std::uint32_t offset) {
+    if (offset > blob.size() || blob.size() - offset < kLengthSize) return false;
+    std::uint16_t length;
+    std::memcpy(&length, blob.data() + offset, sizeof length);
+    return blob.size() - offset - kLengthSize >= length;
+}
+
+bool Consistent(const std::vector<PostcodeTable::Record>& records, std::string_view blob) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& record = records[i];
+        // Ordered by yid means ordered by code too, which the lookup relies on.
+        if (i > 0 && records[i - 1].yid >= record.yid) return false;
+        if (record.yid / 100 != record.code) return false;
+        if (!std::all_of(std::begin(record.texts), std::end(record.texts),
+                         [&](std::uint32_t offset) { return TextFits(blob, offset); }))
+            return false;
+    }
+    return true;
+}
+
+struct ByCode {
+    bool operator()(const PostcodeTable::Record& record, std::uint32_t code) const { return record.code < code; }
+    bool operator()(std::uint32_t code, const PostcodeTable::Record& record) const { return code < record.code; }
+};
+
+}  // namespace
+
+PostcodeTable PostcodeTable::Load(const std::filesystem::path& file) {
+    const std::string bytes = ReadWhole(file);
+    const auto broken = [&] { return std::runtime_error("not a valid postal-code table: " + file.string()); };
+    if (bytes.size() < kHeaderSize || !std::string_view(bytes).starts_with(kMagic)) throw broken();
+    const std::uint64_t count = ReadU32(bytes, kMagic.size());
+    const std::uint64_t blobSize = ReadU32(bytes, kMagic.size() + 4);
+    if (bytes.size() != kHeaderSize + count * sizeof(Record) + blobSize) throw broken();
+
+    std::vector<Record> records(count);
+    std::memcpy(records.data(), bytes.data() + kHeaderSize, count * sizeof(Record));
+    std::string blob = bytes.substr(kHeaderSize + count * sizeof(Record));
+    if (!Consistent(records, blob)) throw broken();
+    return PostcodeTable(std::move(records), std::move(blob));
+}
+
+PostcodeTable::PostcodeTable(std::vector<Record> records, std::string blob)
+    : records_(std::move(records)), blob_(std::move(blob)) {}
+
+std::string_view PostcodeTable::Text(std::uint32_t offset) const {
+    std::uint16_t length;
+    std::memcpy(&length, blob_.data() + offset, sizeof length);
+    return std::string_view(blob_).substr(offset + kLengthSize, length);
+}
+
+std::vector<PostalAddress> PostcodeTable::Find(std::uint32_t code) const {
+    const auto [first, last] = std::equal_range(records_.begin(), records_.end(), code, ByCode{});
+    std::vector<PostalAddress> found;
+    found.reserve(static_cast<std::size_t>(last - first));
+    for (auto record = first; record != last; ++record) {
+        const auto& t = record->texts;
+        found.push_back({static_cast<std::int32_t>(record->yid), Text(t[0]), Text(t[1]), Text(t[2]), Text(t[3]),
+                         Text(t[4]), Text(t[5]), Text(t[6]), Text(t[7]), Text(t[8])});
+    }
+    return found;
+}
+
+}  // namespace service

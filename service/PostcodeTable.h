@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace service {
+
+// One entry of the table; its texts point into the table that returned it.
+struct PostalAddress {
+    std::int32_t yid;
+    std::string_view zipcode;
+    std::string_view prefecture;
+    std::string_view city;
+    std::string_view town;
+    // Street part of a business office's address; empty for ordinary entries.
+    std::string_view street;
+    // Name of the business office; empty for ordinary entries.
+    std::string_view office;
+    std::string_view prefecture_kana;
+    std::string_view city_kana;
+    std::string_view town_kana;
+};
+
+// The postal-code table written by data/convert-postcodes.py, read in one go and immutable
+// afterwards, so any number of threads may look codes up at once.
+class PostcodeTable {
+public:
+    // Throws std::runtime_error naming the file when it cannot be read or is not a whole,
+    // consistent table (wrong magic, truncated, an offset outside the texts, codes out of order).
+    static PostcodeTable Load(const std::filesystem::path& file);
+
+    // The entries of a code in the source's order; empty for a code the table does not hold.
+    std::vector<PostalAddress> Find(std::uint32_t code) const;
+
+    std::size_t size() const noexcept { return records_.size(); }
+
+    static constexpr std::size_t kTexts = 9;
+    struct Record {
+        std::uint32_t code;
+        std::uint32_t yid;
+        std::uint32_t texts[kTexts];
+    };
+
+private:
+    PostcodeTable(std::vector<Record> records, std::string blob);
+    std::string_view Text(std::uint32_t offset) const;
+
+    std::vector<Record> records_;
+    std::string blob_;
+};
+
+}  // namespace service

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace service {
+
+// Fault codes of the common XML-RPC fault-code convention.
+enum class FaultCode : int {
+    NotWellFormed = -32700,
+    NotXmlRpc = -32600,
+    UnknownMethod = -32601,
+    WrongParameters = -32602,
+};
+
+// A request that gets an XML-RPC fault instead of a result.
+class XmlRpcFault : public std::runtime_error {
+public:
+    XmlRpcFault(FaultCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    FaultCode code() const noexcept { return code_; }
+
+private:
+    FaultCode code_;
+};
+
+}  // namespace service

@@ -1,0 +1,64 @@
+#include "XmlRpcReply.h"
+
+namespace service {
+namespace {
+
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+void AppendMember(std::string& xml, std::string_view name, std::string_view type, std::string_view text) {
+    xml += "        <member><name>";
+    AppendEscaped(xml, name);
+    xml += "</name><value><";
+    xml += type;
+    xml += '>';
+    AppendEscaped(xml, text);
+    xml += "</";
+    xml += type;
+    xml += "></value></member>\n";
+}
+
+void AppendAddress(std::string& xml, const PostalAddress& address) {
+    xml += "      <value><struct>\n";
+    AppendMember(xml, "yid", "int", std::to_string(address.yid));
+    AppendMember(xml, "zipcode", "string", address.zipcode);
+    AppendMember(xml, "prefecture", "string", address.prefecture);
+    AppendMember(xml, "city", "string", address.city);
+    AppendMember(xml, "town", "string", std::string(address.town) + std::string(address.street));
+    AppendMember(xml, "prefecture_kana", "string", address.prefecture_kana);
+    AppendMember(xml, "city_kana", "string", address.city_kana);
+    AppendMember(xml, "town_kana", "string", address.town_kana);
+    if (!address.office.empty()) AppendMember(xml, "office", "string", address.office);
+    xml += "      </struct></value>\n";
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& xml, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '&': xml += "&amp;"; break;
+        case '<': xml += "&lt;"; break;
+        case '>': xml += "&gt;"; break;
+        default: xml += c;
+        }
+    }
+}
+
+std::string WriteAddresses(const std::vector<PostalAddress>& addresses) {
+    std::string xml(kDeclaration);
+    xml += "<methodResponse>\n<params>\n<param>\n<value><array><data>\n";
+    for (const auto& address : addresses) AppendAddress(xml, address);
+    xml += "</data></array></value>\n</param>\n</params>\n</methodResponse>\n";
+    return xml;
+}
+
+std::string WriteFault(FaultCode code, std::string_view message) {
+    std::string xml(kDeclaration);
+    xml += "<methodResponse>\n<fault>\n<value><struct>\n";
+    AppendMember(xml, "faultCode", "int", std::to_string(static_cast<int>(code)));
+    AppendMember(xml, "faultString", "string", message);
+    xml += "</struct></value>\n</fault>\n</methodResponse>\n";
+    return xml;
+}
+
+}  // namespace service

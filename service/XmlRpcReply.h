@@ -1,0 +1,23 @@
+#pragma once
+
+#include "PostcodeTable.h"
+#include "XmlRpcFault.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace service {
+
+// Appends text with "&", "<" and ">" written as character entities.
+void AppendEscaped(std::string& xml, std::string_view text);
+
+// A methodResponse whose one param is an array with one struct per address, members in the order
+// yid, zipcode, prefecture, city, town, the three kana, then office for a business office (whose
+// street goes after its town). No addresses give an empty array.
+std::string WriteAddresses(const std::vector<PostalAddress>& addresses);
+
+// A methodResponse holding a fault with faultCode and faultString.
+std::string WriteFault(FaultCode code, std::string_view message);
+
+}  // namespace service

@@ -1,0 +1,224 @@
+#include "HttpServer.h"
+#include "LookupService.h"
+#include "PostcodeTable.h"
+
+#include "ServiceClient.h"
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using service::HttpServer;
+
+Struct Address(const char* yid, const char* zipcode, const char* prefecture, const char* city, const char* town,
+               const char* prefectureKana, const char* cityKana, const char* townKana) {
+    return {{"yid", "int", yid},
+            {"zipcode", "string", zipcode},
+            {"prefecture", "string", prefecture},
+            {"city", "string", city},
+            {"town", "string", town},
+            {"prefecture_kana", "string", prefectureKana},
+            {"city_kana", "string", cityKana},
+            {"town_kana", "string", townKana}};
+}
+
+Struct Office(Struct address, const char* office) {
+    address.push_back({"office", "string", office});
+    return address;
+}
+
+Struct FaultOf(int code, const std::string& text) { return {{"faultCode", "int", std::to_string(code)}, {"faultString", "string", text}}; }
+
+const Struct kUchikanda = Address("101004701", "1010047", "東京都", "千代田区", "内神田", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ｳﾁｶﾝﾀﾞ");
+
+class HttpServiceTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { xmlInitParser(); }
+
+    // The reply to one request on a fresh connection.
+    http::response<http::string_body> Exchange(std::string_view bytes) {
+        ServiceConnection connection(server_.port());
+        connection.Send(bytes);
+        return connection.Read();
+    }
+
+    std::string Answer(std::string_view body) {
+        const auto reply = Exchange(ClientRequest(body));
+        EXPECT_EQ(reply.result(), http::status::ok);
+        return reply.body();
+    }
+
+    const service::PostcodeTable table_ = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
+    const service::LookupService lookup_{table_};
+    HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4, std::cref(lookup_)};
+};
+
+struct LookupCase {
+    const char* name;
+    const char* postcode;
+    std::vector<Struct> addresses;
+};
+
+TEST_F(HttpServiceTest, AnswersEveryAddressOfACode) {
+    const std::vector<LookupCase> cases = {
+        {"OneTown", "1010047", {kUchikanda}},
+        {"Hyphen", "101-0047", {kUchikanda}},
+        {"FullWidth", "１０１－００４７", {kUchikanda}},
+        {"SeveralTowns", "4520961",
+         {Address("452096101", "4520961", "愛知県", "清須市", "春日明河原", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｱｹｶﾞﾜﾗ"),
+          Address("452096102", "4520961", "愛知県", "清須市", "春日一番割", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾊﾞﾝﾜﾘ"),
+          Address("452096103", "4520961", "愛知県", "清須市", "春日壱屋敷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾔｼｷ"),
+          Address("452096104", "4520961", "愛知県", "清須市", "春日一本松", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲｯﾎﾟﾝﾏﾂ"),
+          Address("452096105", "4520961", "愛知県", "清須市", "春日稲荷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾅﾘ")}},
+        {"TwoPrefectures", "4980000",
+         {Address("498000001", "4980000", "愛知県", "弥富市", "", "ｱｲﾁｹﾝ", "ﾔﾄﾐｼ", ""),
+          Address("498000002", "4980000", "三重県", "桑名郡木曽岬町", "", "ﾐｴｹﾝ", "ｸﾜﾅｸﾞﾝｷｿｻｷﾁｮｳ", "")}},
+        {"OfficeWithStreet", "1008111",
+         {Office(Address("100811101", "1008111", "東京都", "千代田区", "千代田１－１", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ﾁﾖﾀﾞ"), "宮内庁")}},
+        {"EmptyTown", "0600000", {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
+        {"UnknownCode", "9999999", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadArrayOfStructs(Answer(LookupCall(c.postcode))), c.addresses);
+    }
+}
+
+TEST_F(HttpServiceTest, RepliesAsTheClientExpects) {
+    ServiceConnection connection(server_.port());
+    connection.Send(ClientRequest(LookupCall("1010047")));
+    const auto reply = connection.Read();
+    EXPECT_EQ(reply.version(), 10u);
+    EXPECT_EQ(reply[http::field::connection], "keep-alive");
+    EXPECT_EQ(reply[http::field::content_type], "text/xml; charset=utf-8");
+    EXPECT_EQ(reply[http::field::content_length], std::to_string(reply.body().size()));
+    EXPECT_TRUE(reply.body().starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<methodResponse>"));
+
+    // Kept alive as asked: a second request goes over the same connection.
+    connection.Send(ClientRequest(LookupCall("0600000")));
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()).value().size(), 1u);
+}
+
+TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
+    const std::string body = LookupCall("1010047");
+    for (const std::string& head : {"POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()),
+                                    "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                                        std::to_string(body.size())}) {
+        SCOPED_TRACE(head);
+        ServiceConnection connection(server_.port());
+        connection.Send(head + "\r\n\r\n" + body);
+        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+}
+
+TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody) {
+    const std::string body = LookupCall("1010047");
+    ServiceConnection connection(server_.port());
+    connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n");
+    EXPECT_EQ(connection.Read().result(), http::status::continue_);
+    connection.Send(body);
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+}
+
+struct FaultCase {
+    const char* name;
+    std::string body;
+    Struct fault;
+};
+
+TEST_F(HttpServiceTest, FaultsABadCall) {
+    const std::string call = "<methodCall><methodName>fetchAddressByPostcode</methodName>";
+    const std::vector<FaultCase> cases = {
+        {"NotWellFormed", "<methodCall><methodName>", FaultOf(-32700, "not well-formed XML")},
+        {"EmptyBody", "", FaultOf(-32700, "not well-formed XML")},
+        {"OtherRoot", "<methodResponse/>", FaultOf(-32600, "not an XML-RPC methodCall: the root element is not methodCall")},
+        {"NoMethodName", "<methodCall/>", FaultOf(-32600, "not an XML-RPC methodCall: no methodName")},
+        {"ParamWithoutValue", call + "<params><param/></params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: a param without a value")},
+        {"OtherMethod", "<methodCall><methodName>a&amp;b</methodName></methodCall>", FaultOf(-32601, "unknown method: a&b")},
+        {"NoParams", call + "</methodCall>", FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"TwoParams", call + "<params><param><value>1010047</value></param><param><value>1</value></param></params></methodCall>",
+         FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"IntParam", call + "<params><param><value><int>1010047</int></value></param></params></methodCall>",
+         FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"NotACode", LookupCall("<1010047&>"), FaultOf(-32602, "not a postal code of seven digits: <1010047&>")},
+        {"InternalEntity",
+         "<!DOCTYPE methodCall [<!ENTITY code \"1010047\">]>" + call +
+             "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
+        {"ExternalEntity",
+         "<!DOCTYPE methodCall [<!ENTITY code SYSTEM \"file:///etc/hostname\">]>" + call +
+             "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadFault(Answer(c.body)), c.fault);
+    }
+}
+
+TEST_F(HttpServiceTest, UntypedValueIsAString) {
+    EXPECT_EQ(ReadArrayOfStructs(Answer("<methodCall><methodName>fetchAddressByPostcode</methodName><params><param>"
+                                        "<value>101-0047</value></param></params></methodCall>")),
+              std::vector<Struct>{kUchikanda});
+}
+
+struct StatusCase {
+    const char* name;
+    std::string request;
+    http::status status;
+};
+
+TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint) {
+    const std::string body = LookupCall("1010047");
+    const std::vector<StatusCase> cases = {
+        {"OtherPath", "POST /service/xmlrpc HTTP/1.0\r\nContent-Length: 0\r\n\r\n", http::status::not_found},
+        {"RootPath", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", http::status::not_found},
+        {"Get", "GET /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n\r\n", http::status::method_not_allowed},
+        {"Put", "PUT /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 0\r\n\r\n", http::status::method_not_allowed},
+        {"DeclaredTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 65537\r\n\r\n",
+         http::status::payload_too_large},
+        {"ChunkedTooLarge",
+         "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" + std::string(65537, 'x') +
+             "\r\n0\r\n\r\n",
+         http::status::payload_too_large},
+        {"NotHttp", "HELLO\r\n\r\n", http::status::bad_request},
+        {"BadContentLength", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: x\r\n\r\n", http::status::bad_request},
+        {"HeadTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::kHeaderLimit, 'x') + "\r\n\r\n",
+         http::status::request_header_fields_too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto reply = Exchange(c.request);
+        EXPECT_EQ(reply.result(), c.status);
+        if (c.status == http::status::method_not_allowed) {
+            EXPECT_EQ(reply[http::field::allow], "POST");
+        }
+    }
+}
+
+TEST_F(HttpServiceTest, ServesManyClientsAtOnce) {
+    std::vector<std::jthread> clients;
+    std::vector<std::vector<std::string>> towns(8);
+    for (auto& seen : towns) {
+        clients.emplace_back([this, &seen] {
+            ServiceConnection connection(server_.port());
+            for (int i = 0; i < 25; ++i) {
+                connection.Send(ClientRequest(LookupCall(i % 2 ? "1010047" : "4980000")));
+                const auto addresses = ReadArrayOfStructs(connection.Read().body()).value_or(std::vector<Struct>{});
+                seen.push_back(addresses.empty() ? "" : addresses.back().at(2).text);
+            }
+        });
+    }
+    clients.clear();
+    for (const auto& seen : towns)
+        for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "東京都" : "三重県");
+}
+
+}  // namespace
