@@ -6,6 +6,8 @@
 
 #include <libxml/tree.h>
 
+#include "Exceptions.h"
+
 struct XmlDocDeleter {
     void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
 };

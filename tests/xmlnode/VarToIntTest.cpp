@@ -1,0 +1,56 @@
+#include "XMLIntf.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Table rows print as their names in test listings.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+struct Accepted {
+    const char* name;
+    NodeValue value;
+    int expected;
+};
+
+class VarToIntAccepts : public testing::TestWithParam<Accepted> {};
+
+TEST_P(VarToIntAccepts, WholeDecimalNumbers) { EXPECT_EQ(VarToInt(GetParam().value), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Table, VarToIntAccepts,
+    testing::Values(Accepted{"Seven", u"7", 7}, Accepted{"MinusFive", u"-5", -5},
+        Accepted{"SurroundingBlanks", u" \t7\r\n", 7}, Accepted{"PlusSign", u"+12", 12},
+        Accepted{"Largest", u"2147483647", 2147483647}, Accepted{"Smallest", u"-2147483648", -2147483647 - 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Refused {
+    const char* name;
+    NodeValue value;
+    const char16_t* message;
+};
+
+class VarToIntRefuses : public testing::TestWithParam<Refused> {};
+
+TEST_P(VarToIntRefuses, WithTheVariantCastError)
+{
+    try {
+        VarToInt(GetParam().value);
+        FAIL() << "no error";
+    } catch (const EVariantTypeCastError& error) {
+        EXPECT_EQ(error.Message(), GetParam().message);
+    }
+}
+
+constexpr auto fromText = u"UnicodeString型から Integer 型へのバリアント型変換はできません";
+
+INSTANTIATE_TEST_SUITE_P(Table, VarToIntRefuses,
+    testing::Values(Refused{"Null", std::nullopt, u"Null型から Integer 型へのバリアント型変換はできません"},
+        Refused{"EmptyText", u"", fromText}, Refused{"Letter", u"x", fromText},
+        Refused{"AboveRange", u"2147483648", fromText}, Refused{"BelowRange", u"-2147483649", fromText},
+        Refused{"SignOnly", u"-", fromText}, Refused{"Fraction", u"7.0", fromText},
+        Refused{"InnerBlank", u"1 2", fromText}, Refused{"FullWidthDigit", u"\uFF17", fromText}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

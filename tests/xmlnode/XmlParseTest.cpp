@@ -1,0 +1,126 @@
+#include "XmlParse.h"
+
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+
+namespace {
+
+// Table rows print as their names in test listings.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+UnicodeString ParseError(std::string_view bytes)
+{
+    try {
+        ParseXmlSafely(bytes, "test.xml");
+    } catch (const EDOMParseError& error) {
+        return error.Message();
+    }
+    return u"(parsed)";
+}
+
+TEST(ParseXmlSafely, ErrorNamesReasonLineAndSourceText)
+{
+    EXPECT_EQ(ParseError("<a>\n  <b></c>\n</a>\n"),
+        u"Opening and ending tag mismatch: b line 2 and c\r\n行: 2\r\n  <b></c>");
+}
+
+struct BadInput {
+    const char* name;
+    std::string bytes;
+    int line;
+    UnicodeString sourceText;
+};
+
+class ParseErrorShape : public testing::TestWithParam<BadInput> {};
+
+TEST_P(ParseErrorShape, CarriesLineAndAtMost40Characters)
+{
+    const auto message = ParseError(GetParam().bytes);
+    const auto expectedTail = u"\r\n行: " + IntToStr(GetParam().line) + u"\r\n" + GetParam().sourceText;
+    ASSERT_GE(message.size(), expectedTail.size()) << ToUtf8(message);
+    EXPECT_EQ(message.substr(message.size() - expectedTail.size()), expectedTail) << ToUtf8(message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseErrorShape,
+    testing::Values(BadInput{"Empty", "", 1, u""},
+        BadInput{"LongLineCut", "<a>\n<b>" + std::string(60, 'x') + "</c></a>", 2, u"<b>" + UnicodeString(37, u'x')},
+        BadInput{"CarriageReturnDropped", "<a>\r\n<b></c>\r\n</a>", 2, u"<b></c>"},
+        BadInput{"ShiftJisLineDecoded",
+            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a>\x93\xfa\x96\x7b</b>\n", 2, u"<a>日本</b>"},
+        BadInput{"Utf16LineDecoded", std::string("\xFF\xFE<\0a\0>\0\n\0<\0/\0b\0>\0", 18), 2, u"</b>"},
+        BadInput{"UndefinedEntity", "<a>&nothing;</a>", 1, u"<a>&nothing;</a>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The root's text with every entity reference resolved as far as the parse loaded it;
+// "" when the parse refused the document.
+std::string ResolvedText(const TempDir& dir, std::string doc)
+{
+    for (const std::string_view file : {"secret.txt", "evil.dtd"}) {
+        const auto path = (dir / file).string();
+        for (auto at = doc.find(file); at != std::string::npos; at = doc.find(file, at + path.size()))
+            doc.replace(at, file.size(), path);
+    }
+    try {
+        const auto parsed = ParseXmlSafely(doc, (dir / "doc.xml").string());
+        const std::unique_ptr<xmlChar, decltype(xmlFree)> text(xmlNodeGetContent(xmlDocGetRootElement(parsed.get())), xmlFree);
+        return text ? reinterpret_cast<const char*>(text.get()) : "";
+    } catch (const EDOMParseError&) {
+        return "";
+    }
+}
+
+TEST(ParseXmlSafely, InternalEntityResolves)
+{
+    const TempDir dir;
+    EXPECT_EQ(ResolvedText(dir, "<!DOCTYPE r [<!ENTITY x \"TOPSECRET\">]><r>&x;</r>"), "TOPSECRET");
+}
+
+struct External {
+    const char* name;
+    const char* doc;
+};
+
+class ExternalReference : public testing::TestWithParam<External> {};
+
+TEST_P(ExternalReference, LeavesTheLocalFileUnread)
+{
+    const TempDir dir;
+    dir.Write("secret.txt", "TOPSECRET");
+    dir.Write("evil.dtd", "<!ENTITY x \"TOPSECRET\">");
+    EXPECT_EQ(ResolvedText(dir, GetParam().doc).find("TOPSECRET"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExternalReference,
+    testing::Values(External{"EntityPath", "<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]><r>&x;</r>"},
+        External{"EntityFileUrl", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://secret.txt\">]><r>&x;</r>"},
+        External{"ParameterEntity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"evil.dtd\"> %p;]><r>&x;</r>"},
+        External{"ExternalDtd", "<!DOCTYPE r SYSTEM \"evil.dtd\"><r>&x;</r>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseXmlSafely, NestedEntityExpansionIsRefused)
+{
+    std::string doc = "<!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        doc += "<!ENTITY lol" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy)
+            doc += "&lol" + std::to_string(level - 1) + ";";
+        doc += "\">";
+    }
+    doc += "]><lolz>&lol9;</lolz>";
+    EXPECT_NE(ParseError(doc).find(u"Detected an entity reference loop"), UnicodeString::npos);
+}
+
+TEST(ParseXmlSafely, KeepsBlanksCommentsAndCData)
+{
+    const auto doc = ParseXmlSafely("<a> <!--c--> <![CDATA[x<y]]></a>", "test.xml");
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    std::vector<xmlElementType> kinds;
+    for (const xmlNode* child = root->children; child; child = child->next)
+        kinds.push_back(child->type);
+    EXPECT_EQ(kinds, (std::vector{XML_TEXT_NODE, XML_COMMENT_NODE, XML_TEXT_NODE, XML_CDATA_SECTION_NODE}));
+}
+
+}  // namespace
