@@ -46,9 +46,12 @@ public:
     unsigned HTTPOptions = hoForceEncodeParams;
     TIdProxyConnectionInfo ProxyParams;
     TIdHTTPRequest Request;
-    // Bounds on a send, so a silent peer cannot hold the caller forever.
+    // Bounds on a send, so a silent peer cannot hold the caller forever: resolving and
+    // connecting, each wait for the next bytes of the reply, and the whole exchange.
+    // A send that runs out of time fails like any other.
     std::chrono::milliseconds ConnectTimeout;
     std::chrono::milliseconds ReadTimeout;
+    std::chrono::milliseconds ExchangeTimeout;
 
     // Posts every byte of source as one HTTP/1.0 request to URL and appends the final
     // reply's body to response. Returns only for a reply that counts as a success;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/span_body.hpp>
+
+#include "StreamBody.h"
+#include "Url.h"
+
+using PostRequest = boost::beast::http::request<boost::beast::http::span_body<const char>>;
+using ReplyParser = boost::beast::http::response_parser<StreamBody>;
+
+// One TCP connection to a server, every step of it run to completion on the calling thread
+// and bounded in time. Each step throws EHttpError when it fails or runs out of time.
+class Connection {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Limits {
+        std::chrono::milliseconds connect;  // resolving and connecting together
+        std::chrono::milliseconds silence;  // each wait for the peer to send or take bytes
+        Clock::time_point deadline;         // no step of the exchange waits past this
+    };
+
+    Connection(boost::asio::io_context& context, Limits limits);
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    // Closes the socket; a connection dropped this way sends the peer its end of stream.
+    ~Connection();
+
+    void Open(const Endpoint& endpoint);
+    void Send(PostRequest& request);
+    // Reads up to the end of the reply head; bytes after it stay buffered for the body.
+    void ReadHeader(ReplyParser& reply);
+    void ReadBody(ReplyParser& reply);
+    // True once the peer has ended its side of the connection.
+    bool PeerClosed() const noexcept { return peerClosed_; }
+
+private:
+    template <class Done>
+    void ParseUntil(ReplyParser& reply, Done done);
+    bool Fill();
+    void Run();
+    Clock::time_point Bound(std::chrono::milliseconds wait) const;
+
+    boost::asio::io_context& context_;
+    Limits limits_;
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
+    bool peerClosed_ = false;
+};

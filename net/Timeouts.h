@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+// How long a send may wait, so a peer that never answers cannot freeze the caller.
+// Resolving the host and connecting to it, together.
+inline constexpr std::chrono::seconds DefaultConnectTimeout{10};
+// Silence: the longest wait for the next bytes of the reply (or for the peer to take ours).
+inline constexpr std::chrono::seconds DefaultReadTimeout{30};
+// The whole exchange, against a peer that trickles bytes just often enough to stay under the silence bound.
+inline constexpr std::chrono::seconds DefaultExchangeTimeout{120};
+
+// Interim "100 Continue" replies passed over before the exchange is given up.
+inline constexpr int MaxInterimReplies = 16;
+// The largest reply head (status line and header lines) accepted.
+inline constexpr std::uint32_t ReplyHeaderLimit = 64 * 1024;
+// The most reserved up front for a body by its "Content-Length"; a larger body still arrives whole.
+inline constexpr std::size_t BodyReserveLimit = std::size_t{1} << 30;

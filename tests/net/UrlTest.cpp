@@ -1,0 +1,39 @@
+#include "Url.h"
+
+#include <gtest/gtest.h>
+
+#include "HttpError.h"
+
+namespace {
+
+struct UrlCase {
+    const char* name;
+    std::string url;
+    std::string host;
+    unsigned short port;
+    std::string target;
+};
+
+class Url : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(Url, SplitsIntoHostPortAndTarget)
+{
+    const Endpoint endpoint = ParseUrl(GetParam().url);
+    EXPECT_EQ(endpoint.host, GetParam().host);
+    EXPECT_EQ(endpoint.port, GetParam().port);
+    EXPECT_EQ(endpoint.target, GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Url,
+                         testing::Values(UrlCase{"HostAndPath", "http://lookup.example.jp/service/xmlrpc/", "lookup.example.jp", 80, "/service/xmlrpc/"},
+                                         UrlCase{"WithPort", "HTTP://127.0.0.1:8080/a?b=c#frag", "127.0.0.1", 8080, "/a?b=c"},
+                                         UrlCase{"NoPath", "http://localhost", "localhost", 80, "/"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Url, RejectsWhatIsNotAPlainHttpAddress)
+{
+    for (const char* url : {"https://x/", "http://", "http://:80/", "http://x:0/", "http://x:99999/", "http://u@x/", "x/y"})
+        EXPECT_THROW(ParseUrl(url), EHttpError) << url;
+}
+
+}  // namespace
