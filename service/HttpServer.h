@@ -17,8 +17,10 @@ namespace service {
 namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 
-// Turns one complete request into its reply; called on any of the server's threads at once.
+// Turns one complete request into its reply.
 using RequestHandler = std::function<http::response<http::string_body>(const http::request<http::string_body>&)>;
+// Makes the handler of one event loop, which is then called from that loop's thread only.
+using HandlerFactory = std::function<RequestHandler()>;
 
 // An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
 // event loops, so no lock is taken per request. Requests whose head or body exceed the bounds get
@@ -31,8 +33,9 @@ public:
     static constexpr std::chrono::seconds kIdleTimeout{30};
 
     // Binds and listens at once (throws boost::system::system_error when it cannot), then serves on
-    // `threads` threads until destroyed. Port 0 takes an ephemeral port; see port().
-    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, RequestHandler handler);
+    // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
+    // ephemeral port; see port().
+    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     // Stops accepting, drops open connections and joins the threads.
@@ -43,8 +46,11 @@ public:
 private:
     void Accept();
 
-    RequestHandler handler_;
-    std::vector<std::unique_ptr<boost::asio::io_context>> loops_;
+    struct Loop {
+        boost::asio::io_context context{1};
+        RequestHandler handler;
+    };
+    std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     tcp::acceptor acceptor_;
     std::size_t nextLoop_ = 0;

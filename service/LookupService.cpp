@@ -21,15 +21,15 @@ std::uint32_t RequestedCode(const MethodCall& call) {
 
 }  // namespace
 
-std::string LookupService::Answer(std::string_view body) const {
+std::string LookupService::Answer(std::string_view body) {
     try {
-        return WriteAddresses(table_.Find(RequestedCode(ParseMethodCall(body))));
+        return WriteAddresses(table_.Find(RequestedCode(parser_.Parse(body))));
     } catch (const XmlRpcFault& fault) {
         return WriteFault(fault.code(), fault.what());
     }
 }
 
-http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request) const {
+http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request) {
     // The request was read whole, so even a refused one leaves the connection usable.
     const std::string_view target(request.target().data(), request.target().size());
     if (target != kEndpointPath) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MethodCall.h"
 #include "PostcodeTable.h"
 
 #include <boost/beast/http/message.hpp>
@@ -15,8 +16,8 @@ namespace http = boost::beast::http;
 constexpr std::string_view kEndpointPath = "/service/xmlrpc/";
 constexpr std::string_view kMethodName = "fetchAddressByPostcode";
 
-// Answers XML-RPC calls of fetchAddressByPostcode from a table that it does not own; it keeps no
-// state of its own, so one instance serves every thread.
+// Answers XML-RPC calls of fetchAddressByPostcode from a table that it does not own. It keeps a
+// request parser, so each thread needs an instance of its own; the table is shared.
 class LookupService {
 public:
     explicit LookupService(const PostcodeTable& table) : table_(table) {}
@@ -24,15 +25,16 @@ public:
     // The methodResponse for a request body: the addresses of the code, or a fault for a body that
     // is not a well-formed methodCall, another method, or a parameter list other than one string
     // holding a postal code.
-    std::string Answer(std::string_view body) const;
+    std::string Answer(std::string_view body);
 
     // 404 for any target but the endpoint path, 405 for a verb other than POST there, otherwise
     // 200 with the methodResponse as text/xml. The reply keeps the request's HTTP version and
     // keep-alive choice.
-    http::response<http::string_body> operator()(const http::request<http::string_body>& request) const;
+    http::response<http::string_body> operator()(const http::request<http::string_body>& request);
 
 private:
     const PostcodeTable& table_;
+    MethodCallParser parser_;
 };
 
 // A short text/plain reply with the given status, marked to close the connection.

@@ -2,13 +2,25 @@
 
 #include "XmlRpcFault.h"
 
-#include "Exceptions.h"
-#include "XmlParse.h"
-
 #include <libxml/tree.h>
+
+#include <climits>
+#include <new>
 
 namespace service {
 namespace {
+
+// The safe options, and: no sharing of the context's dictionary with the document (so freeing a
+// document takes no lock), and errors reported by the result instead of printed.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// The kept context interns every element name it meets; past this many a fresh one is made, so a
+// stream of made-up names cannot grow it without bound.
+constexpr std::size_t kDictionaryBound = 4096;
+
+struct DocumentDeleter {
+    void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
+};
+using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
 
 [[noreturn]] void NotXmlRpc(const std::string& why) { throw XmlRpcFault(FaultCode::NotXmlRpc, "not an XML-RPC methodCall: " + why); }
 
@@ -68,13 +80,19 @@ std::optional<std::string> ReadValue(const xmlNode* value) {
 
 }  // namespace
 
-MethodCall ParseMethodCall(std::string_view body) {
-    XmlDocPtr document;
-    try {
-        document = ParseXmlSafely(body, "request.xml");
-    } catch (const EDOMParseError&) {
-        throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+MethodCallParser::MethodCallParser() : context_(xmlNewParserCtxt()) {
+    if (!context_) throw std::bad_alloc();
+}
+
+MethodCall MethodCallParser::Parse(std::string_view body) {
+    if (static_cast<std::size_t>(xmlDictSize(context_->dict)) > kDictionaryBound) {
+        context_.reset(xmlNewParserCtxt());
+        if (!context_) throw std::bad_alloc();
     }
+    if (body.size() > INT_MAX) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+    const Document document(
+        xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, kParseOptions));
+    if (!document) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (!root || !Named(root, "methodCall")) NotXmlRpc("the root element is not methodCall");
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <libxml/parser.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +17,24 @@ struct MethodCall {
     std::vector<std::optional<std::string>> params;
 };
 
-// Reads an XML-RPC methodCall document with the project's safe parse (nothing loaded from outside).
-// Throws XmlRpcFault: NotWellFormed for a body that is not well-formed XML, NotXmlRpc for a
-// document that is not a methodCall (another root, no methodName, a param without a value, an
-// entity reference where a text is expected).
-MethodCall ParseMethodCall(std::string_view body);
+// Reads XML-RPC methodCall documents with the client's safe options: no network, no entity
+// substitution, no DTD loading, defaulting or validation, no XInclude, the size limits kept.
+// One parser context is kept across calls, since creating and freeing one takes libxml2's
+// process-wide dictionary lock; so an instance must not be shared between threads.
+class MethodCallParser {
+public:
+    MethodCallParser();
+
+    // Throws XmlRpcFault: NotWellFormed for a body that is not well-formed XML, NotXmlRpc for a
+    // document that is not a methodCall (another root, no methodName, a param without a value, an
+    // entity reference where a text is expected).
+    MethodCall Parse(std::string_view body);
+
+private:
+    struct ContextDeleter {
+        void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
+    };
+    std::unique_ptr<xmlParserCtxt, ContextDeleter> context_;
+};
 
 }  // namespace service

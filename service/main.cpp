@@ -23,9 +23,10 @@ int main(int argc, char* argv[]) {
         // libxml2's one-time set-up, done here before the request threads share the library.
         xmlInitParser();
 
-        const service::LookupService lookup(table);
         const service::tcp::endpoint endpoint(boost::asio::ip::make_address(options.address), options.port);
-        service::HttpServer server(endpoint, std::thread::hardware_concurrency(), std::cref(lookup));
+        service::HttpServer server(endpoint, std::thread::hardware_concurrency(), [&table] {
+            return [lookup = std::make_shared<service::LookupService>(table)](const auto& request) { return (*lookup)(request); };
+        });
         std::cerr << "postcode-service: " << table.size() << " entries from " << options.data.string() << " in "
                   << loaded.count() << " ms; listening on " << options.address << ':' << server.port() << std::endl;
 

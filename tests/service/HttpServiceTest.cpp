@@ -53,8 +53,11 @@ protected:
     }
 
     const service::PostcodeTable table_ = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
-    const service::LookupService lookup_{table_};
-    HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4, std::cref(lookup_)};
+    HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4, [this] {
+                           return [lookup = std::make_shared<service::LookupService>(table_)](const auto& request) {
+                               return (*lookup)(request);
+                           };
+                       }};
 };
 
 struct LookupCase {
