@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "DiscardChangesGuard.h"
+#include "MemberLine.h"
+#include "PostXML.h"
 #include "Trim.h"
 #include "fetchAddressByPostcode.h"
 
@@ -116,4 +119,25 @@ void TForm1::Button2Click(TObject* /*Sender*/)
 
 void TForm1::Button3Click(TObject* /*Sender*/)
 {
+    Memo1->Clear();
+    XMLDocument1->LoadFromFile(FGetXMLFileName);
+    // The walk creates what a reply of another shape lacks; that stays in memory, so the
+    // response file keeps the bytes the service sent.
+    const DiscardChangesGuard keepResponseFile(*XMLDocument1);
+    const PostXML::IXMLStructTypePtr record = PostXML::GetMethodResponse(*XMLDocument1)
+                                                  ->GetParams()
+                                                  ->GetParam()
+                                                  ->GetValue()
+                                                  ->GetArray()
+                                                  ->GetData()
+                                                  ->GetValue()
+                                                  ->GetStruct();
+    const int count = record->Count();
+    for (int i = 0; i < count; ++i) {
+        const PostXML::IXMLMemberTypePtr member = record->GetMember(i);
+        const UnicodeString name = member->GetName();
+        const UnicodeString value
+            = name == u"yid" ? IntToStr(member->GetValue()->GetInt()) : member->GetValue()->GetString();
+        Memo1->Lines->Add(FormatMemberLine(name, value));
+    }
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+#include "UnicodeString.h"
+
+// One listing line, "%-18s  %-s" counted in UTF-16 code units: the name padded on the right
+// with spaces to 18 (a longer name is kept whole), two spaces, then the value unchanged.
+inline UnicodeString FormatMemberLine(const UnicodeString& name, const UnicodeString& value)
+{
+    constexpr std::size_t nameWidth = 18;
+    UnicodeString line = name;
+    if (line.size() < nameWidth)
+        line.append(nameWidth - line.size(), u' ');
+    line += u"  ";
+    line += value;
+    return line;
+}

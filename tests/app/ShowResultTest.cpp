@@ -1,0 +1,140 @@
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ErrorReport.h"
+#include "TempDir.h"
+
+namespace {
+
+// A reply whose array's first value holds a struct of the given members.
+std::string Reply(const std::string& members)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<methodResponse><params><param><value><array><data><value><struct>" +
+           members + "</struct></value></data></array></value></param></params></methodResponse>\n";
+}
+
+std::string Text(const std::string& name, const std::string& text)
+{
+    return "<member><name>" + name + "</name><value><string>" + text + "</string></value></member>";
+}
+
+std::string Yid(const std::string& value) { return "<member><name>yid</name><value>" + value + "</value></member>"; }
+
+UnicodeString Line(const UnicodeString& name, int spaces, const UnicodeString& value)
+{
+    return name + UnicodeString(static_cast<std::size_t>(spaces), u' ') + u"  " + value;
+}
+
+struct ShowCase {
+    const char* name;
+    std::string reply;
+    std::vector<UnicodeString> lines;
+    std::optional<QString> error;  // the default error report's text
+};
+
+const QString kNullToInteger = QStringLiteral("Null型から Integer 型へのバリアント型変換はできません");
+
+const ShowCase kCases[] = {
+    {"yid first, then text members in document order",
+        Reply(Yid("<int>7</int>") + Text("zipcode", "1010047") + Text("address", "東京都千代田区神田淡路町")),
+        {u"yid" + UnicodeString(15, u' ') + u"  7", Line(u"zipcode", 11, u"1010047"),
+            Line(u"address", 11, u"東京都千代田区神田淡路町")},
+        std::nullopt},
+    {"names of 18 and 20 code units, a surrogate pair counting two",
+        Reply(Text("abcdefghijklmnopqr", "a") + Text("abcdefghijklmnopqrst", "b") + Text("𠮷野", "c") +
+              Yid("<int>-12</int>")),
+        {Line(u"abcdefghijklmnopqr", 0, u"a"), Line(u"abcdefghijklmnopqrst", 0, u"b"), Line(u"𠮷野", 15, u"c"),
+            Line(u"yid", 15, u"-12")},
+        std::nullopt},
+    {"empty struct", Reply(""), {}, std::nullopt},
+    {"fault reply",
+        "<?xml version=\"1.0\"?>\n<methodResponse><fault><value><struct><member><name>faultCode</name>"
+        "<value><int>4</int></value></member></struct></value></fault></methodResponse>\n",
+        {}, std::nullopt},
+    {"struct not in an array",
+        "<methodResponse><params><param><value><struct>" + Text("zipcode", "1010047") +
+            "</struct></value></param></params></methodResponse>",
+        {}, std::nullopt},
+    {"empty params", "<methodResponse><params/></methodResponse>", {}, std::nullopt},
+    {"values without a string child read empty",
+        Reply("<member><name>untyped</name><value>abc</value></member>"
+              "<member><name>i4</name><value><i4>5</i4></value></member>"
+              "<member><name>boolean</name><value><boolean>1</boolean></value></member>"),
+        {Line(u"untyped", 11, u""), Line(u"i4", 16, u""), Line(u"boolean", 11, u"")}, std::nullopt},
+    {"yid in other letter cases is a text member", Reply(Text("YID", "upper") + Text("Yid", "title")),
+        {Line(u"YID", 15, u"upper"), Line(u"Yid", 15, u"title")}, std::nullopt},
+    {"only the array's first element",
+        "<methodResponse><params><param><value><array><data>"
+        "<value><struct>" + Text("first", "1") + "</struct></value>"
+        "<value><struct>" + Text("second", "2") + "</struct></value>"
+        "</data></array></value></param></params></methodResponse>",
+        {Line(u"first", 13, u"1")}, std::nullopt},
+    {"yid without an int stops the listing before it",
+        Reply(Text("zipcode", "1010047") + Yid("<string>7</string>") + Text("after", "x")),
+        {Line(u"zipcode", 11, u"1010047")}, kNullToInteger},
+    {"yid with an empty int", Reply(Yid("<int></int>")), {}, kNullToInteger},
+    {"yid with a non-numeric int", Reply(Text("zipcode", "1010047") + Yid("<int>7a</int>")),
+        {Line(u"zipcode", 11, u"1010047")},
+        QStringLiteral("UnicodeString型から Integer 型へのバリアント型変換はできません")},
+    {"wrong root", "<methodCall><params><param><value><string>1010047</string></value></param></params></methodCall>",
+        {}, QStringLiteral("Interface はサポートされていません")},
+};
+
+std::vector<UnicodeString> MemoLines(TMemo& memo)
+{
+    std::vector<UnicodeString> lines;
+    for (int i = 0; i < memo.Lines->Count(); ++i)
+        lines.push_back(memo.Lines->Strings(i));
+    return lines;
+}
+
+// Presses the show-result button as the user does; the report, if one came up, is read and closed.
+std::optional<QString> PressShowResult(TForm1& form)
+{
+    const auto report = ReportShownBy([&] { form.Button3->click(); });
+    return report ? std::optional<QString>(report->text) : std::nullopt;
+}
+
+TEST(ShowResult, ListsTheReplyAndLeavesTheResponseFileAsSent)
+{
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const CurrentDirectory inDir(dir.path());
+        dir.Write("PostXML.xml", c.reply);
+        {
+            TForm1 form;
+            form.show();
+            ASSERT_EQ(form.FGetXMLFileName, u"PostXML.xml");
+            // The component saves changed documents on close; the listing must not rely on that being off.
+            ASSERT_TRUE(form.XMLDocument1->Options.Contains(doAutoSave));
+            for (const char* press : {"first press", "second press"}) {
+                SCOPED_TRACE(press);
+                EXPECT_EQ(PressShowResult(form), c.error);
+                EXPECT_EQ(MemoLines(*form.Memo1), c.lines);
+                EXPECT_EQ(dir.Read("PostXML.xml"), c.reply);
+            }
+        }
+        EXPECT_EQ(dir.Read("PostXML.xml"), c.reply) << "after the window was destroyed";
+    }
+}
+
+TEST(ShowResult, MissingResponseFileIsReportedWithAnEmptyListing)
+{
+    TempDir dir;
+    const CurrentDirectory inDir(dir.path());
+    TForm1 form;
+    form.show();
+    const auto error = PressShowResult(form);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QString::fromStdString((dir / "PostXML.xml").string()))) << error->toStdString();
+    EXPECT_EQ(MemoLines(*form.Memo1), std::vector<UnicodeString>{});
+}
+
+}  // namespace

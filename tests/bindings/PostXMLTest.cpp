@@ -1,0 +1,205 @@
+#include "PostXML.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+using namespace PostXML;
+
+namespace {
+
+// A reply whose array's first value holds the given struct content.
+std::string Reply(const std::string& structContent)
+{
+    return "<?xml version=\"1.0\"?>\n<methodResponse><params><param><value><array><data><value><struct>" +
+           structContent + "</struct></value></data></array></value></param></params></methodResponse>\n";
+}
+
+class PostXMLTest : public ::testing::Test {
+protected:
+    // Writes the bytes to a file in the temporary directory and loads it.
+    IXMLMethodResponseTypePtr Load(const std::string& bytes)
+    {
+        dir_.Write("PostXML.xml", bytes);
+        document_.LoadFromFile(FromUtf8((dir_ / "PostXML.xml").string()));
+        return GetMethodResponse(document_);
+    }
+
+    static IXMLStructTypePtr ArrayStruct(const IXMLMethodResponseTypePtr& root)
+    {
+        return root->GetParams()->GetParam()->GetValue()->GetArray()->GetData()->GetValue()->GetStruct();
+    }
+
+    // Element children by name, comments as "#comment"; text is left out.
+    static std::vector<UnicodeString> ChildNames(const IXMLNodePtr& node)
+    {
+        std::vector<UnicodeString> names;
+        const auto children = node->ChildNodes();
+        for (int i = 0; i < children->Count(); ++i) {
+            const auto child = children->Get(i);
+            if (child->NodeType() == TNodeType::ntElement)
+                names.push_back(child->NodeName());
+            else if (child->NodeType() == TNodeType::ntComment)
+                names.push_back(u"#comment");
+        }
+        return names;
+    }
+
+    TempDir dir_;
+    TXMLDocument document_;
+};
+
+TEST_F(PostXMLTest, MemberValueHoldingAStructIsItsOwnList)
+{
+    const auto root = Load(Reply(
+        "<member><name>outer</name><value><struct>"
+        "<member><name>a</name><value><string>1</string></value></member>"
+        "<member><name>b</name><value><string>2</string></value></member>"
+        "</struct></value></member>"));
+    const auto outer = ArrayStruct(root);
+    ASSERT_EQ(outer->Count(), 1);
+    const auto inner = outer->GetMember(0)->GetValue()->GetStruct();
+    ASSERT_EQ(inner->Count(), 2);
+    EXPECT_EQ(inner->GetMember(1)->GetName(), u"b");
+    EXPECT_EQ(inner->GetMember(1)->GetValue()->GetString(), u"2");
+}
+
+TEST_F(PostXMLTest, ArrayInArrayReachesTheFirstValueOfEachData)
+{
+    const auto root = Load(
+        "<methodResponse><params><param><value><array><data>"
+        "<value><array><data><value><string>deep</string></value><value><string>second</string></value></data></array></value>"
+        "<value><string>sibling</string></value>"
+        "</data></array></value></param></params></methodResponse>");
+    const auto outer = root->GetParams()->GetParam()->GetValue()->GetArray()->GetData()->GetValue();
+    EXPECT_EQ(outer->GetArray()->GetData()->GetValue()->GetString(), u"deep");
+}
+
+TEST_F(PostXMLTest, OnlyMemberElementsAreItems)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<UnicodeString> memberNames;
+    } cases[] = {
+        {"no children", "", {}},
+        {"other elements only", "<name>x</name><value/>", {}},
+        {"member, comment, member", "<member><name>a</name></member><!-- note --><member><name>b</name></member>",
+            {u"a", u"b"}},
+        {"text and other elements between",
+            "\n  <member><name>a</name></member>\n  <Member><name>x</name></Member><memberx/>"
+            "<member><name>b</name></member>\n",
+            {u"a", u"b"}},
+    };
+    for (const auto& c : cases) {
+        const auto items = ArrayStruct(Load(Reply(c.content)));
+        ASSERT_EQ(items->Count(), static_cast<int>(c.memberNames.size())) << c.name;
+        for (int i = 0; i < items->Count(); ++i)
+            EXPECT_EQ(items->GetMember(i)->GetName(), c.memberNames[i]) << c.name;
+    }
+}
+
+TEST_F(PostXMLTest, GetMemberOutsideTheItemsFailsWithTheListIndexError)
+{
+    const auto items = ArrayStruct(Load(Reply("<member/><!-- c --><member/>")));
+    for (const int index : {-1, 2}) {
+        try {
+            items->GetMember(index);
+            ADD_FAILURE() << "no error for " << index;
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), u"リストのインデックスが範囲を超えています (" + IntToStr(index) + u")");
+        }
+    }
+}
+
+TEST_F(PostXMLTest, AddMemberOnAnEmptyStructAppendsABareMember)
+{
+    const auto items = ArrayStruct(Load(Reply("<!-- c -->")));
+    const auto added = items->AddMember();
+    EXPECT_EQ(items->Count(), 1);
+    EXPECT_FALSE(added->HasChildNodes());
+    EXPECT_EQ(ChildNames(items), (std::vector<UnicodeString>{u"#comment", u"member"}));
+    EXPECT_TRUE(document_.Modified());
+}
+
+TEST_F(PostXMLTest, InsertMemberCountsEveryChildOfTheStruct)
+{
+    const auto items = ArrayStruct(Load(Reply("<member><name>a</name></member><!-- c -->")));
+    items->InsertMember(1)->SetName(u"b");
+    ASSERT_EQ(items->Count(), 2);
+    EXPECT_EQ(items->GetMember(1)->GetName(), u"b");
+    EXPECT_EQ(ChildNames(items), (std::vector<UnicodeString>{u"member", u"member", u"#comment"}));
+}
+
+TEST_F(PostXMLTest, SettersStoreTextUnchangedAndIntegersAsDecimal)
+{
+    const auto value = ArrayStruct(Load(Reply("<member><name>n</name><value/></member>")))->GetMember(0)->GetValue();
+    value->SetInt(-5);
+    EXPECT_EQ(value->GetInt(), -5);
+    EXPECT_EQ(value->ChildNodes()->FindNode(u"int")->Text(), u"-5");
+    value->SetString(u"true");
+    EXPECT_EQ(value->GetString(), u"true");
+}
+
+TEST_F(PostXMLTest, UnseenValueKindsReadEmptyOrFailAsIntegers)
+{
+    const struct {
+        const char* name;
+        std::string value;
+    } cases[] = {
+        {"untyped", "<value>12</value>"},
+        {"i4", "<value><i4>12</i4></value>"},
+        {"empty int", "<value><int/></value>"},
+    };
+    for (const auto& c : cases) {
+        const auto value = ArrayStruct(Load(Reply("<member><name>n</name>" + c.value + "</member>")))
+                               ->GetMember(0)
+                               ->GetValue();
+        EXPECT_EQ(value->GetString(), u"") << c.name;
+        try {
+            value->GetInt();
+            ADD_FAILURE() << c.name;
+        } catch (const EVariantTypeCastError& e) {
+            EXPECT_EQ(e.Message(), u"Null型から Integer 型へのバリアント型変換はできません") << c.name;
+        }
+    }
+}
+
+TEST_F(PostXMLTest, StringHoldingElementsFailsTheTextRule)
+{
+    const auto value = ArrayStruct(Load(Reply("<member><name>n</name><value><string><b/></string></value></member>")))
+                           ->GetMember(0)
+                           ->GetValue();
+    try {
+        value->GetString();
+        ADD_FAILURE() << "no error";
+    } catch (const EXMLDocError& e) {
+        EXPECT_EQ(e.Message(), u"要素 \"string\" に単一のテキスト ノードが含まれていません");
+    }
+}
+
+TEST_F(PostXMLTest, WrongRootFailsTheCastAndStaysAsItWas)
+{
+    dir_.Write("PostXML.xml", "<methodCall><params/></methodCall>");
+    document_.LoadFromFile(FromUtf8((dir_ / "PostXML.xml").string()));
+    EXPECT_THROW(GetMethodResponse(document_), EIntfCastError);
+    EXPECT_EQ(ChildNames(document_.DocumentElement()), (std::vector<UnicodeString>{u"params"}));
+    EXPECT_FALSE(document_.Modified());
+}
+
+TEST_F(PostXMLTest, FaultReplyWalkCreatesTheShapeAndEndsInAnEmptyStruct)
+{
+    const auto root = Load(
+        "<methodResponse><fault><value><struct><member><name>faultCode</name><value><int>4</int></value>"
+        "</member></struct></value></fault></methodResponse>");
+    const auto items = ArrayStruct(root);
+    EXPECT_EQ(items->Count(), 0);
+    EXPECT_FALSE(items->HasChildNodes());
+    EXPECT_EQ(ChildNames(root), (std::vector<UnicodeString>{u"fault", u"params"}));
+    EXPECT_TRUE(document_.Modified());
+}
+
+}  // namespace
