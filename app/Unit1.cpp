@@ -6,6 +6,9 @@
 #include "DiscardChangesGuard.h"
 #include "MemberLine.h"
 #include "PostXML.h"
+#include "Screen.h"
+#include "StaleResponse.h"
+#include "TMemoryStream.h"
 #include "Trim.h"
 #include "fetchAddressByPostcode.h"
 
@@ -115,6 +118,23 @@ void TForm1::FormShow(TObject* /*Sender*/)
 
 void TForm1::Button2Click(TObject* /*Sender*/)
 {
+    static constexpr const char16_t* endpoint = u"http://" LOOKUP_HOST u"/service/xmlrpc/";
+    Memo1->Clear();
+    TMemoryStream request;
+    TMemoryStream response;
+    // A request file that cannot be read goes to the error report, before any connection.
+    request.LoadFromFile(FSendXMLFileName);
+    Screen().SetCursor(crHourGlass);
+    try {
+        IdHTTP1->Post(endpoint, request, response);
+        ForgetStaleResponse(*XMLDocument1, FGetXMLFileName);
+        response.SaveToFile(FGetXMLFileName);
+        XMLDocument1->LoadFromFile(FGetXMLFileName);
+        Memo1->SetText(XMLDocument1->XML());
+    } catch (...) {
+        // Whatever went wrong with the exchange, the command ends without a word.
+    }
+    Screen().SetCursor(crDefault);
 }
 
 void TForm1::Button3Click(TObject* /*Sender*/)

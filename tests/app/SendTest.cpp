@@ -1,0 +1,142 @@
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "ErrorReport.h"
+#include "Exceptions.h"
+#include "QtText.h"
+#include "ScriptedReplies.h"
+#include "ScriptedServer.h"
+#include "Screen.h"
+#include "SysUtils.h"
+#include "TempDir.h"
+
+// These tests need port 80 on loopback: they run in a network namespace of their own.
+namespace {
+
+constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
+constexpr const char* kResponseFile = "PostXML.xml";
+constexpr std::string_view kOldResponse = "<old/>";
+
+// The window shown in a fresh working directory, a server on port 80 answering with reply.
+struct Window {
+    Window(const ScriptedReply& reply, const std::optional<std::string>& request)
+        : server({reply}, 80)
+    {
+        if (request)
+            dir.Write(kRequestFile, *request);
+        dir.Write(kResponseFile, kOldResponse);
+        form.show();
+        form.IdHTTP1->ReadTimeout = std::chrono::milliseconds(500);
+        form.Memo1->SetText(u"stale");
+        Screen().SetCursor(crHourGlass);
+    }
+
+    // Presses Button2; the error report it showed, if any.
+    std::optional<ErrorReport> Send()
+    {
+        return ReportShownBy([this] { form.Button2->click(); });
+    }
+
+    ScriptedServer server;
+    TempDir dir;
+    CurrentDirectory cwd{dir.path()};
+    TForm1 form;
+};
+
+// The XML text the component gives for a file, as the memo shows it.
+UnicodeString XmlOf(const std::filesystem::path& file)
+{
+    TXMLDocument document;
+    document.LoadFromFile(FromUtf8(file.string()));
+    return document.XML();
+}
+
+struct SendCase {
+    const char* name;
+    ScriptedReply reply;
+    std::optional<std::string> saved;  // the response file afterwards; nullopt: left as it was
+    bool shown;                         // Memo1 shows the saved reply as XML
+};
+
+class Send : public testing::TestWithParam<SendCase> {};
+
+TEST_P(Send, SavesAndShowsOnlyWhatSucceeds)
+{
+    Window window(GetParam().reply, "<methodCall/>");
+    EXPECT_FALSE(window.Send());
+    const std::string expectedFile = GetParam().saved.value_or(std::string(kOldResponse));
+    EXPECT_EQ(window.dir.Read(kResponseFile), expectedFile);
+    EXPECT_EQ(window.form.Memo1->Text(), GetParam().shown ? XmlOf(window.dir / kResponseFile) : u"");
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_EQ(window.server.Requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, Send,
+    testing::Values(SendCase{"OkXml", replies::Ok(replies::Xml), std::string(replies::Xml), true},
+                    SendCase{"Chunked", replies::OkChunkedWithTrailer(), "<a>chunked</a>", true},
+                    SendCase{"NoContent", replies::NoContent(), "", false},
+                    SendCase{"OkNotXml", replies::Ok("<html>error page"), "<html>error page", false},
+                    SendCase{"Found", replies::Found(), std::nullopt, false},
+                    SendCase{"OkWithLocation", replies::OkWithLocation(), std::nullopt, false},
+                    SendCase{"ServerErrorXml", replies::ServerErrorXml(), std::nullopt, false},
+                    SendCase{"Unauthorized", replies::Unauthorized(), std::nullopt, false},
+                    SendCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), std::nullopt, false},
+                    SendCase{"Silent", replies::Silent(), std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
+{
+    Window window(replies::Ok(replies::Xml), std::nullopt);
+    const std::optional<ErrorReport> report = window.Send();
+    ASSERT_TRUE(report);
+    const UnicodeString path = ExpandFileName(FromUtf8(kRequestFile));
+    EXPECT_EQ(ToUnicodeString(report->text), EFOpenError(path, SysErrorMessage(ENOENT)).Message());
+    EXPECT_EQ(report->icon, QMessageBox::Critical);
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_EQ(Screen().Cursor(), crHourGlass);
+    EXPECT_TRUE(window.server.Requests().empty());
+    EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+}
+
+TEST(SendOverAChangedResponse, SavesTheNewReplyNotTheHeldDocument)
+{
+    Window window(replies::Ok(replies::Xml), "<methodCall/>");
+    window.form.XMLDocument1->LoadFromFile(FromUtf8(kResponseFile));
+    window.form.XMLDocument1->DocumentElement()->ChildNodes()->Nodes(u"created");
+    ASSERT_TRUE(window.form.XMLDocument1->Modified());
+    EXPECT_FALSE(window.Send());
+    EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml);
+    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile));
+}
+
+TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)
+{
+    Window window(replies::Ok(replies::Xml), ReadFile(REQUEST_TEMPLATE));
+    EXPECT_FALSE(ReportShownBy([&] { window.form.Button1->click(); }));
+    const std::string prepared = window.dir.Read(kRequestFile);
+    EXPECT_FALSE(window.Send());
+    EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml);
+    ASSERT_EQ(window.server.Requests().size(), 1u);
+    const std::string request = window.server.Requests()[0];
+    EXPECT_TRUE(request.starts_with("POST /service/xmlrpc/ HTTP/1.0\r\n")) << request;
+    EXPECT_NE(request.find("\r\nHost: " LOOKUP_HOST "\r\n"), std::string::npos) << request;
+    EXPECT_TRUE(request.ends_with("\r\n\r\n" + prepared)) << request;
+}
+
+TEST(TwoSends, OpenTwoConnectionsAndCarryTheCookie)
+{
+    Window window(replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\nConnection: keep-alive\r\n", ScriptedReply::Then::KeepOpen),
+                  "<methodCall/>");
+    EXPECT_FALSE(window.Send());
+    EXPECT_FALSE(window.Send());
+    ASSERT_EQ(window.server.Requests().size(), 2u);
+    EXPECT_EQ(window.server.EarlierClosedAtAccept(), (std::vector<bool>{true, true}));
+    EXPECT_NE(window.server.Requests()[1].find("\r\nCookie: session=abc\r\n"), std::string::npos);
+}
+
+}  // namespace
