@@ -8,6 +8,20 @@
 #include "XMLText.h"
 #include "XMLTree.h"
 
+namespace {
+
+// The item namespace's declaration in scope at the element, or one declared on the item.
+xmlNs* ItemNamespace(xmlNode* element, xmlNode* item, const std::string& uri)
+{
+    if (uri.empty())
+        return nullptr;
+    if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, AsXml(uri)))
+        return inScope;
+    return xmlNewNs(item, AsXml(uri), nullptr);
+}
+
+}  // namespace
+
 struct TXMLNodeCollection::Items {
     std::string tag;  // UTF-8
     std::string namespaceURI;
@@ -108,16 +122,6 @@ IXMLNodeListPtr TXMLNodeCollection::List()
 {
     XMLTree::NodeOf(*this);
     return std::make_shared<XMLNodeList>(shared_from_this(), &ItemIndex, false);
-}
-
-// The item namespace's declaration in scope at the element, or one declared on the item.
-static xmlNs* ItemNamespace(xmlNode* element, xmlNode* item, const std::string& uri)
-{
-    if (uri.empty())
-        return nullptr;
-    if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, AsXml(uri)))
-        return inScope;
-    return xmlNewNs(item, AsXml(uri), nullptr);
 }
 
 IXMLNodePtr TXMLNodeCollection::AddItem(int index)

@@ -147,6 +147,21 @@ TEST(TXMLDocument, DocumentElementKeepsTheBinding)
     EXPECT_NE(std::dynamic_pointer_cast<ITyped>(xml.doc.DocumentElement()), nullptr);
 }
 
+TEST(TXMLDocument, RootHeldAsTwoClassesGivesTwoSafeViews)
+{
+    auto xml = std::make_unique<LoadedXml>("<call><p/></call>");
+    const auto plain = xml->doc.DocumentElement();
+    const auto typed = xml->doc.GetDocBinding(u"call", NodeClass<TTyped>(), u"");
+    EXPECT_EQ(std::dynamic_pointer_cast<ITyped>(plain), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ITyped>(typed), nullptr);
+    const auto child = typed->ChildNodes()->Nodes(u"p");
+    EXPECT_EQ(plain->ChildNodes()->Count(), 1);
+    xml.reset();
+    EXPECT_THROW(plain->NodeName(), EXMLDocError);
+    EXPECT_THROW(typed->NodeName(), EXMLDocError);
+    EXPECT_THROW(child->NodeName(), EXMLDocError);
+}
+
 // The three ways a held document is closed.
 struct Closing {
     const char* name;
