@@ -1,0 +1,217 @@
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QInputMethodQueryEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "TempDir.h"
+
+namespace {
+
+// The window as Run shows it: shown, active, with the focus where showing put it.
+struct ShownWindow {
+    ShownWindow()
+    {
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    TForm1 form;
+};
+
+}  // namespace
+
+TEST(MainWindow, BeforeShowingTheDefaultsAreNotYetSet)
+{
+    TForm1 form;
+    EXPECT_EQ(form.Edit1->Text(), u"");
+    EXPECT_EQ(form.FSendXMLFileName, u"");
+    EXPECT_EQ(form.FGetXMLFileName, u"");
+    EXPECT_EQ(form.Memo1->Lines->Text(), u"Memo1\r\n");
+    EXPECT_FALSE(form.XMLDocument1->Active());
+}
+
+TEST(MainWindow, ShownWithItsLayoutTextsAndDefaults)
+{
+    ShownWindow window;
+    TForm1& form = window.form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Kestavo専用 〒から住所検索\u3000XML-RPC"));
+    EXPECT_EQ(form.size(), QSize(392, 313));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Centred by its inner size, the outer frame being the window system's.
+    EXPECT_EQ(form.pos(), QPoint(screen.left() + (screen.width() - 392) / 2, screen.top() + (screen.height() - 313) / 2));
+
+    const struct {
+        QWidget* control;
+        QWidget* parent;
+        QRect bounds;
+    } controls[] = {
+        {form.Panel1, &form, {0, 0, 392, 41}},
+        {form.Button1, form.Panel1, {9, 9, 120, 25}},
+        {form.Button2, form.Panel1, {131, 9, 75, 25}},
+        {form.Edit1, form.Panel1, {288, 11, 88, 21}},
+        {form.Button3, form.Panel1, {208, 9, 75, 25}},
+        {form.Memo1, &form, {0, 41, 392, 272}},
+    };
+    for (const auto& c : controls) {
+        EXPECT_EQ(c.control->parentWidget(), c.parent) << c.control->metaObject()->className();
+        EXPECT_EQ(c.control->geometry(), c.bounds) << c.control->metaObject()->className();
+    }
+
+    EXPECT_EQ(form.Button1->text(), QStringLiteral("リクエスト用XML生成"));
+    EXPECT_EQ(form.Button2->text(), QStringLiteral("送信"));
+    EXPECT_EQ(form.Button3->text(), QStringLiteral("結果表示"));
+    EXPECT_EQ(form.Edit1->Text(), u"1010047");
+    EXPECT_EQ(form.Memo1->Lines->Count(), 1);
+    EXPECT_EQ(form.Memo1->Lines->Strings(0), u"Memo1");
+    EXPECT_EQ(form.FSendXMLFileName, u"fetchAddressByPostcode.xml");
+    EXPECT_EQ(form.FGetXMLFileName, u"PostXML.xml");
+    EXPECT_EQ(QApplication::focusWidget(), form.Button1);
+    EXPECT_FALSE(form.XMLDocument1->Active());
+    EXPECT_EQ(form.XMLDocument1->Options,
+        (TXMLDocOptions{doNodeAutoCreate, doAttrNull, doAutoPrefix, doNamespaceDecl, doAutoSave}));
+    EXPECT_EQ(form.XMLDocument1->DOMVendorDesc, u"MSXML");
+}
+
+TEST(MainWindow, FontsResolveToTheirStandIns)
+{
+    ShownWindow window;
+    TForm1& form = window.form;
+    const struct {
+        QWidget* control;
+        const char* family;
+        int emHeight;
+    } cases[] = {
+        {&form, "DejaVu Sans", 11},
+        {form.Panel1, "DejaVu Sans", 11},
+        {form.Button1, "DejaVu Sans", 11},
+        {form.Edit1, "IPAGothic", 13},
+        {form.Memo1, "IPAGothic", 15},
+    };
+    for (const auto& c : cases) {
+        const QFontInfo font(c.control->font());
+        EXPECT_EQ(font.family(), QString::fromUtf8(c.family)) << c.control->metaObject()->className();
+        EXPECT_EQ(font.pixelSize(), c.emHeight) << c.control->metaObject()->className();
+    }
+}
+
+TEST(MainWindow, FrameTitleBarAndIcon)
+{
+    ShownWindow window;
+    TForm1& form = window.form;
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(form.minimumSize(), form.maximumSize());
+    QList<QSize> sizes = form.windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));
+}
+
+TEST(MainWindow, MemoSettings)
+{
+    ShownWindow window;
+    TMemo& memo = *window.form.Memo1;
+    EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(memo.isReadOnly());
+}
+
+TEST(MainWindow, ResizingKeepsTheStripAt41AndGivesTheRestToTheMemo)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 480}, {392, 313}, {200, 100}};
+    for (const auto& s : sizes) {
+        ShownWindow window;
+        TForm1& form = window.form;
+        form.resize(s.width, s.height);
+        EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, s.width, 41)) << s.width;
+        EXPECT_EQ(form.Memo1->geometry(), QRect(0, 41, s.width, s.height - 41)) << s.width;
+        EXPECT_EQ(form.Button1->geometry(), QRect(9, 9, 120, 25)) << s.width;
+        EXPECT_EQ(form.Edit1->geometry(), QRect(288, 11, 88, 21)) << s.width;
+    }
+}
+
+TEST(MainWindow, TabOrderEndsInTheMemoWhichKeepsATypedTab)
+{
+    ShownWindow window;
+    TForm1& form = window.form;
+    const QWidget* expected[] = {form.Button2, form.Edit1, form.Button3, form.Memo1};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
+    }
+    form.Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClick(form.Memo1, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Memo1);
+    EXPECT_EQ(form.Memo1->Lines->Strings(0), u"\tMemo1");
+
+    // The stop falls at every second average character width; the font is fixed-pitch.
+    QTextCursor cursor = form.Memo1->textCursor();
+    cursor.setPosition(0);
+    const int start = form.Memo1->cursorRect(cursor).left();
+    cursor.setPosition(1);
+    EXPECT_EQ(form.Memo1->cursorRect(cursor).left() - start, QFontMetrics(form.Memo1->font()).horizontalAdvance("ab"));
+}
+
+TEST(MainWindow, PostalCodeBoxTakesDigitsOnlyWithoutInputMethod)
+{
+    ShownWindow window;
+    TEdit& edit = *window.form.Edit1;
+    edit.clear();
+    QTest::keyClicks(&edit, QStringLiteral("1a0-1b"));
+    EXPECT_EQ(edit.Text(), u"101");
+    QApplication::clipboard()->setText(QStringLiteral("0047x"));
+    edit.paste();
+    EXPECT_EQ(edit.Text(), u"101");
+    QApplication::clipboard()->setText(QStringLiteral("0047"));
+    edit.paste();
+    EXPECT_EQ(edit.Text(), u"1010047");
+
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(&edit, &query);
+    EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
+}
+
+TEST(MainWindow, EnterOrSpaceClickTheFocusedButtonButNoButtonIsDefault)
+{
+    TempDir dir;
+    dir.Write("fetchAddressByPostcode.xml", ReadFile(REQUEST_TEMPLATE));
+    const CurrentDirectory cwd(dir.path());
+    const struct {
+        const char* name;
+        Qt::Key key;
+        bool onEdit;
+        bool prepares;
+    } cases[] = {
+        {"enter on Button1", Qt::Key_Return, false, true},
+        {"space on Button1", Qt::Key_Space, false, true},
+        {"enter in Edit1", Qt::Key_Return, true, false},
+        {"escape in Edit1", Qt::Key_Escape, true, false},
+    };
+    for (const auto& c : cases) {
+        ShownWindow window;
+        TForm1& form = window.form;
+        QSignalSpy clicks1(form.Button1, &QPushButton::clicked);
+        QSignalSpy clicks2(form.Button2, &QPushButton::clicked);
+        QSignalSpy clicks3(form.Button3, &QPushButton::clicked);
+        QWidget* target = c.onEdit ? static_cast<QWidget*>(form.Edit1) : form.Button1;
+        target->setFocus();
+        QTest::keyClick(target, c.key);
+        EXPECT_EQ(clicks1.count(), c.prepares ? 1 : 0) << c.name;
+        EXPECT_EQ(clicks2.count() + clicks3.count(), 0) << c.name;
+        EXPECT_EQ(form.Memo1->Text(), c.prepares ? form.XMLDocument1->XML() : u"Memo1\r\n") << c.name;
+    }
+}

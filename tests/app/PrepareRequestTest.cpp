@@ -1,0 +1,202 @@
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <linux/capability.h>
+#include <optional>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "ErrorReport.h"
+#include "Exceptions.h"
+#include "QtText.h"
+#include "SysUtils.h"
+#include "TempDir.h"
+
+namespace {
+
+constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
+
+// The window shown in a fresh working directory that holds the given request file, if any.
+struct Window {
+    explicit Window(const std::optional<std::string>& request)
+    {
+        if (request)
+            dir.Write(kRequestFile, *request);
+        form.show();
+    }
+
+    // Types the code and presses Button1; the error report it showed, if any.
+    std::optional<ErrorReport> Prepare(const UnicodeString& code)
+    {
+        form.Edit1->SetText(code);
+        return ReportShownBy([this] { form.Button1->click(); });
+    }
+
+    TempDir dir;
+    CurrentDirectory cwd{dir.path()};
+    TForm1 form;
+};
+
+// An element as name(children) or, when it has no child elements, name=text.
+std::string Outline(IXMLNode& element)
+{
+    std::string children;
+    const IXMLNodeListPtr nodes = element.ChildNodes();
+    for (int i = 0; i < nodes->Count(); ++i) {
+        const IXMLNodePtr child = nodes->Get(i);
+        if (child->NodeType() == TNodeType::ntElement)
+            children += (children.empty() ? "" : ",") + Outline(*child);
+    }
+    if (children.empty())
+        return ToUtf8(element.NodeName()) + "=" + ToUtf8(element.Text());
+    return ToUtf8(element.NodeName()) + "(" + children + ")";
+}
+
+// The elements of the saved request file, read by a document of its own.
+std::string OutlineOfFile(const std::filesystem::path& file)
+{
+    TXMLDocument document;
+    document.Options = {doAttrNull};
+    document.LoadFromFile(FromUtf8(file.string()));
+    return Outline(*document.DocumentElement());
+}
+
+// The message the XML component raises when it loads the file.
+UnicodeString LoadError(const std::filesystem::path& file)
+{
+    try {
+        TXMLDocument document;
+        document.LoadFromFile(FromUtf8(file.string()));
+    } catch (const Exception& error) {
+        return error.Message();
+    }
+    return u"(loaded)";
+}
+
+// Lets file permissions bind this thread even when it runs as root, for the scope.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        syscall(SYS_capset, &header_, reduced);
+    }
+    ~WithoutPermissionOverride() { syscall(SYS_capset, &header_, saved_); }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
+
+const std::string kTemplate = ReadFile(REQUEST_TEMPLATE);
+
+}  // namespace
+
+TEST(PrepareRequest, StoresTheTrimmedCodeAndShowsTheSavedXML)
+{
+    const struct {
+        UnicodeString typed;
+        const char* stored;
+    } cases[] = {
+        {u"1010047", "1010047"},
+        {u"  1010047 ", "1010047"},
+        {u"", ""},
+        {u"\t123", "123"},
+        {u"\u30001010047", "\u30001010047"},
+    };
+    for (const auto& c : cases) {
+        Window window(kTemplate);
+        EXPECT_FALSE(window.Prepare(c.typed)) << c.stored;
+        EXPECT_EQ(OutlineOfFile(window.dir / kRequestFile),
+            std::string("methodCall(methodName=fetchAddressByPostcode,params(param(value(string=") + c.stored + "))))");
+        EXPECT_EQ(window.form.Memo1->Text(), window.form.XMLDocument1->XML()) << c.stored;
+        EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + FromUtf8(c.stored)), UnicodeString::npos) << c.stored;
+        EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.stored;
+    }
+}
+
+TEST(PrepareRequest, CreatesMissingElementsLastAndLeavesTheRestAlone)
+{
+    const struct {
+        const char* request;
+        const char* saved;
+    } cases[] = {
+        {"<methodCall><methodName>x.y</methodName></methodCall>",
+            "methodCall(methodName=x.y,params(param(value(string=1010047))))"},
+        {"<methodCall><params><extra/></params><methodName>x</methodName></methodCall>",
+            "methodCall(params(extra=,param(value(string=1010047))),methodName=x)"},
+        {"<methodCall><params><param><i4>1</i4></param><param/></params></methodCall>",
+            "methodCall(params(param(i4=1,value(string=1010047)),param=))"},
+        {"<methodCall><params><param><value><int>3</int></value></param></params></methodCall>",
+            "methodCall(params(param(value(int=3,string=1010047))))"},
+        {"<methodCall><methodName>anything at all</methodName><params><param><value><string>old</string>"
+         "</value></param></params></methodCall>",
+            "methodCall(methodName=anything at all,params(param(value(string=1010047))))"},
+    };
+    for (const auto& c : cases) {
+        Window window(std::string(c.request));
+        EXPECT_FALSE(window.Prepare(u"1010047")) << c.request;
+        EXPECT_EQ(OutlineOfFile(window.dir / kRequestFile), c.saved);
+    }
+}
+
+TEST(PrepareRequest, TwiceGivesTheSameFileAndText)
+{
+    Window window(kTemplate);
+    ASSERT_FALSE(window.Prepare(u"1010047"));
+    const std::string bytes = window.dir.Read(kRequestFile);
+    const UnicodeString text = window.form.Memo1->Text();
+    ASSERT_FALSE(window.Prepare(u"1010047"));
+    EXPECT_EQ(window.dir.Read(kRequestFile), bytes);
+    EXPECT_EQ(window.form.Memo1->Text(), text);
+}
+
+TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
+{
+    const auto fullPath = [](const Window& w) { return FromUtf8((w.dir / kRequestFile).string()); };
+    const struct {
+        const char* name;
+        std::optional<std::string> request;
+        bool readOnly;
+        std::function<UnicodeString(const Window&)> message;
+    } cases[] = {
+        {"missing file", std::nullopt, false,
+            [&](const Window& w) {
+                return EDOMParseError(EFOpenError(fullPath(w), SysErrorMessage(ENOENT)).Message(), 0, u"").Message();
+            }},
+        {"malformed XML", "<methodCall><params>\n</methodCall>", false,
+            [](const Window& w) { return LoadError(w.dir / kRequestFile); }},
+        {"wrong root", "<methodResponse><params/></methodResponse>", false,
+            [](const Window&) { return EIntfCastError().Message(); }},
+        {"string with child elements",
+            "<methodCall><params><param><value><string><b>1</b></string></value></param></params></methodCall>", false,
+            [](const Window&) { return EXMLDocError::NotSingleTextNode(u"string").Message(); }},
+        {"unwritable file", kTemplate, true,
+            [&](const Window& w) { return EFCreateError(fullPath(w), SysErrorMessage(EACCES)).Message(); }},
+    };
+    for (const auto& c : cases) {
+        Window window(c.request);
+        if (c.readOnly)
+            std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_read);
+        std::optional<ErrorReport> report;
+        {
+            const WithoutPermissionOverride asAnyUser;
+            report = window.Prepare(u"1010047");
+        }
+        ASSERT_TRUE(report) << c.name;
+        EXPECT_EQ(report->text, ToQString(c.message(window))) << c.name;
+        EXPECT_EQ(report->title, DefaultTitle()) << c.name;
+        EXPECT_EQ(report->icon, QMessageBox::Critical) << c.name;
+        EXPECT_EQ(report->buttons, QMessageBox::Ok) << c.name;
+        EXPECT_EQ(window.form.Memo1->Lines->Count(), 0) << c.name;
+        if (c.request)
+            EXPECT_EQ(window.dir.Read(kRequestFile), *c.request) << c.name;
+        else
+            EXPECT_FALSE(std::filesystem::exists(window.dir / kRequestFile)) << c.name;
+    }
+}

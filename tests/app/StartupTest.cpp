@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kCaption = "Kestavo専用 〒から住所検索\u3000XML-RPC";
+
+// A child process, killed and reaped if it is still running when the scope ends.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, posix_spawn_file_actions_t* files = nullptr)
+    {
+        std::vector<char*> args, vars;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& v : env)
+            vars.push_back(const_cast<char*>(v.c_str()));
+        args.push_back(nullptr);
+        vars.push_back(nullptr);
+        if (posix_spawn(&pid_, args[0], files, nullptr, args.data(), vars.data()) != 0)
+            pid_ = -1;
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+    // The exit status once the child has ended, nullopt while it runs.
+    std::optional<int> Poll()
+    {
+        int status = 0;
+        if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_)
+            return std::nullopt;
+        pid_ = -1;
+        return status;
+    }
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A private X server on a display number it picks itself.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, fds[1], 3);
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+            std::vector<std::string>{}, &files);
+        posix_spawn_file_actions_destroy(&files);
+        ::close(fds[1]);
+        char number[16] = {};
+        const ssize_t got = ::read(fds[0], number, sizeof number - 1);
+        ::close(fds[0]);
+        if (got > 0)
+            name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
+    const std::string& Name() const { return name_; }
+
+private:
+    std::unique_ptr<Child> server_;
+    std::string name_;
+};
+
+std::string WindowName(Display* display, Window window)
+{
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success
+        && data)
+        name.assign(reinterpret_cast<char*>(data), count);
+    if (data)
+        XFree(data);
+    return name;
+}
+
+// The mapped top-level window with the caption, or None.
+Window FindShownWindow(Display* display, const std::string& caption)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = None;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && found == None; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                && WindowName(display, children[i]) == caption)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+// What a window manager sends when the user presses the close box.
+void RequestClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// The test's environment for the program, on the given display instead of Qt's offscreen platform.
+std::vector<std::string> ProgramEnvironment(const std::string& display)
+{
+    std::vector<std::string> env;
+    for (char** var = environ; *var; ++var) {
+        const std::string entry = *var;
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    return env;
+}
+
+}  // namespace
+
+TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
+{
+    const VirtualDisplay server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
+    ASSERT_TRUE(display);
+
+    TempDir dir;
+    const std::string request = ReadFile(REQUEST_TEMPLATE);
+    dir.Write("fetchAddressByPostcode.xml", request);
+    const CurrentDirectory cwd(dir.path());
+    Child program({LOOKUP_PROGRAM}, ProgramEnvironment(server.Name()));
+    ASSERT_TRUE(program.Started());
+
+    // Waits as long as the program runs; the test's time-out bounds a window that never comes.
+    Window window = None;
+    while (window == None && !program.Poll()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window = FindShownWindow(display.get(), kCaption);
+    }
+    ASSERT_NE(window, None) << "the program ended without showing its window";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
+    EXPECT_EQ(attributes.width, 392);
+    EXPECT_EQ(attributes.height, 313);
+
+    RequestClose(display.get(), window);
+    const int status = program.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Closing before any command has run writes no file.
+    EXPECT_EQ(dir.Read("fetchAddressByPostcode.xml"), request);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
