@@ -5,7 +5,6 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "HttpError.h"
@@ -28,7 +27,10 @@ constexpr std::size_t ReadChunk = 256 * 1024;
 
 }  // namespace
 
-Connection::Connection(asio::io_context& context, Limits limits) : context_(context), limits_(limits), stream_(context) {}
+Connection::Connection(asio::io_context& context, Limits limits)
+    : context_(context), limits_(limits), stream_(context), reader_([this](beast::flat_buffer& buffer) { return Fill(buffer); })
+{
+}
 
 Connection::~Connection()
 {
@@ -86,55 +88,20 @@ void Connection::Send(PostRequest& request)
         Fail("sending the request", result);
 }
 
-bool Connection::Fill()
+bool Connection::Fill(beast::flat_buffer& buffer)
 {
     beast::error_code result;
     std::size_t got = 0;
     stream_.expires_at(Bound(limits_.silence));
-    stream_.async_read_some(buffer_.prepare(ReadChunk), [&](const beast::error_code& ec, std::size_t n) {
+    stream_.async_read_some(buffer.prepare(ReadChunk), [&](const beast::error_code& ec, std::size_t n) {
         result = ec;
         got = n;
     });
     Run();
-    buffer_.commit(got);
-    if (result == asio::error::eof) {
-        peerClosed_ = true;
+    buffer.commit(got);
+    if (result == asio::error::eof)
         return false;
-    }
     if (result)
         Fail("reading the reply", result);
     return true;
-}
-
-template <class Done>
-void Connection::ParseUntil(ReplyParser& reply, Done done)
-{
-    while (!done()) {
-        beast::error_code ec;
-        if (buffer_.size() > 0) {
-            const std::size_t used = reply.put(buffer_.data(), ec);
-            buffer_.consume(used);
-            if (ec && ec != http::error::need_more)
-                Fail("reading the reply", ec);
-            if (!ec && used > 0)
-                continue;
-        }
-        if (Fill())
-            continue;
-        if (!reply.got_some())
-            throw EHttpError(u"reading the reply: connection closed before the status line");
-        reply.put_eof(ec);
-        if (ec || !done())
-            Fail("reading the reply", ec ? ec : http::error::partial_message);
-    }
-}
-
-void Connection::ReadHeader(ReplyParser& reply)
-{
-    ParseUntil(reply, [&] { return reply.is_header_done(); });
-}
-
-void Connection::ReadBody(ReplyParser& reply)
-{
-    ParseUntil(reply, [&] { return reply.is_done(); });
 }

@@ -6,14 +6,12 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/span_body.hpp>
 
-#include "StreamBody.h"
+#include "ReplyReader.h"
 #include "Url.h"
 
 using PostRequest = boost::beast::http::request<boost::beast::http::span_body<const char>>;
-using ReplyParser = boost::beast::http::response_parser<StreamBody>;
 
 // One TCP connection to a server, every step of it run to completion on the calling thread
 // and bounded in time. Each step throws EHttpError when it fails or runs out of time.
@@ -34,22 +32,16 @@ public:
 
     void Open(const Endpoint& endpoint);
     void Send(PostRequest& request);
-    // Reads up to the end of the reply head; bytes after it stay buffered for the body.
-    void ReadHeader(ReplyParser& reply);
-    void ReadBody(ReplyParser& reply);
-    // True once the peer has ended its side of the connection.
-    bool PeerClosed() const noexcept { return peerClosed_; }
+    // The reply's bytes, read from the socket as the parser needs them.
+    ReplyReader& Reader() noexcept { return reader_; }
 
 private:
-    template <class Done>
-    void ParseUntil(ReplyParser& reply, Done done);
-    bool Fill();
+    bool Fill(boost::beast::flat_buffer& buffer);
     void Run();
     Clock::time_point Bound(std::chrono::milliseconds wait) const;
 
     boost::asio::io_context& context_;
     Limits limits_;
     boost::beast::tcp_stream stream_;
-    boost::beast::flat_buffer buffer_;
-    bool peerClosed_ = false;
+    ReplyReader reader_;
 };
