@@ -10,6 +10,8 @@ struct Case {
     std::optional<std::uint32_t> code;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class PostcodeTest : public testing::TestWithParam<Case> {};
 
 TEST_P(PostcodeTest, ReadsSevenDigitsOrRefuses) {
