@@ -1,6 +1,7 @@
 // Times the show-result command: the real Button3Click of a real TForm1, on the "PostXML.xml"
 // in the working directory. Usage: bench_show REPEATS. Prints the median seconds of one
-// press, until the lines stand in the result area, and the number of lines listed.
+// press until the lines stand in the result area, the median of the handler alone (load,
+// walk, lines kept back by the memo), and the number of lines listed.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,13 @@
 
 #include "Application.h"
 #include "Unit1.h"
+
+static double Median(std::vector<double> values)
+{
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 int main(int argc, char** argv)
 {
@@ -24,15 +32,18 @@ int main(int argc, char** argv)
     Form1->show();
     QApplication::processEvents();
 
-    std::vector<double> seconds;
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> press;
+    std::vector<double> handler;
     for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         Form1->Button3->click();
+        const auto clicked = Clock::now();
         // The memo takes the appended lines over when control is back in the event loop.
         QApplication::processEvents();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        press.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        handler.push_back(std::chrono::duration<double>(clicked - start).count());
     }
-    std::nth_element(seconds.begin(), seconds.begin() + repeats / 2, seconds.end());
-    std::printf("%.6f %d\n", seconds[static_cast<std::size_t>(repeats / 2)], Form1->Memo1->Lines->Count());
+    std::printf("%.6f %.6f %d\n", Median(press), Median(handler), Form1->Memo1->Lines->Count());
     return 0;
 }

@@ -64,10 +64,10 @@ def time_command(binary, folder, members):
         text=True,
         env={**os.environ, "QT_QPA_PLATFORM": "offscreen"},
     ).stdout.split()
-    seconds, lines = float(out[0]), int(out[1])
+    press, handler, lines = float(out[0]), float(out[1]), int(out[2])
     if lines != members:
         sys.exit(f"Button3Click listed {lines} lines, expected {members}")
-    return seconds
+    return press, handler
 
 
 def main():
@@ -89,12 +89,14 @@ def main():
             rows.append((members, os.path.getsize(path), time_command(binary, folder, members),
                          time_python(path, members)))
 
-    print(f"median of {REPEATS} runs per cell")
-    print(f"{'members':>9} {'file KiB':>9} {'Button3Click ms':>16} {'python ms':>10} {'speed-up':>9}")
-    for members, size, ours, peer in rows:
-        print(f"{members:>9} {size // 1024:>9} {ours * 1e3:>16.1f} {peer * 1e3:>10.1f} {peer / ours:>8.1f}x")
-    growth = rows[2][2] / rows[1][2]
-    print(f"Button3Click growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[2][3] / rows[1][3]:.1f}x)")
+    print(f"median of {REPEATS} runs per cell; press: Button3Click until the lines stand in Memo1,")
+    print("handler: Button3Click alone (the memo takes its lines over in the event loop after it)")
+    print(f"{'members':>9} {'file KiB':>9} {'press ms':>9} {'handler ms':>11} {'python ms':>10} {'speed-up':>9}")
+    for members, size, (press, handler), peer in rows:
+        print(f"{members:>9} {size // 1024:>9} {press * 1e3:>9.1f} {handler * 1e3:>11.1f} {peer * 1e3:>10.1f}"
+              f" {peer / press:>8.1f}x")
+    growth = rows[2][2][0] / rows[1][2][0]
+    print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[2][3] / rows[1][3]:.1f}x)")
 
 
 if __name__ == "__main__":
