@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <sys/mman.h>
+
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/message.hpp>
@@ -10,6 +12,17 @@
 
 #include "TMemoryStream.h"
 #include "Timeouts.h"
+
+// Asks the kernel for large pages over the whole pages inside [data, data + size): a large
+// body then fills a few hundred pages instead of thousands. Advice only; nothing else changes.
+inline void AdviseHugePages(const char* data, std::size_t size)
+{
+    constexpr std::uintptr_t page = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // A reply body that goes straight into a caller's stream as it arrives, or nowhere when no stream is set.
 struct StreamBody {
@@ -26,8 +39,11 @@ struct StreamBody {
 
         void init(const boost::optional<std::uint64_t>& length, boost::beast::error_code& ec)
         {
-            if (body_.target && length)
-                body_.target->Reserve(body_.target->Size() + static_cast<std::size_t>(std::min<std::uint64_t>(*length, BodyReserveLimit)));
+            if (body_.target && length) {
+                const std::size_t total = body_.target->Size() + static_cast<std::size_t>(std::min<std::uint64_t>(*length, BodyReserveLimit));
+                body_.target->Reserve(total);
+                AdviseHugePages(body_.target->Bytes().data(), total);
+            }
             ec = {};
         }
 
