@@ -131,7 +131,7 @@ void TXMLNode::SetText(const UnicodeString& text)
     if (!created)
         throw std::bad_alloc();
     xmlAddChild(node, created);
-    tree.ChildrenChanged(node);
+    tree.ChildAppended();
 }
 
 NodeValue TXMLNode::GetNodeValue() const

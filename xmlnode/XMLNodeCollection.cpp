@@ -69,16 +69,11 @@ bool TXMLNodeCollection::OffersItemInterface(TXMLNodeClass nodeClass)
 const std::vector<xmlNode*>& TXMLNodeCollection::ItemIndex(TXMLNode& view)
 {
     auto& collection = static_cast<TXMLNodeCollection&>(view);
-    auto& index = XMLTree::StateOf(view).items;
-    if (!index) {
-        auto built = std::make_unique<std::vector<xmlNode*>>();
-        for (xmlNode* child : XMLTree::ChildIndex(view))
-            if (child->type == XML_ELEMENT_NODE && collection.items_->tag == reinterpret_cast<const char*>(child->name) &&
-                collection.OffersItemInterface(XMLTree::ChildClass(view, child)))
-                built->push_back(child);
-        index = std::move(built);
-    }
-    return *index;
+    const xmlNode* element = XMLTree::NodeOf(view);
+    return XMLTree::Indexed(XMLTree::StateOf(view).items, element, [&](const xmlNode* child) {
+        return child->type == XML_ELEMENT_NODE && collection.items_->tag == reinterpret_cast<const char*>(child->name) &&
+            collection.OffersItemInterface(XMLTree::ChildClass(view, child));
+    });
 }
 
 xmlNode* TXMLNodeCollection::ItemAt(int index)
@@ -135,10 +130,12 @@ IXMLNodePtr TXMLNodeCollection::AddItem(int index)
     if (!item)
         throw std::bad_alloc();
     xmlSetNs(item, ItemNamespace(element, item, items_->namespaceURI));
-    if (index == -1 || index == static_cast<int>(children.size()))
+    if (index == -1 || index == static_cast<int>(children.size())) {
         xmlAddChild(element, item);
-    else
+        tree.ChildAppended();
+    } else {
         xmlAddPrevSibling(children[static_cast<std::size_t>(index)], item);
-    tree.ChildrenChanged(element);
+        tree.ChildrenChanged(element);
+    }
     return tree.View(item, XMLTree::ChildClass(*this, item));
 }

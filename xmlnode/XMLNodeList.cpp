@@ -53,7 +53,7 @@ IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name)
     if (!created)
         throw std::bad_alloc();
     xmlAddChild(parent, created);
-    tree.ChildrenChanged(parent);
+    tree.ChildAppended();
     return ViewOf(created);
 }
 

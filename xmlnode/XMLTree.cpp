@@ -158,13 +158,7 @@ TXMLNodeClass XMLTree::ChildClass(const TXMLNode& parent, const xmlNode* child)
 
 const std::vector<xmlNode*>& XMLTree::ChildIndex(TXMLNode& view)
 {
-    xmlNode* node = NodeOf(view);
-    auto& index = view.state_->children;
-    if (!index) {
-        index = std::make_unique<std::vector<xmlNode*>>();
-        if (node->type == XML_ELEMENT_NODE)
-            for (xmlNode* child = node->children; child; child = child->next)
-                index->push_back(child);
-    }
-    return *index;
+    const xmlNode* node = NodeOf(view);
+    const bool element = node->type == XML_ELEMENT_NODE;
+    return Indexed(view.state_->children, node, [element](const xmlNode*) { return element; });
 }

@@ -7,6 +7,14 @@
 #include "XMLDoc.h"
 #include "XmlParse.h"
 
+// The children of one element that pass a test, in order, indexed in one pass. Children
+// appended later are taken in on the next use, from the last child already looked at;
+// any other change drops the index.
+struct NodeIndex {
+    std::vector<xmlNode*> entries;
+    xmlNode* covered = nullptr;
+};
+
 // What a view knows about itself. node and tree are null once the view is detached
 // (its node removed, or its document closed); every operation checks that first.
 struct TXMLNode::State {
@@ -20,10 +28,9 @@ struct TXMLNode::State {
     XMLTree* tree = nullptr;
     TXMLNodeClass nodeClass = nullptr;  // the class the view was created as; nullptr: plain
     std::vector<Registration> registrations;
-    // One-pass indexes of the element's children and of its collection items; dropped
-    // whenever the element's children change.
-    std::unique_ptr<std::vector<xmlNode*>> children;
-    std::unique_ptr<std::vector<xmlNode*>> items;
+    // Indexes of the element's children and of its collection items.
+    std::unique_ptr<NodeIndex> children;
+    std::unique_ptr<NodeIndex> items;
 };
 
 // One held libxml2 document and the live views onto it. The canonical view of a node is
@@ -47,8 +54,11 @@ public:
     // The live view of node as nodeClass (nullptr: plain), created, bound and constructed
     // when there is none.
     std::shared_ptr<TXMLNode> View(xmlNode* node, TXMLNodeClass nodeClass);
-    // The element's children changed: the document is modified and its indexes are stale.
+    // A child was inserted before others or removed: the document is modified and the
+    // element's indexes are dropped.
     void ChildrenChanged(xmlNode* element);
+    // A child was appended last: the indexes take it in when next used.
+    void ChildAppended() noexcept { modified_ = true; }
     // Unlinks and frees node with its subtree, detaching their views first.
     void RemoveNode(xmlNode* node);
 
@@ -63,6 +73,21 @@ public:
     // The element's children in order, indexed once until they change.
     static const std::vector<xmlNode*>& ChildIndex(TXMLNode& view);
     static XMLTree& TreeOf(const TXMLNode& view);
+
+    // The entries of index, first brought up to date with children appended since.
+    template <class Keep>
+    static const std::vector<xmlNode*>& Indexed(std::unique_ptr<NodeIndex>& index, const xmlNode* element, Keep keep)
+    {
+        if (!index)
+            index = std::make_unique<NodeIndex>();
+        xmlNode* next = index->covered ? index->covered->next : element->children;
+        for (; next; next = next->next) {
+            if (keep(next))
+                index->entries.push_back(next);
+            index->covered = next;
+        }
+        return index->entries;
+    }
 
 private:
     static void Detach(TXMLNode& view) noexcept;

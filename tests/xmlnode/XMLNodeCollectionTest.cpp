@@ -163,4 +163,14 @@ TEST(TXMLNodeCollection, ItemsFollowChildrenAddedThroughTheChildList)
     EXPECT_EQ(ItemTexts(*list), (Texts{u"new", u"0"}));
 }
 
+TEST(TXMLNodeCollection, ItemCreatedByNameAfterCountingIsCounted)
+{
+    LoadedXml xml("<list><x/></list>");
+    const auto list = Bind(xml);
+    ASSERT_EQ(list->Count(), 0);
+    list->ChildNodes()->Nodes(u"item")->SetText(u"0");
+    list->AddItem(-1)->SetText(u"1");
+    EXPECT_EQ(ItemTexts(*list), (Texts{u"0", u"1"}));
+}
+
 }  // namespace
