@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cerrno>
 #include <optional>
 
@@ -61,6 +63,8 @@ struct SendCase {
     std::optional<std::string> saved;  // the response file afterwards; nullopt: left as it was
     bool shown;                         // Memo1 shows the saved reply as XML
 };
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
 class Send : public testing::TestWithParam<SendCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace std::chrono;
 
 namespace {
@@ -23,6 +25,8 @@ struct HeaderCase {
     std::string header;
     std::vector<Expected> cookies;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class SetCookieLine : public testing::TestWithParam<HeaderCase> {};
 
@@ -72,6 +76,8 @@ struct DateCase {
     std::string text;
     std::optional<system_clock::time_point> when;
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
 
 class CookieDate : public testing::TestWithParam<DateCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -21,6 +23,8 @@ struct JarCase {
     std::string cookie2;
     std::chrono::seconds later = 0s;  // how long after the settings the request goes out
 };
+
+void PrintTo(const JarCase& c, std::ostream* os) { *os << c.name; }
 
 class Jar : public testing::TestWithParam<JarCase> {};
 

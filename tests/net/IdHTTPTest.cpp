@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "HttpError.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
@@ -48,6 +50,8 @@ struct RequestCase {
     std::string file;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+
 class RequestBytes : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestBytes, GoOutAsHeadThenTheFileUnchanged)
@@ -73,6 +77,8 @@ struct ReplyCase {
     std::string body;  // what the response buffer receives after what it held
     std::chrono::milliseconds exchange = 20s;
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class Replies : public testing::TestWithParam<ReplyCase> {};
 
@@ -147,6 +153,8 @@ struct CookieCase {
     std::string secondPath;
     std::string cookieLines;  // expected in the second request's head, after "User-Agent"
 };
+
+void PrintTo(const CookieCase& c, std::ostream* os) { *os << c.name; }
 
 class Cookies : public testing::TestWithParam<CookieCase> {};
 

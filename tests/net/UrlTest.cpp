@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "HttpError.h"
 
 namespace {
@@ -13,6 +15,8 @@ struct UrlCase {
     unsigned short port;
     std::string target;
 };
+
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 
 class Url : public testing::TestWithParam<UrlCase> {};
 
