@@ -65,7 +65,6 @@ public:
     // The bound node of a view; EXMLDocError when the view is detached.
     static xmlNode* NodeOf(const TXMLNode& view);
     static TXMLNode::State& StateOf(TXMLNode& view) noexcept { return *view.state_; }
-    static const TXMLNode::State& StateOf(const TXMLNode& view) noexcept { return *view.state_; }
     // A view's destructor: the tree stops knowing it.
     static void Forget(TXMLNode& view) noexcept;
     // The class the view's registrations give a child node; nullptr: plain.
