@@ -212,5 +212,11 @@ std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string
     const year_month_day date{std::chrono::year(*year), std::chrono::month(*month), std::chrono::day(*day)};
     if (!date.ok())
         return std::nullopt;
-    return sys_days(date) + *time;
+    // The clock holds about 1677 to 2262; a date outside is taken as the nearest it holds.
+    const sys_seconds when = sys_days(date) + *time;
+    if (when >= floor<seconds>(system_clock::time_point::max()))
+        return system_clock::time_point::max();
+    if (when <= ceil<seconds>(system_clock::time_point::min()))
+        return system_clock::time_point::min();
+    return when;
 }

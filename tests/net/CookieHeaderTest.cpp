@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"TwoDigitYearBefore70", "Thu, 01-Jan-70 00:00:00 GMT", sys_days(1970y / January / 1)},
                     DateCase{"NoSuchDay", "Wed, 31 Feb 2021 10:18:14 GMT", std::nullopt},
                     DateCase{"NoTime", "Wed, 09 Jun 2021", std::nullopt},
-                    DateCase{"Words", "tomorrow", std::nullopt}),
+                    DateCase{"Words", "tomorrow", std::nullopt},
+                    DateCase{"BeyondTheClockIsItsLatest", "Wed, 09-Jun-2531 10:18:14 GMT", system_clock::time_point::max()},
+                    DateCase{"BeforeTheClockIsItsEarliest", "Mon, 01 Jan 0001 00:00:00 GMT", system_clock::time_point::min()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
