@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 
+#include "LineLength.h"
 #include "QtText.h"
 
 namespace {
@@ -44,8 +45,9 @@ UnicodeString TMemo::Text() { return lines_.Text(); }
 
 void TMemo::SetText(const UnicodeString& text)
 {
-    lines_.Discard();
     QString plain = ToQString(text);
+    CheckLineLengths(plain);
+    lines_.Discard();
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     setPlainText(plain);
 }

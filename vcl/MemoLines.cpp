@@ -5,11 +5,13 @@
 #include <QTextCursor>
 
 #include "Exceptions.h"
+#include "LineLength.h"
 #include "QtText.h"
 
 void TMemoLines::Add(const UnicodeString& line)
 {
     // A text that does not end in a line break gets one before the new line.
+    CheckLineLengths(ToQString(line));
     if (pending_.isEmpty() && !area_.document()->lastBlock().text().isEmpty())
         pending_ += QLatin1Char('\n');
     pending_ += ToQString(line);

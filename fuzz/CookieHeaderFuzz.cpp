@@ -1,0 +1,31 @@
+// Any "Set-Cookie" or "Set-Cookie2" value, parsed, stored and sent back.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "CookieHeader.h"
+#include "CookieJar.h"
+#include "Url.h"
+
+// The first byte picks the header the rest arrives in: even for "Set-Cookie", odd for "Set-Cookie2".
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string_view value(reinterpret_cast<const char*>(data + 1), size - 1);
+    for (const SetCookie& cookie : ParseSetCookie(value))
+        if (cookie.name.size() + cookie.value.size() > value.size())
+            __builtin_trap();
+    ParseCookieDate(value);
+
+    const Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
+    const auto now = CookieJar::Clock::now();
+    CookieJar jar;
+    const std::vector<std::string_view> lines{value};
+    if (data[0] % 2 == 0)
+        jar.Store(endpoint, {}, lines, now);
+    else
+        jar.Store(endpoint, lines, {}, now);
+    jar.LinesFor(endpoint, now);
+    return 0;
+}

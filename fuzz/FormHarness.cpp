@@ -1,0 +1,20 @@
+#include "FormHarness.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+
+FormHarness& FormHarness::Get()
+{
+    static FormHarness harness;
+    return harness;
+}
+
+FormHarness::FormHarness() : application_(argc_, argv_), cwd_(dir_.path())
+{
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Form1->show();
+    ProcessEvents();
+}
+
+void FormHarness::ProcessEvents() { QCoreApplication::processEvents(); }

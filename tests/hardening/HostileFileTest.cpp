@@ -1,0 +1,174 @@
+#include "Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ErrorReport.h"
+#include "QtText.h"
+#include "TempDir.h"
+
+// Request templates and response files the program did not write, through the prepare and
+// show-result commands: each ends in a listing or an error report, reads no other file, and
+// leaves the file as it was.
+namespace {
+
+constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
+constexpr const char* kResponseFile = "PostXML.xml";
+constexpr const char* kSecret = "TOPSECRET";
+
+std::string Reply(const std::string& prolog, const std::string& text)
+{
+    return prolog + "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name>"
+        "<value><string>" + text + "</string></value></member></struct></value></data></array></value></param>"
+        "</params></methodResponse>";
+}
+
+std::string Template(const std::string& prolog, const std::string& methodName)
+{
+    return prolog + "<methodCall><methodName>" + methodName + "</methodName><params><param><value><string/>"
+        "</value></param></params></methodCall>";
+}
+
+std::string BillionLaughs()
+{
+    std::string dtd = "<!DOCTYPE methodResponse [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int copy = 0; copy < 10; ++copy)
+            dtd += "&l" + std::to_string(level - 1) + ";";
+        dtd += "\">";
+    }
+    return dtd + "]>";
+}
+
+// One entity of 64 KiB named 20000 times: a 1.3 GB text if every reference were expanded.
+std::pair<std::string, std::string> QuadraticBlowUp()
+{
+    std::string references;
+    for (int i = 0; i < 20000; ++i)
+        references += "&big;";
+    return {"<!DOCTYPE methodResponse [<!ENTITY big \"" + std::string(64 * 1024, 'x') + "\">]>", references};
+}
+
+std::string DeeplyNested()
+{
+    constexpr int depth = 1000000;
+    std::string xml = "<methodResponse>";
+    xml.reserve(xml.size() + depth * 7);
+    for (int i = 0; i < depth; ++i)
+        xml += "<a>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</a>";
+    return xml + "</methodResponse>";
+}
+
+std::string Utf16LE(std::u16string_view text)
+{
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// Table rows print as their names in test listings.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+enum class Command { Prepare, ShowResult };
+
+struct FileCase {
+    const char* name;
+    Command command;
+    std::optional<std::string> bytes;  // nullopt: the file is a directory
+    bool reported;                     // the command ends in the default error report
+    UnicodeString memo;                // Memo1's text afterwards
+};
+
+// The window shown in a fresh working directory that also holds a file no document may read.
+struct Window {
+    Window()
+    {
+        dir.Write("secret.txt", kSecret);
+        form.show();
+    }
+
+    std::optional<ErrorReport> Run(Command command)
+    {
+        TButton* button = command == Command::Prepare ? form.Button1 : form.Button3;
+        return ReportShownBy([button] { button->click(); });
+    }
+
+    TempDir dir;
+    CurrentDirectory cwd{dir.path()};
+    TForm1 form;
+};
+
+const char* FileOf(Command command) { return command == Command::Prepare ? kRequestFile : kResponseFile; }
+
+class HostileFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
+{
+    Window window;
+    const FileCase& row = GetParam();
+    const char* file = FileOf(row.command);
+    if (row.bytes)
+        window.dir.Write(file, *row.bytes);
+    else
+        std::filesystem::create_directory(window.dir / file);
+
+    const std::optional<ErrorReport> report = window.Run(row.command);
+    EXPECT_EQ(report.has_value(), row.reported) << (report ? ToUtf8(ToUnicodeString(report->text)) : "");
+    const UnicodeString memo = window.form.Memo1->Text();
+    EXPECT_EQ(memo, row.memo);
+    EXPECT_EQ(ToUtf8(memo).find(kSecret), std::string::npos);
+
+    // Whatever the component still holds is written back, if at all, when it is closed.
+    window.form.XMLDocument1->SetActive(false);
+    if (row.bytes) {
+        const std::string after = window.dir.Read(file);
+        EXPECT_EQ(after.find(kSecret), std::string::npos);
+        if (row.reported)
+            EXPECT_TRUE(after == *row.bytes);
+    }
+    EXPECT_EQ(std::filesystem::is_directory(window.dir / file), !row.bytes);
+
+    // The next command on a sound file works as ever.
+    std::filesystem::remove_all(window.dir / file);
+    window.dir.Write(file, row.command == Command::Prepare ? Template("", "m") : Reply("", "ok"));
+    EXPECT_FALSE(window.Run(row.command));
+    EXPECT_NE(window.form.Memo1->Text(), u"");
+}
+
+const std::string kExternal = "<!DOCTYPE methodResponse [<!ENTITY x SYSTEM \"secret.txt\">]>";
+const std::string kExternalCall = "<!DOCTYPE methodCall [<!ENTITY x SYSTEM \"secret.txt\">]>";
+const std::string kUtf16Reply = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + FromUtf8(Reply("", "内神田")));
+const auto [kBlowUpDtd, kBlowUpText] = QuadraticBlowUp();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileFile,
+    testing::Values(
+        FileCase{"ExternalEntityInReplyStaysUnread", Command::ShowResult, Reply(kExternal, "&x;"), true, u""},
+        FileCase{"ExternalEntityInTemplateStaysUnread", Command::Prepare, Template(kExternalCall, "&x;"), false,
+                 u"<?xml version=\"1.0\"?>\r\n<!DOCTYPE methodCall [\r\n<!ENTITY x SYSTEM \"secret.txt\">\r\n]>\r\n<methodCall><methodName>&x;</methodName>"
+                 u"<params><param><value><string>1010047</string></value></param></params></methodCall>\r\n"},
+        FileCase{"BillionLaughsRefused", Command::ShowResult, Reply(BillionLaughs(), "&l9;"), true, u""},
+        FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult, Reply(kBlowUpDtd, kBlowUpText), true, u""},
+        FileCase{"MillionDeepRefused", Command::ShowResult, DeeplyNested(), true, u""},
+        FileCase{"MillionDeepTemplateRefused", Command::Prepare, DeeplyNested(), true, u""},
+        FileCase{"InvalidUtf8Refused", Command::ShowResult, Reply("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\x28\xFF"), true, u""},
+        FileCase{"InvalidShiftJisRefused", Command::ShowResult,
+                 Reply("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "\x81\x20\xA0\xFD"), true, u""},
+        FileCase{"Utf16WithoutByteOrderMarkListed", Command::ShowResult, kUtf16Reply, false,
+                 u"town" + UnicodeString(14, u' ') + u"  内神田\r\n"},
+        FileCase{"ReplyFileIsADirectory", Command::ShowResult, std::nullopt, true, u""},
+        FileCase{"TemplateFileIsADirectory", Command::Prepare, std::nullopt, true, u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
