@@ -172,6 +172,18 @@ TEST_F(HttpServiceTest, UntypedValueIsAString) {
               std::vector<Struct>{kUchikanda});
 }
 
+TEST_F(HttpServiceTest, KeepsAnsweringAfterACallFullOfMadeUpNames) {
+    std::string names;
+    for (int i = 0; i < 5000; ++i) names += "<n" + std::to_string(i) + "/>";
+    const std::string call = LookupCall("1010047");
+    const std::string crowded = call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
+    ServiceConnection connection(server_.port());
+    for (const std::string& body : {crowded, call}) {
+        connection.Send(ClientRequest(body));
+        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+    }
+}
+
 struct StatusCase {
     const char* name;
     std::string request;
