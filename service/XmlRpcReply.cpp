@@ -1,17 +1,21 @@
 #include "XmlRpcReply.h"
 
+#include <initializer_list>
+
 namespace service {
 namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-void AppendMember(std::string& xml, std::string_view name, std::string_view type, std::string_view text) {
+// The member's value is the texts one after the other.
+void AppendMember(std::string& xml, std::string_view name, std::string_view type,
+                  std::initializer_list<std::string_view> texts) {
     xml += "        <member><name>";
     AppendEscaped(xml, name);
     xml += "</name><value><";
     xml += type;
     xml += '>';
-    AppendEscaped(xml, text);
+    for (const auto text : texts) AppendEscaped(xml, text);
     xml += "</";
     xml += type;
     xml += "></value></member>\n";
@@ -19,33 +23,34 @@ void AppendMember(std::string& xml, std::string_view name, std::string_view type
 
 void AppendAddress(std::string& xml, const PostalAddress& address) {
     xml += "      <value><struct>\n";
-    AppendMember(xml, "yid", "int", std::to_string(address.yid));
-    AppendMember(xml, "zipcode", "string", address.zipcode);
-    AppendMember(xml, "prefecture", "string", address.prefecture);
-    AppendMember(xml, "city", "string", address.city);
-    AppendMember(xml, "town", "string", std::string(address.town) + std::string(address.street));
-    AppendMember(xml, "prefecture_kana", "string", address.prefecture_kana);
-    AppendMember(xml, "city_kana", "string", address.city_kana);
-    AppendMember(xml, "town_kana", "string", address.town_kana);
-    if (!address.office.empty()) AppendMember(xml, "office", "string", address.office);
+    AppendMember(xml, "yid", "int", {std::to_string(address.yid)});
+    AppendMember(xml, "zipcode", "string", {address.zipcode});
+    AppendMember(xml, "prefecture", "string", {address.prefecture});
+    AppendMember(xml, "city", "string", {address.city});
+    AppendMember(xml, "town", "string", {address.town, address.street});
+    AppendMember(xml, "prefecture_kana", "string", {address.prefecture_kana});
+    AppendMember(xml, "city_kana", "string", {address.city_kana});
+    AppendMember(xml, "town_kana", "string", {address.town_kana});
+    if (!address.office.empty()) AppendMember(xml, "office", "string", {address.office});
     xml += "      </struct></value>\n";
 }
 
 }  // namespace
 
 void AppendEscaped(std::string& xml, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '&': xml += "&amp;"; break;
-        case '<': xml += "&lt;"; break;
-        case '>': xml += "&gt;"; break;
-        default: xml += c;
-        }
+    for (auto special = text.find_first_of("&<>"); special != std::string_view::npos; special = text.find_first_of("&<>")) {
+        xml += text.substr(0, special);
+        xml += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
+        text.remove_prefix(special + 1);
     }
+    xml += text;
 }
 
 std::string WriteAddresses(const std::vector<PostalAddress>& addresses) {
-    std::string xml(kDeclaration);
+    std::string xml;
+    // About what one address takes, so that the text grows once or not at all.
+    xml.reserve(kDeclaration.size() + 128 + 1024 * addresses.size());
+    xml += kDeclaration;
     xml += "<methodResponse>\n<params>\n<param>\n<value><array><data>\n";
     for (const auto& address : addresses) AppendAddress(xml, address);
     xml += "</data></array></value>\n</param>\n</params>\n</methodResponse>\n";
@@ -55,8 +60,8 @@ std::string WriteAddresses(const std::vector<PostalAddress>& addresses) {
 std::string WriteFault(FaultCode code, std::string_view message) {
     std::string xml(kDeclaration);
     xml += "<methodResponse>\n<fault>\n<value><struct>\n";
-    AppendMember(xml, "faultCode", "int", std::to_string(static_cast<int>(code)));
-    AppendMember(xml, "faultString", "string", message);
+    AppendMember(xml, "faultCode", "int", {std::to_string(static_cast<int>(code))});
+    AppendMember(xml, "faultString", "string", {message});
     xml += "</struct></value>\n</fault>\n</methodResponse>\n";
     return xml;
 }
