@@ -11,7 +11,7 @@ namespace {
 qreal AverageCharWidth(const QFont& font)
 {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    return QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
+    return QFontMetricsF(font).horizontalAdvance(letters) / static_cast<qreal>(letters.size());
 }
 
 constexpr std::uint32_t kDefaultTabStop = 32;
