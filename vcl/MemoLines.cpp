@@ -10,11 +10,14 @@
 
 void TMemoLines::Add(const UnicodeString& line)
 {
+    // A view of the line's units, not a copy: it is used only while Add runs.
+    const QString units
+        = QString::fromRawData(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
+    CheckLineLengths(units);
     // A text that does not end in a line break gets one before the new line.
-    CheckLineLengths(ToQString(line));
     if (pending_.isEmpty() && !area_.document()->lastBlock().text().isEmpty())
         pending_ += QLatin1Char('\n');
-    pending_ += ToQString(line);
+    pending_ += units;
     pending_ += QLatin1Char('\n');
     if (!flushQueued_) {
         flushQueued_ = true;
@@ -45,13 +48,23 @@ UnicodeString TMemoLines::Text()
     return ToUnicodeString(text);
 }
 
+// Kept-back lines are the program's output, not the user's edit. When the text area has no
+// undo history (every command clears or sets it first) they go in without recording any,
+// which spares two undo steps per line; what the user types afterwards is recorded as
+// before. A history already there is kept, and the lines join it.
 void TMemoLines::Flush()
 {
     flushQueued_ = false;
     if (pending_.isEmpty())
         return;
-    QTextCursor end(area_.document());
+    QTextDocument& document = *area_.document();
+    const bool noHistory = document.isUndoRedoEnabled() && !document.isUndoAvailable() && !document.isRedoAvailable();
+    if (noHistory)
+        document.setUndoRedoEnabled(false);
+    QTextCursor end(&document);
     end.movePosition(QTextCursor::End);
     end.insertText(pending_);
+    if (noHistory)
+        document.setUndoRedoEnabled(true);
     pending_.clear();
 }

@@ -106,3 +106,35 @@ TEST(Memo, WantTabsTypesATabAndKeepsTheFocus)
     EXPECT_EQ(memo->Text(), u"a\tb");
     EXPECT_EQ(QApplication::focusWidget(), memo);
 }
+
+TEST(Memo, AddedLinesAreNoStepToUndoButLaterTypingIs)
+{
+    TForm form;
+    auto* memo = new TMemo(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->Clear();
+    memo->Lines->Add(u"listed");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(memo->document()->isUndoAvailable());
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QStringLiteral("typed"));
+    memo->undo();
+    EXPECT_EQ(memo->Text(), u"listed\r\n");
+}
+
+TEST(Memo, AddedLinesKeepTheUndoHistoryThereWas)
+{
+    TForm form;
+    auto* memo = new TMemo(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("typed"));
+    memo->Lines->Add(u"listed");
+    QCoreApplication::processEvents();
+    memo->undo();
+    memo->undo();
+    EXPECT_EQ(memo->Text(), u"");
+}
