@@ -8,6 +8,9 @@ struct Utf8Case {
     UnicodeString utf16;
 };
 
+// By name: gtest would otherwise print the raw bytes, unset ones of the strings' buffers among them.
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+
 class Utf8RoundTrip : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8RoundTrip, ConvertsBothWays)
