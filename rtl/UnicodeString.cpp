@@ -1,5 +1,6 @@
 #include "UnicodeString.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -75,16 +76,17 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i)
 }  // namespace
 
 // Both conversions run on every name and text the XML layer hands over, so they write
-// into a buffer sized for the longest result and trim it once, and copy ASCII (nearly
-// every tag name) a unit at a time without decoding.
+// into a buffer sized for the longest result, trim it once, and copy ASCII without decoding.
 
-// A UTF-16 unit never takes more than 3 bytes: a pair (2 units) takes 4, a lone
-// surrogate the 3 of U+FFFD.
+// An ASCII text (nearly every tag name) takes one byte per unit, so a short one fits the
+// string's own storage; otherwise a unit never takes more than 3 bytes: a pair (2 units)
+// takes 4, a lone surrogate the 3 of U+FFFD.
 std::string ToUtf8(std::u16string_view text)
 {
-    std::string out(3 * text.size(), '\0');
-    char* write = out.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto wide = std::find_if(text.begin(), text.end(), [](char16_t unit) { return unit >= 0x80; });
+    std::string out(wide == text.end() ? text.size() : 3 * text.size(), '\0');
+    char* write = std::transform(text.begin(), wide, out.data(), [](char16_t unit) { return static_cast<char>(unit); });
+    for (auto i = static_cast<std::size_t>(wide - text.begin()); i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (unit < 0x80) {
             *write++ = static_cast<char>(unit);
