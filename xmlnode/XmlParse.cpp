@@ -12,7 +12,9 @@ namespace {
 
 // Parse options: every switch that loads or substitutes outside content stays off
 // (NOENT, DTDLOAD, DTDATTR, DTDVALID, XINCLUDE, HUGE); NONET forbids network access.
-constexpr int safeOptions = XML_PARSE_NONET;
+// COMPACT keeps short texts inside their nodes instead of a buffer each: the tree reads
+// the same and a large reply parses faster.
+constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
 
 struct ParserCtxtDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
@@ -53,7 +55,7 @@ XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url)
         throw EDOMParseError(u"XML パーサーを作成できません", 0, u"");
     ctxt->sax->serror = IgnoreError;
     XmlDocPtr doc(xmlCtxtReadMemory(
-        ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, safeOptions));
+        ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, parseOptions));
     if (!doc) {
         const xmlError* error = xmlCtxtGetLastError(ctxt.get());
         const int line = error ? error->line : 0;
