@@ -2,12 +2,14 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "XMLIntf.h"
 
 struct _xmlNode;
+struct NodeIndex;
 class TXMLNode;
 class XMLTree;
 
@@ -53,8 +55,25 @@ protected:
 
 private:
     friend class XMLTree;
-    struct State;
-    std::unique_ptr<State> state_;
+    // What a view knows about itself, held in the view so that making one takes a single
+    // allocation. node and tree are null once the view is detached (its node removed, or
+    // its document closed); every operation checks that first.
+    struct State {
+        struct Registration {
+            std::string tag;  // UTF-8, as libxml2 names nodes
+            TXMLNodeClass nodeClass;
+            std::string namespaceURI;
+        };
+
+        _xmlNode* node = nullptr;
+        XMLTree* tree = nullptr;
+        TXMLNodeClass nodeClass = nullptr;  // the class the view was created as; nullptr: plain
+        std::vector<Registration> registrations;
+        // Indexes of the element's children and of its collection items.
+        std::unique_ptr<NodeIndex> children;
+        std::unique_ptr<NodeIndex> items;
+    };
+    State state_;
 };
 
 // The view of an element that holds a list of like children (see IXMLNodeCollection).

@@ -23,7 +23,7 @@ xmlNode* SingleText(const xmlNode* element)
 
 }  // namespace
 
-TXMLNode::TXMLNode() : state_(std::make_unique<State>()) {}
+TXMLNode::TXMLNode() = default;
 
 TXMLNode::~TXMLNode() { XMLTree::Forget(*this); }
 
@@ -149,5 +149,9 @@ void TXMLNode::SetNodeValue(int value) { SetText(IntToStr(value)); }
 void TXMLNode::RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass)
 {
     const xmlNode* node = XMLTree::NodeOf(*this);
-    state_->registrations.push_back({ToUtf8(tagName), childClass, std::string(NamespaceOf(node))});
+    // A typed view registers one or two names, each time it is made: room for two at once
+    // spares the second allocation.
+    if (state_.registrations.empty())
+        state_.registrations.reserve(2);
+    state_.registrations.push_back({ToUtf8(tagName), childClass, std::string(NamespaceOf(node))});
 }

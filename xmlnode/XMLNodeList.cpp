@@ -6,8 +6,8 @@
 #include "XMLText.h"
 #include "XMLTree.h"
 
-XMLNodeList::XMLNodeList(std::shared_ptr<TXMLNode> owner, Index index, bool createMissing)
-    : owner_(std::move(owner)), index_(index), createMissing_(createMissing)
+XMLNodeList::XMLNodeList(std::shared_ptr<TXMLNode> owner, Index index, bool allChildren)
+    : owner_(std::move(owner)), index_(index), allChildren_(allChildren)
 {
 }
 
@@ -21,15 +21,28 @@ IXMLNodePtr XMLNodeList::Get(int index)
     return ViewOf(entries[static_cast<std::size_t>(index)]);
 }
 
-// Short lists are scanned from the first entry and stop at the first match.
+// Stops at the first match. A children list is the element's child chain itself, so it is
+// walked as it stands: a lookup builds no index, which spares one for every view that is
+// only asked for its children by name (a member, a value).
 xmlNode* XMLNodeList::Find(const UnicodeString& name) const
 {
     const xmlNode* parent = XMLTree::NodeOf(*owner_);
     const std::string wanted = ToUtf8(name);
     const auto parentNamespace = NamespaceOf(parent);
+    const auto matches = [&](const xmlNode* node) {
+        return node->type == XML_ELEMENT_NODE && NameMatches(node, wanted) &&
+            (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace));
+    };
+    if (allChildren_) {
+        if (parent->type != XML_ELEMENT_NODE)
+            return nullptr;
+        for (xmlNode* node = parent->children; node; node = node->next)
+            if (matches(node))
+                return node;
+        return nullptr;
+    }
     for (xmlNode* node : index_(*owner_))
-        if (node->type == XML_ELEMENT_NODE && NameMatches(node, wanted) &&
-            (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace)))
+        if (matches(node))
             return node;
     return nullptr;
 }
@@ -46,7 +59,7 @@ IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name)
         return ViewOf(found);
     xmlNode* parent = XMLTree::NodeOf(*owner_);
     XMLTree& tree = XMLTree::TreeOf(*owner_);
-    if (!createMissing_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
+    if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
         throw EXMLDocError(u"ノード \"" + name + u"\" が見つかりません");
     // In the parent's namespace: its xmlNs is in scope for every child.
     xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXml(ToUtf8(name)), nullptr);

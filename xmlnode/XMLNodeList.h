@@ -10,8 +10,9 @@ class XMLNodeList : public IXMLNodeList {
 public:
     using Index = const std::vector<_xmlNode*>& (*)(TXMLNode& owner);
 
-    // createMissing: Nodes() appends a missing child (children lists only).
-    XMLNodeList(std::shared_ptr<TXMLNode> owner, Index index, bool createMissing);
+    // allChildren: the list holds every child of the element (not its collection items), so
+    // Nodes() appends a missing child, and lookups by name walk the child chain itself.
+    XMLNodeList(std::shared_ptr<TXMLNode> owner, Index index, bool allChildren);
 
     int Count() const override;
     IXMLNodePtr Get(int index) override;
@@ -25,5 +26,5 @@ private:
 
     std::shared_ptr<TXMLNode> owner_;
     Index index_;
-    bool createMissing_;
+    bool allChildren_;
 };

@@ -21,7 +21,7 @@ bool IsInside(const xmlNode* node, const xmlNode* top)
 
 void XMLTree::Detach(TXMLNode& view) noexcept
 {
-    auto& state = *view.state_;
+    auto& state = view.state_;
     state.node = nullptr;
     state.tree = nullptr;
     state.children.reset();
@@ -42,10 +42,10 @@ XMLTree::~XMLTree()
 std::shared_ptr<TXMLNode> XMLTree::View(xmlNode* node, TXMLNodeClass nodeClass)
 {
     auto* canonical = static_cast<TXMLNode*>(node->_private);
-    if (canonical && canonical->state_->nodeClass == nodeClass)
+    if (canonical && canonical->state_.nodeClass == nodeClass)
         return canonical->shared_from_this();
     for (auto* side : sideViews_)
-        if (side->state_->node == node && side->state_->nodeClass == nodeClass)
+        if (side->state_.node == node && side->state_.nodeClass == nodeClass)
             return side->shared_from_this();
 
     auto view = nodeClass ? nodeClass() : std::make_shared<TXMLNode>();
@@ -53,7 +53,7 @@ std::shared_ptr<TXMLNode> XMLTree::View(xmlNode* node, TXMLNodeClass nodeClass)
         sideViews_.push_back(view.get());
     else
         node->_private = view.get();
-    auto& state = *view->state_;
+    auto& state = view->state_;
     state.node = node;
     state.tree = this;
     state.nodeClass = nodeClass;
@@ -71,13 +71,13 @@ void XMLTree::ChildrenChanged(xmlNode* element)
 void XMLTree::DropIndexes(xmlNode* element) noexcept
 {
     if (auto* canonical = static_cast<TXMLNode*>(element->_private)) {
-        canonical->state_->children.reset();
-        canonical->state_->items.reset();
+        canonical->state_.children.reset();
+        canonical->state_.items.reset();
     }
     for (auto* side : sideViews_)
-        if (side->state_->node == element) {
-            side->state_->children.reset();
-            side->state_->items.reset();
+        if (side->state_.node == element) {
+            side->state_.children.reset();
+            side->state_.items.reset();
         }
 }
 
@@ -110,7 +110,7 @@ void XMLTree::DetachSubtree(xmlNode* top) noexcept
         node = node == top ? nullptr : node->next;
     }
     const auto inside = std::remove_if(sideViews_.begin(), sideViews_.end(), [&](TXMLNode* side) {
-        if (!IsInside(side->state_->node, top))
+        if (!IsInside(side->state_.node, top))
             return false;
         Detach(*side);
         --liveViews_;
@@ -121,20 +121,20 @@ void XMLTree::DetachSubtree(xmlNode* top) noexcept
 
 xmlNode* XMLTree::NodeOf(const TXMLNode& view)
 {
-    if (!view.state_->node)
+    if (!view.state_.node)
         throw EXMLDocError(detachedMessage);
-    return view.state_->node;
+    return view.state_.node;
 }
 
 XMLTree& XMLTree::TreeOf(const TXMLNode& view)
 {
     NodeOf(view);
-    return *view.state_->tree;
+    return *view.state_.tree;
 }
 
 void XMLTree::Forget(TXMLNode& view) noexcept
 {
-    auto& state = *view.state_;
+    auto& state = view.state_;
     if (!state.tree)
         return;
     XMLTree& tree = *state.tree;
@@ -150,7 +150,7 @@ TXMLNodeClass XMLTree::ChildClass(const TXMLNode& parent, const xmlNode* child)
 {
     if (child->type != XML_ELEMENT_NODE)
         return nullptr;
-    for (const auto& registration : parent.state_->registrations)
+    for (const auto& registration : parent.state_.registrations)
         if (NameMatches(child, registration.tag) && SameNamespace(NamespaceOf(child), registration.namespaceURI))
             return registration.nodeClass;
     return nullptr;
@@ -160,5 +160,5 @@ const std::vector<xmlNode*>& XMLTree::ChildIndex(TXMLNode& view)
 {
     const xmlNode* node = NodeOf(view);
     const bool element = node->type == XML_ELEMENT_NODE;
-    return Indexed(view.state_->children, node, [element](const xmlNode*) { return element; });
+    return Indexed(view.state_.children, node, [element](const xmlNode*) { return element; });
 }

@@ -15,24 +15,6 @@ struct NodeIndex {
     xmlNode* covered = nullptr;
 };
 
-// What a view knows about itself. node and tree are null once the view is detached
-// (its node removed, or its document closed); every operation checks that first.
-struct TXMLNode::State {
-    struct Registration {
-        std::string tag;  // UTF-8, as libxml2 names nodes
-        TXMLNodeClass nodeClass;
-        std::string namespaceURI;
-    };
-
-    xmlNode* node = nullptr;
-    XMLTree* tree = nullptr;
-    TXMLNodeClass nodeClass = nullptr;  // the class the view was created as; nullptr: plain
-    std::vector<Registration> registrations;
-    // Indexes of the element's children and of its collection items.
-    std::unique_ptr<NodeIndex> children;
-    std::unique_ptr<NodeIndex> items;
-};
-
 // One held libxml2 document and the live views onto it. The canonical view of a node is
 // found through the node's _private field; a second view of another class for the same
 // node (a root bound anew) is kept in a short side list.
@@ -64,7 +46,7 @@ public:
 
     // The bound node of a view; EXMLDocError when the view is detached.
     static xmlNode* NodeOf(const TXMLNode& view);
-    static TXMLNode::State& StateOf(TXMLNode& view) noexcept { return *view.state_; }
+    static TXMLNode::State& StateOf(TXMLNode& view) noexcept { return view.state_; }
     // A view's destructor: the tree stops knowing it.
     static void Forget(TXMLNode& view) noexcept;
     // The class the view's registrations give a child node; nullptr: plain.
