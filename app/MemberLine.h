@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "UnicodeString.h"
@@ -9,7 +10,10 @@
 inline UnicodeString FormatMemberLine(const UnicodeString& name, const UnicodeString& value)
 {
     constexpr std::size_t nameWidth = 18;
-    UnicodeString line = name;
+    // Sized once: a listing formats one line per member.
+    UnicodeString line;
+    line.reserve(std::max(name.size(), nameWidth) + 2 + value.size());
+    line += name;
     if (line.size() < nameWidth)
         line.append(nameWidth - line.size(), u' ');
     line += u"  ";
