@@ -13,7 +13,9 @@ void TMemoLines::Add(const UnicodeString& line)
     // A view of the line's units, not a copy: it is used only while Add runs.
     const QString units
         = QString::fromRawData(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
-    CheckLineLengths(units);
+    // A text no longer than the limit holds no longer line; the scan is for longer ones.
+    if (units.size() > kLongestShownLine)
+        CheckLineLengths(units);
     // A text that does not end in a line break gets one before the new line.
     if (pending_.isEmpty() && !area_.document()->lastBlock().text().isEmpty())
         pending_ += QLatin1Char('\n');
