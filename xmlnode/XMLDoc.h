@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "XMLIntf.h"
+#include "XMLNodeList.h"
 
 struct _xmlNode;
 struct NodeIndex;
@@ -74,6 +75,8 @@ private:
         std::unique_ptr<NodeIndex> items;
     };
     State state_;
+    // What ChildNodes() hands out: a list held in the view costs no allocation per call.
+    XMLNodeList childList_;
 };
 
 // The view of an element that holds a list of like children (see IXMLNodeCollection).

@@ -23,7 +23,7 @@ xmlNode* SingleText(const xmlNode* element)
 
 }  // namespace
 
-TXMLNode::TXMLNode() = default;
+TXMLNode::TXMLNode() : childList_(*this, &XMLTree::ChildIndex, true) {}
 
 TXMLNode::~TXMLNode() { XMLTree::Forget(*this); }
 
@@ -86,7 +86,8 @@ UnicodeString TXMLNode::NamespaceURI() const { return FromUtf8(NamespaceOf(XMLTr
 IXMLNodeListPtr TXMLNode::ChildNodes()
 {
     XMLTree::NodeOf(*this);
-    return std::make_shared<XMLNodeList>(shared_from_this(), &XMLTree::ChildIndex, true);
+    // Shares the view's count: the list keeps its view alive as long as it is held.
+    return IXMLNodeListPtr(shared_from_this(), &childList_);
 }
 
 bool TXMLNode::HasChildNodes() const

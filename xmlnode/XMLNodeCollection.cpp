@@ -23,6 +23,10 @@ xmlNs* ItemNamespace(xmlNode* element, xmlNode* item, const std::string& uri)
 }  // namespace
 
 struct TXMLNodeCollection::Items {
+    explicit Items(TXMLNodeCollection& collection) : list(collection, &ItemIndex, false) {}
+
+    // What List() hands out, as the children list is (see TXMLNode::ChildNodes).
+    XMLNodeList list;
     std::string tag;  // UTF-8
     std::string namespaceURI;
     bool (*offersItemInterface)(const IXMLNode&) = nullptr;
@@ -30,7 +34,7 @@ struct TXMLNodeCollection::Items {
     std::vector<std::pair<TXMLNodeClass, bool>> offers;
 };
 
-TXMLNodeCollection::TXMLNodeCollection() : items_(std::make_unique<Items>()) {}
+TXMLNodeCollection::TXMLNodeCollection() : items_(std::make_unique<Items>(*this)) {}
 
 TXMLNodeCollection::~TXMLNodeCollection() = default;
 
@@ -116,7 +120,7 @@ int TXMLNodeCollection::Remove(const IXMLNodePtr& node)
 IXMLNodeListPtr TXMLNodeCollection::List()
 {
     XMLTree::NodeOf(*this);
-    return std::make_shared<XMLNodeList>(shared_from_this(), &ItemIndex, false);
+    return IXMLNodeListPtr(shared_from_this(), &items_->list);
 }
 
 IXMLNodePtr TXMLNodeCollection::AddItem(int index)

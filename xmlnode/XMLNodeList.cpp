@@ -1,21 +1,15 @@
 #include "XMLNodeList.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "XMLText.h"
 #include "XMLTree.h"
 
-XMLNodeList::XMLNodeList(std::shared_ptr<TXMLNode> owner, Index index, bool allChildren)
-    : owner_(std::move(owner)), index_(index), allChildren_(allChildren)
-{
-}
-
-int XMLNodeList::Count() const { return static_cast<int>(index_(*owner_).size()); }
+int XMLNodeList::Count() const { return static_cast<int>(index_(owner_).size()); }
 
 IXMLNodePtr XMLNodeList::Get(int index)
 {
-    const auto& entries = index_(*owner_);
+    const auto& entries = index_(owner_);
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
         throw EListError(index);
     return ViewOf(entries[static_cast<std::size_t>(index)]);
@@ -26,7 +20,7 @@ IXMLNodePtr XMLNodeList::Get(int index)
 // only asked for its children by name (a member, a value).
 xmlNode* XMLNodeList::Find(const UnicodeString& name) const
 {
-    const xmlNode* parent = XMLTree::NodeOf(*owner_);
+    const xmlNode* parent = XMLTree::NodeOf(owner_);
     const std::string wanted = ToUtf8(name);
     const auto parentNamespace = NamespaceOf(parent);
     const auto matches = [&](const xmlNode* node) {
@@ -41,7 +35,7 @@ xmlNode* XMLNodeList::Find(const UnicodeString& name) const
                 return node;
         return nullptr;
     }
-    for (xmlNode* node : index_(*owner_))
+    for (xmlNode* node : index_(owner_))
         if (matches(node))
             return node;
     return nullptr;
@@ -57,8 +51,8 @@ IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name)
 {
     if (xmlNode* found = Find(name))
         return ViewOf(found);
-    xmlNode* parent = XMLTree::NodeOf(*owner_);
-    XMLTree& tree = XMLTree::TreeOf(*owner_);
+    xmlNode* parent = XMLTree::NodeOf(owner_);
+    XMLTree& tree = XMLTree::TreeOf(owner_);
     if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
         throw EXMLDocError(u"ノード \"" + name + u"\" が見つかりません");
     // In the parent's namespace: its xmlNs is in scope for every child.
@@ -76,12 +70,12 @@ int XMLNodeList::IndexOf(const IXMLNodePtr& node)
     if (!view)
         return -1;
     const xmlNode* wanted = XMLTree::NodeOf(*view);
-    const auto& entries = index_(*owner_);
+    const auto& entries = index_(owner_);
     const auto found = std::find(entries.begin(), entries.end(), wanted);
     return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
 IXMLNodePtr XMLNodeList::ViewOf(xmlNode* node) const
 {
-    return XMLTree::TreeOf(*owner_).View(node, XMLTree::ChildClass(*owner_, node));
+    return XMLTree::TreeOf(owner_).View(node, XMLTree::ChildClass(owner_, node));
 }

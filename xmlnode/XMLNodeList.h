@@ -2,17 +2,26 @@
 
 #include <vector>
 
-#include "XMLDoc.h"
+#include "XMLIntf.h"
+
+struct _xmlNode;
+class TXMLNode;
 
 // A list over one element's nodes: its children, or its collection items. The entries come
-// from the owner's index, taken afresh on each call so that changes show at once.
+// from the owner's index, taken afresh on each call so that changes show at once. The list
+// is part of its owner's view and is handed out as a reference that counts for the view.
 class XMLNodeList : public IXMLNodeList {
 public:
     using Index = const std::vector<_xmlNode*>& (*)(TXMLNode& owner);
 
     // allChildren: the list holds every child of the element (not its collection items), so
     // Nodes() appends a missing child, and lookups by name walk the child chain itself.
-    XMLNodeList(std::shared_ptr<TXMLNode> owner, Index index, bool allChildren);
+    XMLNodeList(TXMLNode& owner, Index index, bool allChildren) noexcept
+        : owner_(owner), index_(index), allChildren_(allChildren)
+    {
+    }
+    XMLNodeList(const XMLNodeList&) = delete;
+    XMLNodeList& operator=(const XMLNodeList&) = delete;
 
     int Count() const override;
     IXMLNodePtr Get(int index) override;
@@ -24,7 +33,7 @@ private:
     _xmlNode* Find(const UnicodeString& name) const;
     IXMLNodePtr ViewOf(_xmlNode* node) const;
 
-    std::shared_ptr<TXMLNode> owner_;
+    TXMLNode& owner_;
     Index index_;
     bool allChildren_;
 };
