@@ -34,21 +34,25 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName)
     const FileDescriptor file(::open(ToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         fail(errno);
-    std::string content;
+    // Read straight into the buffer, sized by the file's length when it has one; the one byte
+    // more lets the end of the file show without growing it.
     struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode))
-        content.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[65536];
+    const bool regular = ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+    std::string content(regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536, '\0');
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+        if (used == content.size())
+            content.resize(content.size() * 2);
+        const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             fail(errno);
         if (got == 0)
             break;
-        content.append(chunk, static_cast<std::size_t>(got));
+        used += static_cast<std::size_t>(got);
     }
+    content.resize(used);
     bytes_ = std::move(content);
 }
 

@@ -195,7 +195,6 @@ public:
 private:
     void Close();
     XMLTree& Tree() const;
-    void Write(const UnicodeString& fileName);
 
     UnicodeString fileName_;
     // Root bindings asked for so far (tag, class); the first whose tag names the root wins.

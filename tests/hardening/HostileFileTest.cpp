@@ -134,8 +134,9 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
     if (row.bytes) {
         const std::string after = window.dir.Read(file);
         EXPECT_EQ(after.find(kSecret), std::string::npos);
-        if (row.reported)
-            EXPECT_TRUE(after == *row.bytes);
+        if (row.reported) {
+            EXPECT_EQ(after, *row.bytes);
+        }
     }
     EXPECT_EQ(std::filesystem::is_directory(window.dir / file), !row.bytes);
 
