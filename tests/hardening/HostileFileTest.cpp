@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "EntityBomb.h"
 #include "ErrorReport.h"
 #include "QtText.h"
 #include "TempDir.h"
@@ -30,18 +31,6 @@ std::string Template(const std::string& prolog, const std::string& methodName)
 {
     return prolog + "<methodCall><methodName>" + methodName + "</methodName><params><param><value><string/>"
         "</value></param></params></methodCall>";
-}
-
-std::string BillionLaughs()
-{
-    std::string dtd = "<!DOCTYPE methodResponse [<!ENTITY l0 \"lol\">";
-    for (int level = 1; level <= 9; ++level) {
-        dtd += "<!ENTITY l" + std::to_string(level) + " \"";
-        for (int copy = 0; copy < 10; ++copy)
-            dtd += "&l" + std::to_string(level - 1) + ";";
-        dtd += "\">";
-    }
-    return dtd + "]>";
 }
 
 // One entity of 64 KiB named 20000 times: a 1.3 GB text if every reference were expanded.
@@ -159,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ExternalEntityInTemplateStaysUnread", Command::Prepare, Template(kExternalCall, "&x;"), false,
                  u"<?xml version=\"1.0\"?>\r\n<!DOCTYPE methodCall [\r\n<!ENTITY x SYSTEM \"secret.txt\">\r\n]>\r\n<methodCall><methodName>&x;</methodName>"
                  u"<params><param><value><string>1010047</string></value></param></params></methodCall>\r\n"},
-        FileCase{"BillionLaughsRefused", Command::ShowResult, Reply(BillionLaughs(), "&l9;"), true, u""},
+        FileCase{"BillionLaughsRefused", Command::ShowResult, Reply(EntityBombDoctype("methodResponse"), "&l9;"), true, u""},
         FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult, Reply(kBlowUpDtd, kBlowUpText), true, u""},
         FileCase{"MillionDeepRefused", Command::ShowResult, DeeplyNested(), true, u""},
         FileCase{"MillionDeepTemplateRefused", Command::Prepare, DeeplyNested(), true, u""},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EntityBomb.h"
 #include "TempDir.h"
 
 namespace {
@@ -102,14 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExternalReference,
 
 TEST(ParseXmlSafely, NestedEntityExpansionIsRefused)
 {
-    std::string doc = "<!DOCTYPE lolz [<!ENTITY lol0 \"lol\">";
-    for (int level = 1; level <= 9; ++level) {
-        doc += "<!ENTITY lol" + std::to_string(level) + " \"";
-        for (int copy = 0; copy < 10; ++copy)
-            doc += "&lol" + std::to_string(level - 1) + ";";
-        doc += "\">";
-    }
-    doc += "]><lolz>&lol9;</lolz>";
+    const std::string doc = EntityBombDoctype("lolz") + "<lolz>&l9;</lolz>";
     EXPECT_NE(ParseError(doc).find(u"Detected an entity reference loop"), UnicodeString::npos);
 }
 
