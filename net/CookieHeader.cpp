@@ -6,24 +6,12 @@
 #include <charconv>
 #include <limits>
 
+#include "AsciiText.h"
+
 namespace {
 
-constexpr std::string_view Spaces = " \t";
-
-std::string_view Trim(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(Spaces);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Spaces) - first + 1);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using rtl::EqualsIgnoringCase;
+using rtl::TrimBytes;
 
 bool AllOf(std::string_view text, int (*test)(int))
 {
@@ -65,7 +53,7 @@ public:
     char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
     void Skip() { ++pos_; }
 
-    std::string_view Name() { return Trim(Until("=;,")); }
+    std::string_view Name() { return TrimBytes(Until("=;,")); }
 
     // The text of a value up to the next separator; a quoted string may hold separators.
     std::string_view Value(bool isDate)
@@ -77,13 +65,13 @@ public:
             // "Wdy, DD Mon YYYY ...": the comma after the day name belongs to the date.
             const std::size_t start = pos_;
             const std::string_view first = Until(";,");
-            if (Peek() == ',' && AllOf(Trim(first), isalpha)) {
+            if (Peek() == ',' && AllOf(TrimBytes(first), isalpha)) {
                 Skip();
                 Until(";,");
             }
-            return Trim(text_.substr(start, pos_ - start));
+            return TrimBytes(text_.substr(start, pos_ - start));
         }
-        return Trim(Until(";,"));
+        return TrimBytes(Until(";,"));
     }
 
     // Steps past anything up to the next separator, left unread by a malformed piece.
@@ -108,7 +96,7 @@ private:
 
     void SkipSpaces()
     {
-        while (!AtEnd() && Spaces.find(text_[pos_]) != std::string_view::npos)
+        while (!AtEnd() && rtl::HttpBlanks.find(text_[pos_]) != std::string_view::npos)
             ++pos_;
     }
 
@@ -119,21 +107,21 @@ private:
 void Apply(SetCookie& cookie, std::string_view name, std::optional<std::string_view> value)
 {
     const std::string text = value ? Unquote(*value) : std::string();
-    if (EqualsNoCase(name, "Domain") && value)
+    if (EqualsIgnoringCase(name, "Domain") && value)
         cookie.domain = text;
-    else if (EqualsNoCase(name, "Path") && value)
+    else if (EqualsIgnoringCase(name, "Path") && value)
         cookie.path = text;
-    else if (EqualsNoCase(name, "Port"))
+    else if (EqualsIgnoringCase(name, "Port"))
         cookie.port = text;
-    else if (EqualsNoCase(name, "Max-Age") && value)
+    else if (EqualsIgnoringCase(name, "Max-Age") && value)
         cookie.maxAge = ToNumber<long long>(text);
-    else if (EqualsNoCase(name, "Expires") && value)
+    else if (EqualsIgnoringCase(name, "Expires") && value)
         cookie.expires = ParseCookieDate(text);
-    else if (EqualsNoCase(name, "Version") && value)
+    else if (EqualsIgnoringCase(name, "Version") && value)
         cookie.version = ToNumber<int>(text);
-    else if (EqualsNoCase(name, "Discard"))
+    else if (EqualsIgnoringCase(name, "Discard"))
         cookie.discard = true;
-    else if (EqualsNoCase(name, "Secure"))
+    else if (EqualsIgnoringCase(name, "Secure"))
         cookie.secure = true;
 }
 
@@ -150,7 +138,7 @@ std::vector<SetCookie> ParseSetCookie(std::string_view headerValue)
         std::optional<std::string_view> value;
         if (scanner.Peek() == '=') {
             scanner.Skip();
-            value = scanner.Value(EqualsNoCase(name, "Expires"));
+            value = scanner.Value(EqualsIgnoringCase(name, "Expires"));
             scanner.SkipToSeparator();
         }
         if (first && value && !name.empty()) {
@@ -197,7 +185,7 @@ std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string
                 return std::nullopt;
             time = hours(*h) + minutes(*m) + seconds(*s);
         } else if (AllOf(token, isalpha) && token.size() >= 3) {
-            const auto found = std::find_if(months.begin(), months.end(), [&](std::string_view name) { return EqualsNoCase(token.substr(0, 3), name); });
+            const auto found = std::find_if(months.begin(), months.end(), [&](std::string_view name) { return EqualsIgnoringCase(token.substr(0, 3), name); });
             if (found != months.end() && !month)
                 month = static_cast<unsigned>(found - months.begin() + 1);
         } else if (const auto number = ToNumber<int>(token)) {

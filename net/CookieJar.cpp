@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <set>
+
+#include "AsciiText.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr std::chrono::seconds LongestMaxAge = std::chrono::hours(24 * 366 * 100
 std::string Lower(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(lower, lower.begin(), rtl::AsciiLower);
     return lower;
 }
 
@@ -57,16 +58,10 @@ std::optional<std::vector<unsigned short>> ParsePorts(std::string_view list)
     std::vector<unsigned short> ports;
     while (!list.empty()) {
         const std::size_t comma = std::min(list.find(','), list.size());
-        std::string_view item = list.substr(0, comma);
-        while (!item.empty() && item.front() == ' ')
-            item.remove_prefix(1);
-        while (!item.empty() && item.back() == ' ')
-            item.remove_suffix(1);
-        unsigned port = 0;
-        const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), port);
-        if (item.empty() || error != std::errc{} || end != item.data() + item.size() || port == 0 || port > 65535)
+        const std::optional<unsigned short> port = net::ParsePort(rtl::TrimBytes(list.substr(0, comma)));
+        if (!port)
             return std::nullopt;
-        ports.push_back(static_cast<unsigned short>(port));
+        ports.push_back(*port);
         list.remove_prefix(std::min(comma + 1, list.size()));
     }
     return ports;

@@ -1,9 +1,9 @@
 #include "Url.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
+#include "AsciiText.h"
 #include "HttpError.h"
 
 namespace {
@@ -13,19 +13,21 @@ namespace {
     throw EHttpError(u"Not an http address: " + FromUtf8(url));
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char wanted, char given) { return std::tolower(static_cast<unsigned char>(given)) == wanted; });
-}
-
 }  // namespace
+
+std::optional<unsigned short> net::ParsePort(std::string_view digits)
+{
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || port == 0 || port > 65535)
+        return std::nullopt;
+    return static_cast<unsigned short>(port);
+}
 
 Endpoint ParseUrl(std::string_view url)
 {
     constexpr std::string_view scheme = "http://";
-    if (!StartsWithNoCase(url, scheme))
+    if (!rtl::EqualsIgnoringCase(url.substr(0, scheme.size()), scheme))
         Reject(url);
     std::string_view rest = url.substr(scheme.size());
     const std::size_t pathStart = std::min(rest.find_first_of("/?#"), rest.size());
@@ -35,12 +37,10 @@ Endpoint ParseUrl(std::string_view url)
 
     Endpoint endpoint;
     if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-        const std::string_view digits = authority.substr(colon + 1);
-        unsigned port = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || port == 0 || port > 65535)
+        const std::optional<unsigned short> port = net::ParsePort(authority.substr(colon + 1));
+        if (!port)
             Reject(url);
-        endpoint.port = static_cast<unsigned short>(port);
+        endpoint.port = *port;
         endpoint.portGiven = true;
         authority = authority.substr(0, colon);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,10 @@ struct Endpoint {
 
 // Throws EHttpError for anything but a plain http address with a host.
 Endpoint ParseUrl(std::string_view url);
+
+namespace net {
+
+// A port as an address or a cookie's "Port" list writes it: decimal digits only, 1 to 65535.
+std::optional<unsigned short> ParsePort(std::string_view digits);
+
+}  // namespace net

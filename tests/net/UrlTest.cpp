@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Url,
 
 TEST(Url, RejectsWhatIsNotAPlainHttpAddress)
 {
-    for (const char* url : {"https://x/", "http://", "http://:80/", "http://x:0/", "http://x:99999/", "http://u@x/", "x/y"})
+    for (const char* url : {"https://x/", "http://", "http://:80/", "http://x:0/", "http://x:99999/", "http://x:/", "http://x:+80/", "http://x:8o/", "http://u@x/", "x/y"})
         EXPECT_THROW(ParseUrl(url), EHttpError) << url;
 }
 
