@@ -50,6 +50,7 @@ public:
     explicit Scanner(std::string_view text) : text_(text) {}
 
     bool AtEnd() const { return pos_ >= text_.size(); }
+    std::size_t Position() const { return pos_; }
     char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
     void Skip() { ++pos_; }
 
@@ -132,8 +133,18 @@ std::vector<SetCookie> ParseSetCookie(std::string_view headerValue)
     std::vector<SetCookie> cookies;
     Scanner scanner(headerValue);
     std::optional<SetCookie> current;
+    std::size_t start = 0;  // where the current cookie's part of the value begins
+    const auto finish = [&] {
+        if (current) {
+            current->size = TrimBytes(headerValue.substr(start, scanner.Position() - start)).size();
+            cookies.push_back(std::move(*current));
+        }
+        current.reset();
+    };
     bool first = true;  // the next piece is a cookie's NAME=VALUE
     while (!scanner.AtEnd()) {
+        if (first)
+            start = scanner.Position();
         const std::string_view name = scanner.Name();
         std::optional<std::string_view> value;
         if (scanner.Peek() == '=') {
@@ -150,16 +161,13 @@ std::vector<SetCookie> ParseSetCookie(std::string_view headerValue)
             Apply(*current, name, value);
         first = false;
         if (scanner.Peek() == ',') {
-            if (current)
-                cookies.push_back(std::move(*current));
-            current.reset();
+            finish();
             first = true;
         }
         if (!scanner.AtEnd())
             scanner.Skip();
     }
-    if (current)
-        cookies.push_back(std::move(*current));
+    finish();
     return cookies;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ struct SetCookie {
     std::optional<int> version;
     bool discard = false;
     bool secure = false;
+    // Bytes of the cookie's part of the header value: name, value and every attribute with the
+    // separators between them, from the name to the end of the last attribute.
+    std::size_t size = 0;
 };
 
 // The cookies of one header value, in order. Several cookies are separated by commas; the

@@ -90,7 +90,7 @@ std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, con
                                                    Clock::time_point now) const
 {
     // Names beginning with "$" are the attributes of the "Cookie" line itself.
-    if (parsed.name.starts_with('$') || (setCookie2 && !parsed.version))
+    if (parsed.size > MaxCookieSize || parsed.name.starts_with('$') || (setCookie2 && !parsed.version))
         return std::nullopt;
     const std::string host = setCookie2 ? EffectiveHost(Lower(endpoint.host)) : Lower(endpoint.host);
     const std::string path = RequestPath(endpoint);
@@ -148,13 +148,28 @@ std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, con
 
 void CookieJar::Keep(Cookie cookie, Clock::time_point now)
 {
-    // A cookie already expired (Max-Age=0, a past Expires) removes its namesake and is not kept.
-    const bool expired = cookie.expiry && *cookie.expiry <= now;
-    std::erase_if(cookies_, [&](const Cookie& held) {
-        return held.name == cookie.name && held.domain == cookie.domain && held.path == cookie.path;
+    const auto held = std::ranges::find_if(cookies_, [&](const Cookie& c) {
+        return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
     });
-    if (!expired)
+    const std::string domain = cookie.domain;
+    // A replacement takes its namesake's place, and so its age; one already expired (Max-Age=0,
+    // a past Expires) only removes it.
+    if (held != cookies_.end())
+        *held = std::move(cookie);
+    else
         cookies_.push_back(std::move(cookie));
+    Evict(domain, now);
+}
+
+void CookieJar::Evict(const std::string& domain, Clock::time_point now)
+{
+    std::erase_if(cookies_, [&](const Cookie& c) { return c.expiry && *c.expiry <= now; });
+    // Each cookie kept brings a bound at most one over.
+    const auto ofDomain = [&](const Cookie& c) { return c.domain == domain; };
+    if (static_cast<std::size_t>(std::ranges::count_if(cookies_, ofDomain)) > MaxCookiesPerDomain)
+        cookies_.erase(std::ranges::find_if(cookies_, ofDomain));
+    if (cookies_.size() > MaxCookies)
+        cookies_.erase(cookies_.begin());
 }
 
 CookieLines CookieJar::LinesFor(const Endpoint& endpoint, Clock::time_point now) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,16 @@ struct CookieLines {
 // Cookies kept in memory for the life of one client, by the rules of RFC 2109 ("Set-Cookie")
 // and RFC 2965 ("Set-Cookie2"): a cookie whose attributes the request could not have set
 // (another domain, a path the request is not under, a port it did not use) is rejected.
+// What a server can make the jar hold is bounded as browsers bound it (RFC 6265, 6.1).
 class CookieJar {
 public:
     using Clock = std::chrono::system_clock;
+
+    // A cookie larger than this (SetCookie::size: name, value and attributes) is ignored.
+    static constexpr std::size_t MaxCookieSize = 4096;
+    // Beyond these, expired cookies go first, then the oldest of the domain, then the oldest of all.
+    static constexpr std::size_t MaxCookiesPerDomain = 50;
+    static constexpr std::size_t MaxCookies = 3000;
 
     // One reply's "Set-Cookie2" and "Set-Cookie" values, received for a request to endpoint.
     // A "Set-Cookie" naming a cookie that a "Set-Cookie2" of the same reply sets is ignored.
@@ -49,6 +57,7 @@ private:
     std::optional<Cookie> Accept(const Endpoint& endpoint, const SetCookie& parsed, bool setCookie2,
                                  Clock::time_point now) const;
     void Keep(Cookie cookie, Clock::time_point now);
+    void Evict(const std::string& domain, Clock::time_point now);
 
-    std::vector<Cookie> cookies_;
+    std::vector<Cookie> cookies_;  // oldest first: in the order they were first set
 };

@@ -71,6 +71,25 @@ TEST(SetCookieLine, ReadsExpires)
     EXPECT_EQ(parsed[0].expires, sys_days(2021y / June / 9) + 10h + 18min + 14s);
 }
 
+TEST(SetCookieLine, MeasuresEachCookieFromItsNameToItsLastAttribute)
+{
+    const struct {
+        std::string_view header;
+        std::vector<std::size_t> sizes;
+    } cases[] = {
+        {" a=1; Path=/ ,\tbc=22 ", {11, 5}},
+        {"a=\"x,y\"; Unknown=zz;", {20}},
+        {"a=1; expires=Wed, 09-Jun-2021 10:18:14 GMT, b=2", {42, 3}},
+        {"junk, b=2", {3}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> sizes;
+        for (const SetCookie& cookie : ParseSetCookie(c.header))
+            sizes.push_back(cookie.size);
+        EXPECT_EQ(sizes, c.sizes) << c.header;
+    }
+}
+
 struct DateCase {
     const char* name;
     std::string text;

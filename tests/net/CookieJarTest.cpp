@@ -8,11 +8,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One reply's cookie lines, received for a request to url.
+// One reply's cookie lines, received for a request to url, some time after the first reply.
 struct Setting {
     std::string url;
-    std::vector<std::string_view> setCookie2;
-    std::vector<std::string_view> setCookie;
+    std::vector<std::string> setCookie2;
+    std::vector<std::string> setCookie;
+    std::chrono::seconds at = 0s;
 };
 
 struct JarCase {
@@ -33,7 +34,8 @@ TEST_P(Jar, StoresWhatTheRulesAllowAndSendsWhatApplies)
     const auto now = CookieJar::Clock::now();
     CookieJar jar;
     for (const Setting& setting : GetParam().settings)
-        jar.Store(ParseUrl(setting.url), setting.setCookie2, setting.setCookie, now);
+        jar.Store(ParseUrl(setting.url), {setting.setCookie2.begin(), setting.setCookie2.end()},
+                  {setting.setCookie.begin(), setting.setCookie.end()}, now + setting.at);
     const CookieLines lines = jar.LinesFor(ParseUrl(GetParam().sendUrl), now + GetParam().later);
     EXPECT_EQ(lines.cookie, GetParam().cookie);
     EXPECT_EQ(lines.cookie2, GetParam().cookie2);
@@ -41,6 +43,45 @@ TEST_P(Jar, StoresWhatTheRulesAllowAndSendsWhatApplies)
 
 const std::string Www = "http://www.example.com/service/xmlrpc/";
 const std::string V1 = "$Version=\"1\"";
+
+// "a=xx...x" followed by attributes, size bytes in all.
+std::string CookieOfSize(std::size_t size, std::string_view attributes = {})
+{
+    return "a=" + std::string(size - 2 - attributes.size(), 'x') + std::string(attributes);
+}
+
+// Cookies "c<first>=1" to "c<last>=1", each with the given attributes.
+std::vector<std::string> Numbered(int first, int last, std::string_view attributes = {})
+{
+    std::vector<std::string> cookies;
+    for (int i = first; i <= last; ++i)
+        cookies.push_back("c" + std::to_string(i) + "=1" + std::string(attributes));
+    return cookies;
+}
+
+// The "Cookie" line that carries Numbered(first, last).
+std::string Sent(int first, int last)
+{
+    std::string line;
+    for (const std::string& cookie : Numbered(first, last))
+        line += (line.empty() ? "" : "; ") + cookie;
+    return line;
+}
+
+// 50 cookies on each of hosts h0 to h59, oldest host first: a full jar.
+std::vector<Setting> FullJar()
+{
+    std::vector<Setting> settings;
+    for (int host = 0; host < 60; ++host)
+        settings.push_back({"http://h" + std::to_string(host) + ".example.com/", {}, Numbered(0, 49)});
+    return settings;
+}
+
+std::vector<Setting> Then(std::vector<Setting> settings, const Setting& last)
+{
+    settings.push_back(last);
+    return settings;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rfc2109, Jar,
@@ -83,6 +124,25 @@ INSTANTIATE_TEST_SUITE_P(
                             "http://www.example.com:8080/service/xmlrpc/", "", ""},
                     JarCase{"DiscardKeptWhileTheJarLives", {{Www, {"a=1; Version=1; Discard"}, {}}}, Www, V1 + "; a=1", ""},
                     JarCase{"SetCookieOfTheSameNameIgnored", {{Www, {"a=2; Version=1"}, {"a=1", "b=1"}}}, Www, V1 + "; a=2; b=1", V1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, Jar,
+    testing::Values(JarCase{"CookieOf4096BytesKept", {{Www, {}, {CookieOfSize(4096)}}}, Www, CookieOfSize(4096), V1},
+                    JarCase{"CookieOf4097BytesIgnored", {{Www, {}, {CookieOfSize(4097)}}}, Www, "", ""},
+                    JarCase{"AttributesCountTowardsTheSize", {{Www, {}, {CookieOfSize(4097, "; Path=/")}}}, Www, "", ""},
+                    JarCase{"OversizedLeavesItsNamesakeAlone", {{Www, {}, {"a=1"}}, {Www, {}, {CookieOfSize(4097)}}}, Www, "a=1", V1},
+                    JarCase{"OverFiftyDropsTheDomainsOldest", {{Www, {}, Numbered(0, 50)}}, Www, Sent(1, 50), V1},
+                    JarCase{"ReplacedKeepsItsAge", {{Www, {}, Numbered(0, 49)}, {Www, {}, {"c0=1"}}, {Www, {}, {"c50=1"}}}, Www,
+                            Sent(1, 50), V1},
+                    JarCase{"ExpiredGoFirst",
+                            {{Www, {}, Numbered(0, 48)}, {Www, {}, {"c49=1; Max-Age=60"}}, {Www, {}, {"c50=1"}, 61s}}, Www,
+                            Sent(0, 48) + "; c50=1", V1, 61s},
+                    JarCase{"OtherDomainsKeepTheirs", {{Www, {}, {"a=1"}}, {"http://other.example.com/", {}, Numbered(0, 50)}},
+                            Www, "a=1", V1},
+                    JarCase{"OverThreeThousandDropsTheOldestOfAll", Then(FullJar(), {"http://h60.example.com/", {}, {"c0=1"}}),
+                            "http://h0.example.com/", Sent(1, 49), V1},
+                    JarCase{"FullJarKeepsEveryHost", FullJar(), "http://h0.example.com/", Sent(0, 49), V1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "IdHTTP.h"
+
+#include "LookupService.h"
+#include "PostcodeTable.h"
+#include "ScriptedReplies.h"
+#include "ScriptedServer.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+// The service that scripts/with-service runs beside this binary, in the namespace they share.
+constexpr auto ServiceUrl = u"http://127.0.0.1/service/xmlrpc/";
+
+constexpr std::string_view Call =
+    "<?xml version=\"1.0\"?><methodCall><methodName>fetchAddressByPostcode</methodName>"
+    "<params><param><value><string>1010047</string></value></param></params></methodCall>";
+
+std::string ThousandCookies()
+{
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "Set-Cookie: c" + std::to_string(i) + "=" + std::string(24, 'v') + "\r\n";
+    return lines;
+}
+
+struct FloodCase {
+    const char* name;
+    std::string setCookieLines;  // what one reply of another server on the same host sets
+};
+
+void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
+
+class CookieFlood : public testing::TestWithParam<FloodCase> {};
+
+// Without bounds on the cookie store, every later request head outgrows what the service reads.
+TEST_P(CookieFlood, LeavesTheNextRequestSmallEnoughForTheService)
+{
+    ScriptedServer flooder({replies::Ok(replies::Xml, GetParam().setCookieLines)});
+    TIdHTTP client;
+    TMemoryStream request;
+    request.Write(Call);
+    TMemoryStream scratch;
+    ASSERT_NO_THROW(client.Post(FromUtf8(flooder.Url()), request, scratch));
+
+    TMemoryStream response;
+    ASSERT_NO_THROW(client.Post(ServiceUrl, request, response));
+    const auto table = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
+    service::LookupService lookup(table);
+    EXPECT_EQ(response.Bytes(), lookup.Answer(Call));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, CookieFlood,
+                         testing::Values(FloodCase{"OneCookieOf9KB", "Set-Cookie: big=" + std::string(9 * 1024, 'x') + "\r\n"},
+                                         FloodCase{"AThousandCookies", ThousandCookies()}),
+                         [](const testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
+
+}  // namespace
