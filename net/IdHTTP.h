@@ -6,10 +6,11 @@
 #include "TMemoryStream.h"
 #include "UnicodeString.h"
 
+// Post reads none of these flags, so every value of HTTPOptions makes the same request.
 enum TIdHTTPOption : unsigned {
-    hoInProcessAuth = 1u << 0,
-    hoKeepOrigProtocol = 1u << 1,
-    hoForceEncodeParams = 1u << 2,
+    hoInProcessAuth = 1u << 0,      // inert: no credentials are sent, so a challenge fails the send
+    hoKeepOrigProtocol = 1u << 1,   // inert: a POST goes out as HTTP/1.0 whether it is set or not
+    hoForceEncodeParams = 1u << 2,  // inert: it concerns posting form fields, which Post never does
 };
 
 struct TIdProxyConnectionInfo {
@@ -23,13 +24,17 @@ struct TIdEntityRange {
 };
 
 struct TIdHTTPRequest {
+    // Never read: the "Content-Length" sent is always the size of the posted buffer.
     long long ContentLength = -1;
+    // Never read, these three: Post sends no "Content-Range".
     long long ContentRangeStart = -1;
     long long ContentRangeEnd = -1;
     long long ContentRangeInstanceLength = -1;
     UnicodeString Accept = u"text/html, */*";
+    // Never read: Post sends no credentials, so true changes nothing.
     bool BasicAuthentication = false;
     UnicodeString UserAgent = u"Mozilla/3.0 (compatible; Indy Library)";
+    // Never read: Post sends no "Range".
     TIdEntityRange Ranges;
 };
 
@@ -42,8 +47,11 @@ public:
     ~TIdHTTP();
 
     bool AllowCookies = true;
+    // Never read: a redirect always fails the send, so true changes nothing.
     bool HandleRedirects = false;
+    // Never read: every flag is inert (TIdHTTPOption).
     unsigned HTTPOptions = hoForceEncodeParams;
+    // Never read: Post always connects straight to the address's host.
     TIdProxyConnectionInfo ProxyParams;
     TIdHTTPRequest Request;
     // Bounds on a send, so a silent peer cannot hold the caller forever: resolving and
