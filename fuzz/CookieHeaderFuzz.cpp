@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view value(reinterpret_cast<const char*>(data + 1), size - 1);
-    for (const SetCookie& cookie : ParseSetCookie(value))
+    for (const net::SetCookie& cookie : net::ParseSetCookie(value))
         if (cookie.name.size() + cookie.value.size() > value.size() || cookie.size <= cookie.name.size() || cookie.size > value.size())
             __builtin_trap();
-    ParseCookieDate(value);
+    net::ParseCookieDate(value);
 
     const Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
     const auto now = CookieJar::Clock::now();

@@ -8,6 +8,8 @@
 
 #include "AsciiText.h"
 
+namespace net {
+
 namespace {
 
 using rtl::EqualsIgnoringCase;
@@ -216,3 +218,5 @@ std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string
         return system_clock::time_point::min();
     return when;
 }
+
+}  // namespace net

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace net {
+
 // One cookie as a "Set-Cookie" or "Set-Cookie2" line states it, attributes not yet judged.
 struct SetCookie {
     std::string name;
@@ -32,3 +34,5 @@ std::vector<SetCookie> ParseSetCookie(std::string_view headerValue);
 // A date as cookies write it: "Wdy, DD Mon YYYY HH:MM:SS GMT", "Wdy, DD-Mon-YY HH:MM:SS GMT"
 // or "Wdy Mon DD HH:MM:SS YYYY", always UTC; two-digit years below 70 are 20xx.
 std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string_view text);
+
+}  // namespace net

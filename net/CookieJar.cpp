@@ -74,19 +74,19 @@ void CookieJar::Store(const Endpoint& endpoint, const std::vector<std::string_vi
 {
     std::set<std::string> namedBySetCookie2;
     for (const std::string_view line : setCookie2)
-        for (const SetCookie& parsed : ParseSetCookie(line)) {
+        for (const net::SetCookie& parsed : net::ParseSetCookie(line)) {
             namedBySetCookie2.insert(parsed.name);
             if (auto cookie = Accept(endpoint, parsed, true, now))
                 Keep(std::move(*cookie), now);
         }
     for (const std::string_view line : setCookie)
-        for (const SetCookie& parsed : ParseSetCookie(line))
+        for (const net::SetCookie& parsed : net::ParseSetCookie(line))
             if (!namedBySetCookie2.contains(parsed.name))
                 if (auto cookie = Accept(endpoint, parsed, false, now))
                     Keep(std::move(*cookie), now);
 }
 
-std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, const SetCookie& parsed, bool setCookie2,
+std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, const net::SetCookie& parsed, bool setCookie2,
                                                    Clock::time_point now) const
 {
     // Names beginning with "$" are the attributes of the "Cookie" line itself.

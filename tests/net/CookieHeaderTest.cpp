@@ -5,6 +5,9 @@
 #include <ostream>
 
 using namespace std::chrono;
+using net::ParseCookieDate;
+using net::ParseSetCookie;
+using net::SetCookie;
 
 namespace {
 
