@@ -19,7 +19,8 @@ struct CookieLines {
 // Cookies kept in memory for the life of one client, by the rules of RFC 2109 ("Set-Cookie")
 // and RFC 2965 ("Set-Cookie2"): a cookie whose attributes the request could not have set
 // (another domain, a path the request is not under, a port it did not use) is rejected.
-// What a server can make the jar hold is bounded as browsers bound it (RFC 6265, 6.1).
+// What a server can make the jar hold is bounded as browsers bound it, at the least that
+// RFC 6265 asks them to keep.
 class CookieJar {
 public:
     using Clock = std::chrono::system_clock;
