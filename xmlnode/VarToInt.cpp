@@ -1,6 +1,6 @@
-#include <climits>
+#include "VarToInt.h"
 
-#include "XMLIntf.h"
+#include <climits>
 
 namespace {
 
@@ -8,7 +8,7 @@ bool IsXmlBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit ==
 
 }  // namespace
 
-int VarToInt(const NodeValue& value)
+int VarToInt(const xmlnode::NodeValue& value)
 {
     if (!value)
         throw EVariantTypeCastError(u"Null", u"Integer");

@@ -1,9 +1,11 @@
+#include "XMLNode.h"
+
 #include <libxml/tree.h>
 
-#include "XMLDoc.h"
-#include "XMLNodeList.h"
 #include "XMLText.h"
 #include "XMLTree.h"
+
+using namespace xmlnode::detail;
 
 namespace {
 
@@ -135,7 +137,7 @@ void TXMLNode::SetText(const UnicodeString& text)
     tree.ChildAppended();
 }
 
-NodeValue TXMLNode::GetNodeValue() const
+xmlnode::NodeValue TXMLNode::GetNodeValue() const
 {
     auto text = Text();
     if (text.empty())

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "XMLNode.h"
 #include "XMLText.h"
 #include "XMLTree.h"
+
+namespace xmlnode::detail {
 
 int XMLNodeList::Count() const { return static_cast<int>(index_(owner_).size()); }
 
@@ -79,3 +82,5 @@ IXMLNodePtr XMLNodeList::ViewOf(xmlNode* node) const
 {
     return XMLTree::TreeOf(owner_).View(node, XMLTree::ChildClass(owner_, node));
 }
+
+}  // namespace xmlnode::detail
