@@ -19,8 +19,7 @@ IXMLNodePtr XMLNodeList::Get(int index)
 }
 
 // Stops at the first match. A children list is the element's child chain itself, so it is
-// walked as it stands: a lookup builds no index, which spares one for every view that is
-// only asked for its children by name (a member, a value).
+// walked as it stands.
 xmlNode* XMLNodeList::Find(const UnicodeString& name) const
 {
     const xmlNode* parent = XMLTree::NodeOf(owner_);
