@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XMLDoc.h"
+#include "XMLIntf.h"
 
 // Forgets, at the end of the scope, whatever a read-only walk created in the held document,
 // so that closing it later (next load, end of program) writes nothing over the file it came

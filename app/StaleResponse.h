@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SysUtils.h"
-#include "XMLDoc.h"
+#include "XMLIntf.h"
 
 // When the document still held was loaded from responseFile and changed since, forgets those
 // changes: the close that begins the next load would otherwise write that stale document over

@@ -10,7 +10,7 @@
 #include "Memo.h"
 #include "Panel.h"
 #include "UnicodeString.h"
-#include "XMLDoc.h"
+#include "XMLDocument.h"
 
 // The program's one window: a strip of three command buttons and the postal-code box above
 // the result area. It owns the XML document and the HTTP client the commands share.

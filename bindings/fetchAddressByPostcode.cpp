@@ -1,20 +1,13 @@
 #include "fetchAddressByPostcode.h"
 
+#include "ChildByName.h"
+
 namespace fetchAddressByPostcode {
 
-namespace {
-
-// The first child of that name; with auto-create on, a missing one is appended empty.
-IXMLNodePtr Child(TXMLNode& node, const UnicodeString& name) { return node.ChildNodes()->Nodes(name); }
-
-// Holds because the parent registered the name with the class behind I.
-template <class I>
-std::shared_ptr<I> TypedChild(TXMLNode& node, const UnicodeString& name)
-{
-    return InterfaceCast<I>(Child(node, name));
-}
-
-}  // namespace
+using bindings::Child;
+using bindings::TypedChild;
+using xmlnode::InterfaceCast;
+using xmlnode::NodeClass;
 
 void TXMLMethodCallType::AfterConstruction()
 {

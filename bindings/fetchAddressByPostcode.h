@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XMLDoc.h"
+#include "XMLNode.h"
 
 // Typed view of an XML-RPC methodCall document:
 // methodCall / methodName, methodCall / params / param / value / string.

@@ -1,23 +1,29 @@
-#include <climits>
+#include "VarToInt.h"
 
-#include "XMLIntf.h"
+#include <climits>
 
 namespace {
 
 bool IsXmlBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n'; }
 
-}  // namespace
-
-int VarToInt(const NodeValue& value)
+// XML blanks (CR and LF among them) off UTF-16 text; rtl::TrimBytes trims protocol bytes.
+std::u16string_view TrimXmlBlanks(std::u16string_view text)
 {
-    if (!value)
-        throw EVariantTypeCastError(u"Null", u"Integer");
-    const auto fail = [] { return EVariantTypeCastError(u"UnicodeString", u"Integer"); };
-    std::u16string_view text = *value;
     while (!text.empty() && IsXmlBlank(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && IsXmlBlank(text.back()))
         text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+int VarToInt(const xmlnode::NodeValue& value)
+{
+    if (!value)
+        throw EVariantTypeCastError(u"Null", u"Integer");
+    const auto fail = [] { return EVariantTypeCastError(u"UnicodeString", u"Integer"); };
+    std::u16string_view text = TrimXmlBlanks(*value);
     const bool negative = !text.empty() && text.front() == u'-';
     if (!text.empty() && (text.front() == u'-' || text.front() == u'+'))
         text.remove_prefix(1);

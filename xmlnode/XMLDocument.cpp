@@ -1,11 +1,14 @@
+#include "XMLDocument.h"
+
 #include <libxml/tree.h>
 
 #include "TMemoryStream.h"
-#include "XMLDoc.h"
+#include "XMLParse.h"
 #include "XMLSerialize.h"
 #include "XMLText.h"
 #include "XMLTree.h"
-#include "XmlParse.h"
+
+using namespace xmlnode::detail;
 
 TXMLDocument::TXMLDocument() = default;
 

@@ -9,7 +9,7 @@
 class IXMLNode;
 class IXMLNodeList;
 class IXMLNodeCollection;
-class IXMLDocument;
+class TXMLNode;
 
 // Counted interface references: the last one to go releases its view. A reference that
 // outlives its document stays safe to hold; using it throws EXMLDocError.
@@ -17,12 +17,15 @@ using IXMLNodePtr = std::shared_ptr<IXMLNode>;
 using IXMLNodeListPtr = std::shared_ptr<IXMLNodeList>;
 using IXMLNodeCollectionPtr = std::shared_ptr<IXMLNodeCollection>;
 
+// How a typed view is made: a function that creates an unbound instance of the class.
+using TXMLNodeClass = std::shared_ptr<TXMLNode> (*)();
+
+namespace xmlnode {
+
 // A node's value: its text, or Null (nullopt) when the text is empty.
 using NodeValue = std::optional<UnicodeString>;
 
-// Whole decimal numbers in 32-bit range, with an optional sign and surrounding XML blanks;
-// Null and anything else throw EVariantTypeCastError.
-int VarToInt(const NodeValue& value);
+}  // namespace xmlnode
 
 enum class TNodeType { ntElement, ntAttribute, ntText, ntCData, ntEntityRef, ntProcessingInstr, ntComment, ntOther };
 
@@ -48,7 +51,7 @@ public:
     // Same rule: replaces that text, or adds it to an empty element. The document changes.
     virtual void SetText(const UnicodeString& text) = 0;
 
-    virtual NodeValue GetNodeValue() const = 0;
+    virtual xmlnode::NodeValue GetNodeValue() const = 0;
     virtual void SetNodeValue(const UnicodeString& text) = 0;
     // Stored as decimal text: leading '-' when negative, no grouping.
     virtual void SetNodeValue(int value) = 0;
@@ -83,6 +86,36 @@ public:
     virtual int Remove(const IXMLNodePtr& node) = 0;  // the index it had, -1 if not an item
 };
 
+class IXMLDocument {
+public:
+    virtual ~IXMLDocument() = default;
+
+    // Closes the held document, takes the name, then parses the file. On failure
+    // (EDOMParseError) no document is held.
+    virtual void LoadFromFile(const UnicodeString& fileName) = 0;
+    // Writes the document in the encoding it declares; it is then unchanged.
+    virtual void SaveToFile(const UnicodeString& fileName) = 0;
+    // The serialisation as one text, every line ending CR LF.
+    virtual UnicodeString XML() const = 0;
+
+    virtual bool Active() const = 0;
+    // false closes the held document (auto-saving it when the options say so).
+    virtual void SetActive(bool active) = 0;
+    virtual UnicodeString FileName() const = 0;
+    virtual bool Modified() const = 0;
+    // Forgets pending changes: the document stays as it is in memory, but closing it
+    // writes nothing.
+    virtual void DiscardChanges() = 0;
+
+    virtual IXMLNodePtr DocumentElement() = 0;
+    // The root element, created with tagName when there is none, viewed as nodeClass when
+    // its node name or local name is tagName; otherwise as a plain node.
+    virtual IXMLNodePtr GetDocBinding(const UnicodeString& tagName, TXMLNodeClass nodeClass,
+        const UnicodeString& namespaceURI) = 0;
+};
+
+namespace xmlnode {
+
 // The cast that typed accessors use: EIntfCastError when the node's view does not offer I.
 template <class I>
 std::shared_ptr<I> InterfaceCast(const IXMLNodePtr& node)
@@ -92,3 +125,5 @@ std::shared_ptr<I> InterfaceCast(const IXMLNodePtr& node)
         throw EIntfCastError();
     return typed;
 }
+
+}  // namespace xmlnode

@@ -1,9 +1,11 @@
+#include "XMLNode.h"
+
 #include <libxml/tree.h>
 
-#include "XMLDoc.h"
-#include "XMLNodeList.h"
 #include "XMLText.h"
 #include "XMLTree.h"
+
+using namespace xmlnode::detail;
 
 namespace {
 
@@ -135,7 +137,7 @@ void TXMLNode::SetText(const UnicodeString& text)
     tree.ChildAppended();
 }
 
-NodeValue TXMLNode::GetNodeValue() const
+xmlnode::NodeValue TXMLNode::GetNodeValue() const
 {
     auto text = Text();
     if (text.empty())
@@ -150,8 +152,6 @@ void TXMLNode::SetNodeValue(int value) { SetText(IntToStr(value)); }
 void TXMLNode::RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass)
 {
     const xmlNode* node = XMLTree::NodeOf(*this);
-    // A typed view registers one or two names, each time it is made: room for two at once
-    // spares the second allocation.
     if (state_.registrations.empty())
         state_.registrations.reserve(2);
     state_.registrations.push_back({ToUtf8(tagName), childClass, std::string(NamespaceOf(node))});

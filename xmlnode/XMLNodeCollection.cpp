@@ -1,12 +1,14 @@
+#include "XMLNodeCollection.h"
+
 #include <algorithm>
 #include <utility>
 
 #include <libxml/tree.h>
 
-#include "XMLDoc.h"
-#include "XMLNodeList.h"
 #include "XMLText.h"
 #include "XMLTree.h"
+
+using namespace xmlnode::detail;
 
 namespace {
 

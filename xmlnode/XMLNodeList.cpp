@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "XMLNode.h"
 #include "XMLText.h"
 #include "XMLTree.h"
+
+namespace xmlnode::detail {
 
 int XMLNodeList::Count() const { return static_cast<int>(index_(owner_).size()); }
 
@@ -16,8 +19,7 @@ IXMLNodePtr XMLNodeList::Get(int index)
 }
 
 // Stops at the first match. A children list is the element's child chain itself, so it is
-// walked as it stands: a lookup builds no index, which spares one for every view that is
-// only asked for its children by name (a member, a value).
+// walked as it stands.
 xmlNode* XMLNodeList::Find(const UnicodeString& name) const
 {
     const xmlNode* parent = XMLTree::NodeOf(owner_);
@@ -79,3 +81,5 @@ IXMLNodePtr XMLNodeList::ViewOf(xmlNode* node) const
 {
     return XMLTree::TreeOf(owner_).View(node, XMLTree::ChildClass(owner_, node));
 }
+
+}  // namespace xmlnode::detail

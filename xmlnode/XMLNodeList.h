@@ -5,11 +5,13 @@
 #include "XMLIntf.h"
 
 struct _xmlNode;
-class TXMLNode;
+
+namespace xmlnode::detail {
 
 // A list over one element's nodes: its children, or its collection items. The entries come
 // from the owner's index, taken afresh on each call so that changes show at once. The list
-// is part of its owner's view and is handed out as a reference that counts for the view.
+// is part of its owner's view (so this header is public) and is handed out as a reference
+// that counts for the view.
 class XMLNodeList : public IXMLNodeList {
 public:
     using Index = const std::vector<_xmlNode*>& (*)(TXMLNode& owner);
@@ -37,3 +39,5 @@ private:
     Index index_;
     bool allChildren_;
 };
+
+}  // namespace xmlnode::detail

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "XMLDocument.h"
 
 using namespace PostXML;
 

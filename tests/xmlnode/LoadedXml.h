@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "TempDir.h"
-#include "XMLDoc.h"
+#include "XMLDocument.h"
 
 // A document loaded from a literal written to "doc.xml" in a fresh directory.
 struct LoadedXml {

@@ -1,4 +1,4 @@
-#include "XMLIntf.h"
+#include "VarToInt.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 struct Accepted {
     const char* name;
-    NodeValue value;
+    xmlnode::NodeValue value;
     int expected;
 };
 
@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VarToIntAccepts,
 
 struct Refused {
     const char* name;
-    NodeValue value;
+    xmlnode::NodeValue value;
     const char16_t* message;
 };
 

@@ -1,4 +1,4 @@
-#include "XMLDoc.h"
+#include "XMLDocument.h"
 
 #include <functional>
 #include <memory>
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LoadedXml.h"
+#include "XMLNode.h"
 
 namespace {
 
@@ -127,10 +128,10 @@ class GetDocBinding : public testing::TestWithParam<Binding> {};
 TEST_P(GetDocBinding, ViewsTheRootAsTheClassWhenItsNameIsTheTag)
 {
     LoadedXml xml(GetParam().document);
-    const auto root = xml.doc.GetDocBinding(u"call", NodeClass<TTyped>(), u"");
+    const auto root = xml.doc.GetDocBinding(u"call", xmlnode::NodeClass<TTyped>(), u"");
     EXPECT_EQ(std::dynamic_pointer_cast<ITyped>(root) != nullptr, GetParam().typed);
     if (!GetParam().typed) {
-        EXPECT_THROW(InterfaceCast<ITyped>(root), EIntfCastError);
+        EXPECT_THROW(xmlnode::InterfaceCast<ITyped>(root), EIntfCastError);
     }
     EXPECT_FALSE(xml.doc.Modified());
 }
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GetDocBinding,
 TEST(TXMLDocument, DocumentElementKeepsTheBinding)
 {
     LoadedXml xml("<call/>");
-    xml.doc.GetDocBinding(u"call", NodeClass<TTyped>(), u"");
+    xml.doc.GetDocBinding(u"call", xmlnode::NodeClass<TTyped>(), u"");
     EXPECT_NE(std::dynamic_pointer_cast<ITyped>(xml.doc.DocumentElement()), nullptr);
 }
 
@@ -151,7 +152,7 @@ TEST(TXMLDocument, RootHeldAsTwoClassesGivesTwoSafeViews)
 {
     auto xml = std::make_unique<LoadedXml>("<call><p/></call>");
     const auto plain = xml->doc.DocumentElement();
-    const auto typed = xml->doc.GetDocBinding(u"call", NodeClass<TTyped>(), u"");
+    const auto typed = xml->doc.GetDocBinding(u"call", xmlnode::NodeClass<TTyped>(), u"");
     EXPECT_EQ(std::dynamic_pointer_cast<ITyped>(plain), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<ITyped>(typed), nullptr);
     const auto child = typed->ChildNodes()->Nodes(u"p");

@@ -1,4 +1,4 @@
-#include "XMLDoc.h"
+#include "XMLNodeCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ class TList : public TXMLNodeCollection {
 public:
     void AfterConstruction() override
     {
-        RegisterChildNode(u"item", NodeClass<TItem>());
+        RegisterChildNode(u"item", xmlnode::NodeClass<TItem>());
         SetItemTag(u"item");
         SetItemInterface<IItem>();
         TXMLNodeCollection::AfterConstruction();
@@ -29,7 +29,7 @@ public:
 
 std::shared_ptr<TList> Bind(LoadedXml& xml)
 {
-    return std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", NodeClass<TList>(), u""));
+    return std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", xmlnode::NodeClass<TList>(), u""));
 }
 
 std::vector<UnicodeString> ItemTexts(TList& list)
@@ -120,7 +120,7 @@ TEST(TXMLNodeCollection, InsertPositionBeyondTheChildrenFails)
 TEST(TXMLNodeCollection, AddedItemTakesTheCollectionsNamespace)
 {
     LoadedXml xml("<p:list xmlns:p=\"urn:x\"><p:item/></p:list>");
-    const auto list = std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", NodeClass<TList>(), u""));
+    const auto list = std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", xmlnode::NodeClass<TList>(), u""));
     list->AddItem(-1);
     EXPECT_EQ(list->Count(), 2);
     EXPECT_EQ(xml.Saved(), "<?xml version=\"1.0\"?>\n<p:list xmlns:p=\"urn:x\"><p:item/><p:item/></p:list>\n");

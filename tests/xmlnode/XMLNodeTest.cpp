@@ -1,8 +1,9 @@
-#include "XMLDoc.h"
+#include "XMLNode.h"
 
 #include <gtest/gtest.h>
 
 #include "LoadedXml.h"
+#include "VarToInt.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ public:
     void AfterConstruction() override
     {
         ++constructions;
-        RegisterChildNode(u"part", NodeClass<TPart>());
+        RegisterChildNode(u"part", xmlnode::NodeClass<TPart>());
         TXMLNode::AfterConstruction();
     }
     int constructions = 0;
@@ -212,11 +213,11 @@ public:
 TEST(TXMLNode, RegisteredChildrenAreViewedAsTheirClassInTheRegisteringNamespace)
 {
     LoadedXml xml("<w xmlns=\"urn:x\"><part/><other/><part xmlns=\"urn:y\"/></w>");
-    const auto whole = xml.doc.GetDocBinding(u"w", NodeClass<TWhole>(), u"");
+    const auto whole = xml.doc.GetDocBinding(u"w", xmlnode::NodeClass<TWhole>(), u"");
     const auto children = whole->ChildNodes();
     EXPECT_NE(std::dynamic_pointer_cast<IPart>(children->Get(0)), nullptr);
-    EXPECT_THROW(InterfaceCast<IPart>(children->Get(1)), EIntfCastError);
-    EXPECT_THROW(InterfaceCast<IPart>(children->Get(2)), EIntfCastError);
+    EXPECT_THROW(xmlnode::InterfaceCast<IPart>(children->Get(1)), EIntfCastError);
+    EXPECT_THROW(xmlnode::InterfaceCast<IPart>(children->Get(2)), EIntfCastError);
     EXPECT_EQ(std::dynamic_pointer_cast<TWhole>(xml.doc.DocumentElement())->constructions, 1);
 }
 

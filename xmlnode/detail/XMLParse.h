@@ -1,20 +1,17 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include <libxml/tree.h>
-
 #include "Exceptions.h"
+#include "XMLHandles.h"
 
-struct XmlDocDeleter {
-    void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+namespace xmlnode::detail {
 
 // Parses bytes that may come from anywhere, the network included: no DTD or external entity
 // is loaded, nothing is fetched, entity expansion stays within libxml2's default bounds, and
 // blanks and comments are kept. url only names the document (base URI, messages).
 // EDOMParseError with libxml2's reason, the line and up to 40 characters of that line.
 XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url);
+
+}  // namespace xmlnode::detail

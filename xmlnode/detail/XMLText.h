@@ -3,9 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include <libxml/xmlstring.h>
+#include <libxml/tree.h>
 
+#include "AsciiText.h"
 #include "UnicodeString.h"
+
+namespace xmlnode::detail {
 
 // libxml2 keeps text as UTF-8; the layer hands out UTF-16.
 UnicodeString FromXml(const xmlChar* text);
@@ -17,12 +20,12 @@ bool HasUtf8Bom(std::string_view bytes);
 // empty when the line does not exist. Honours a byte-order mark or the declared encoding.
 UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars);
 
-struct _xmlNode;
-
 // Element names as the node services compare them, letter case counting: the node name
 // (with prefix) or the local name.
-bool NameMatches(const _xmlNode* element, std::string_view name);
+bool NameMatches(const xmlNode* element, std::string_view name);
 // The element's namespace URI in UTF-8, "" when it has none.
-std::string_view NamespaceOf(const _xmlNode* element);
+std::string_view NamespaceOf(const xmlNode* element);
 // Namespace URIs compare ignoring ASCII letter case.
-bool SameNamespace(std::string_view left, std::string_view right);
+inline bool SameNamespace(std::string_view left, std::string_view right) { return rtl::EqualsIgnoringCase(left, right); }
+
+}  // namespace xmlnode::detail

@@ -5,26 +5,23 @@
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
 
-namespace {
+#include "XMLHandles.h"
 
-struct BufferDeleter {
-    void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
-};
-using BufferPtr = std::unique_ptr<xmlBuffer, BufferDeleter>;
+namespace xmlnode::detail {
+
+namespace {
 
 struct HandlerCloser {
     void operator()(xmlCharEncodingHandler* handler) const noexcept { xmlCharEncCloseFunc(handler); }
 };
 using HandlerPtr = std::unique_ptr<xmlCharEncodingHandler, HandlerCloser>;
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
-
 // The encoding named in an ASCII-compatible XML declaration, or "" when there is none.
 std::string DeclaredEncoding(std::string_view bytes)
 {
     if (HasUtf8Bom(bytes))
         bytes.remove_prefix(3);
-    if (!StartsWith(bytes, "<?xml"))
+    if (!bytes.starts_with("<?xml"))
         return {};
     const auto declaration = bytes.substr(0, bytes.find("?>"));
     const auto key = declaration.find("encoding");
@@ -56,8 +53,8 @@ UnicodeString DecodeBytes(std::string_view bytes, const std::string& encoding)
     if (encoding.empty())
         return FromUtf8(bytes);
     const HandlerPtr handler(xmlFindCharEncodingHandler(encoding.c_str()));
-    const BufferPtr in(xmlBufferCreate());
-    const BufferPtr out(xmlBufferCreate());
+    const XmlBufferPtr in(xmlBufferCreate());
+    const XmlBufferPtr out(xmlBufferCreate());
     if (!handler || !in || !out ||
         xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size())) != 0 ||
         xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0)
@@ -103,13 +100,13 @@ UnicodeString FromXml(const xmlChar* text)
     return text ? FromUtf8(reinterpret_cast<const char*>(text)) : UnicodeString();
 }
 
-bool HasUtf8Bom(std::string_view bytes) { return StartsWith(bytes, "\xEF\xBB\xBF"); }
+bool HasUtf8Bom(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
 
 UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars)
 {
     if (line < 1)
         return {};
-    if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         const auto text = DecodeUtf16(bytes.substr(2), bytes[0] == '\xFE');
         return Cut(NthLine(text, line, u'\n'), maxChars);
     }
@@ -138,13 +135,4 @@ std::string_view NamespaceOf(const xmlNode* element)
     return reinterpret_cast<const char*>(element->ns->href);
 }
 
-bool SameNamespace(std::string_view left, std::string_view right)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (left.size() != right.size())
-        return false;
-    for (std::size_t i = 0; i < left.size(); ++i)
-        if (lower(left[i]) != lower(right[i]))
-            return false;
-    return true;
-}
+}  // namespace xmlnode::detail

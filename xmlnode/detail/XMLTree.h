@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "XMLDoc.h"
-#include "XmlParse.h"
+#include <libxml/tree.h>
+
+#include "XMLDocOptions.h"
+#include "XMLHandles.h"
+#include "XMLNode.h"
+
+namespace xmlnode::detail {
 
 // The children of one element that pass a test, in order, indexed in one pass. Children
 // appended later are taken in on the next use, from the last child already looked at;
@@ -83,3 +88,5 @@ private:
     std::size_t liveViews_ = 0;
     std::vector<TXMLNode*> sideViews_;
 };
+
+}  // namespace xmlnode::detail

@@ -1,12 +1,15 @@
-#include "XmlParse.h"
+#include "XMLParse.h"
 
 #include <climits>
 #include <mutex>
 
 #include <libxml/parser.h>
 
+#include "AsciiText.h"
 #include "Exceptions.h"
 #include "XMLText.h"
+
+namespace xmlnode::detail {
 
 namespace {
 
@@ -37,10 +40,8 @@ UnicodeString Reason(const xmlError* error)
 {
     if (!error || !error->message)
         return u"XML ドキュメントを解析できません";
-    std::string_view message = error->message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-        message.remove_suffix(1);
-    return FromUtf8(message);
+    // libxml2 ends its messages with a line break.
+    return FromUtf8(rtl::TrimBytes(error->message, "\r\n"));
 }
 
 }  // namespace
@@ -63,3 +64,5 @@ XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url)
     }
     return doc;
 }
+
+}  // namespace xmlnode::detail

@@ -1,17 +1,16 @@
 #include "XMLSerialize.h"
 
 #include <memory>
-#include <strings.h>
 
 #include <libxml/xmlsave.h>
 
+#include "AsciiText.h"
 #include "Exceptions.h"
+#include "XMLHandles.h"
+
+namespace xmlnode::detail {
 
 namespace {
-
-struct BufferDeleter {
-    void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
-};
 
 struct SaveCtxtCloser {
     void operator()(xmlSaveCtxt* ctxt) const noexcept { xmlSaveClose(ctxt); }
@@ -19,7 +18,7 @@ struct SaveCtxtCloser {
 
 std::string Dump(xmlDoc* doc, const char* encoding, int options)
 {
-    const std::unique_ptr<xmlBuffer, BufferDeleter> buffer(xmlBufferCreate());
+    const XmlBufferPtr buffer(xmlBufferCreate());
     if (!buffer)
         throw std::bad_alloc();
     std::unique_ptr<xmlSaveCtxt, SaveCtxtCloser> ctxt(xmlSaveToBuffer(buffer.get(), encoding, options));
@@ -60,7 +59,7 @@ std::string Utf8Content(xmlDoc* doc) { return Dump(doc, "UTF-8", XML_SAVE_NO_DEC
 
 bool IsUtf8(const xmlChar* encoding)
 {
-    return !encoding || ::strcasecmp(reinterpret_cast<const char*>(encoding), "UTF-8") == 0;
+    return !encoding || rtl::EqualsIgnoringCase(reinterpret_cast<const char*>(encoding), "UTF-8");
 }
 
 }  // namespace
@@ -86,3 +85,5 @@ UnicodeString DocumentText(xmlDoc* doc)
     }
     return lines;
 }
+
+}  // namespace xmlnode::detail

@@ -6,6 +6,8 @@
 
 #include "UnicodeString.h"
 
+namespace xmlnode::detail {
+
 // The bytes SaveToFile writes: the document in the encoding it declares (UTF-8 when it
 // declares none), led by a UTF-8 byte-order mark when utf8Bom and the output is UTF-8.
 std::string DocumentBytes(xmlDoc* doc, bool utf8Bom);
@@ -13,3 +15,5 @@ std::string DocumentBytes(xmlDoc* doc, bool utf8Bom);
 // XML(): the declaration as the document has it, then the content unchanged and not
 // indented, as UTF-16 with every line ending CR LF.
 UnicodeString DocumentText(xmlDoc* doc);
+
+}  // namespace xmlnode::detail

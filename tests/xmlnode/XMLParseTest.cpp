@@ -1,11 +1,15 @@
-#include "XmlParse.h"
+#include "XMLParse.h"
 
 #include <gtest/gtest.h>
+
+#include <libxml/tree.h>
 
 #include "EntityBomb.h"
 #include "TempDir.h"
 
 namespace {
+
+using xmlnode::detail::ParseXmlSafely;
 
 // Table rows print as their names in test listings.
 template <class Row>

@@ -5,6 +5,8 @@
 
 #include "XMLText.h"
 
+namespace xmlnode::detail {
+
 namespace {
 
 const char16_t* const detachedMessage = u"このノードの XML ドキュメントは既に閉じられているか、ノードが削除されています";
@@ -162,3 +164,5 @@ const std::vector<xmlNode*>& XMLTree::ChildIndex(TXMLNode& view)
     const bool element = node->type == XML_ELEMENT_NODE;
     return Indexed(view.state_.children, node, [element](const xmlNode*) { return element; });
 }
+
+}  // namespace xmlnode::detail

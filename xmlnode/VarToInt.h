@@ -1,0 +1,7 @@
+#pragma once
+
+#include "XMLIntf.h"
+
+// Whole decimal numbers in 32-bit range, with an optional sign and surrounding XML blanks;
+// Null and anything else throw EVariantTypeCastError.
+int VarToInt(const xmlnode::NodeValue& value);

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "XMLIntf.h"
+#include "XMLNodeList.h"
+
+struct _xmlNode;
+
+namespace xmlnode {
+
+namespace detail {
+struct NodeIndex;
+class XMLTree;
+}  // namespace detail
+
+// The TXMLNodeClass of T, as a typed view registers its children and a binding its root.
+template <class T>
+TXMLNodeClass NodeClass()
+{
+    return []() -> std::shared_ptr<TXMLNode> { return std::make_shared<T>(); };
+}
+
+}  // namespace xmlnode
+
+// The view of one node. Views are created, bound and kept by the document; callers only
+// ever hold counted references to them.
+class TXMLNode : public virtual IXMLNode, public std::enable_shared_from_this<TXMLNode> {
+public:
+    TXMLNode();
+    TXMLNode(const TXMLNode&) = delete;
+    TXMLNode& operator=(const TXMLNode&) = delete;
+    ~TXMLNode() override;
+
+    // Runs once, right after the document has created the view and bound it to its node.
+    virtual void AfterConstruction();
+
+    TNodeType NodeType() const override;
+    UnicodeString NodeName() const override;
+    UnicodeString LocalName() const override;
+    UnicodeString Prefix() const override;
+    UnicodeString NamespaceURI() const override;
+    IXMLNodeListPtr ChildNodes() override;
+    bool HasChildNodes() const override;
+    bool IsTextElement() const override;
+    UnicodeString Text() const override;
+    void SetText(const UnicodeString& text) override;
+    xmlnode::NodeValue GetNodeValue() const override;
+    void SetNodeValue(const UnicodeString& text) override;
+    void SetNodeValue(int value) override;
+
+protected:
+    // Children of this element named tagName, in this element's namespace, are viewed as
+    // childClass; the first matching registration wins.
+    void RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass);
+
+private:
+    // The document's tree binds, indexes and detaches views through this state.
+    friend class xmlnode::detail::XMLTree;
+    // What a view knows about itself. node and tree are null once the view is detached (its
+    // node removed, or its document closed); every operation checks that first.
+    struct State {
+        struct Registration {
+            std::string tag;  // UTF-8, as libxml2 names nodes
+            TXMLNodeClass nodeClass;
+            std::string namespaceURI;
+        };
+
+        _xmlNode* node = nullptr;
+        xmlnode::detail::XMLTree* tree = nullptr;
+        TXMLNodeClass nodeClass = nullptr;  // the class the view was created as; nullptr: plain
+        std::vector<Registration> registrations;
+        // Indexes of the element's children and of its collection items.
+        std::unique_ptr<xmlnode::detail::NodeIndex> children;
+        std::unique_ptr<xmlnode::detail::NodeIndex> items;
+    };
+    State state_;
+    // What ChildNodes() hands out; it shares the view's count.
+    xmlnode::detail::XMLNodeList childList_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "XMLNode.h"
+
+// The view of an element that holds a list of like children (see IXMLNodeCollection).
+class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {
+public:
+    TXMLNodeCollection();
+    ~TXMLNodeCollection() override;
+
+    // Takes the item namespace from the element's own namespace.
+    void AfterConstruction() override;
+
+    int Count() override;
+    IXMLNodePtr Nodes(int index) override;
+    void Clear() override;
+    void Delete(int index) override;
+    int Remove(const IXMLNodePtr& node) override;
+
+protected:
+    void SetItemTag(const UnicodeString& tagName);
+    template <class I>
+    void SetItemInterface()
+    {
+        SetItemFilter([](const IXMLNode& node) { return dynamic_cast<const I*>(&node) != nullptr; });
+    }
+    // The items, in document order.
+    IXMLNodeListPtr List();
+    // A new, empty item element: appended after all children for index -1, otherwise
+    // inserted at that child position (EListError outside [0, child count]).
+    IXMLNodePtr AddItem(int index);
+
+private:
+    void SetItemFilter(bool (*offersItemInterface)(const IXMLNode&));
+    // The items' nodes, indexed in one pass until the element's children change.
+    static const std::vector<_xmlNode*>& ItemIndex(TXMLNode& collection);
+    bool OffersItemInterface(TXMLNodeClass nodeClass);
+    _xmlNode* ItemAt(int index);
+    struct Items;
+    std::unique_ptr<Items> items_;
+};
