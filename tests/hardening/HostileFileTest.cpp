@@ -8,16 +8,16 @@
 
 #include "EntityBomb.h"
 #include "ErrorReport.h"
+#include "ProgramFiles.h"
 #include "QtText.h"
 #include "TempDir.h"
+#include "Window.h"
 
 // Request templates and response files the program did not write, through the prepare and
 // show-result commands: each ends in a listing or an error report, reads no other file, and
 // leaves the file as it was.
 namespace {
 
-constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
-constexpr const char* kResponseFile = "PostXML.xml";
 constexpr const char* kSecret = "TOPSECRET";
 
 std::string Reply(const std::string& prolog, const std::string& text)
@@ -79,23 +79,11 @@ struct FileCase {
     UnicodeString memo;                // Memo1's text afterwards
 };
 
-// The window shown in a fresh working directory that also holds a file no document may read.
-struct Window {
-    Window()
-    {
-        dir.Write("secret.txt", kSecret);
-        form.show();
-    }
+// The window, its directory also holding a file no document may read.
+struct GuardedWindow : Window {
+    GuardedWindow() { dir.Write("secret.txt", kSecret); }
 
-    std::optional<ErrorReport> Run(Command command)
-    {
-        TButton* button = command == Command::Prepare ? form.Button1 : form.Button3;
-        return ReportShownBy([button] { button->click(); });
-    }
-
-    TempDir dir;
-    CurrentDirectory cwd{dir.path()};
-    TForm1 form;
+    std::optional<ErrorReport> Run(Command command) { return Press(command == Command::Prepare ? *form.Button1 : *form.Button3); }
 };
 
 const char* FileOf(Command command) { return command == Command::Prepare ? kRequestFile : kResponseFile; }
@@ -104,7 +92,7 @@ class HostileFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
 {
-    Window window;
+    GuardedWindow window;
     const FileCase& row = GetParam();
     const char* file = FileOf(row.command);
     if (row.bytes)

@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "ErrorReport.h"
+#include "ProgramFiles.h"
 #include "QtText.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
 #include "TempDir.h"
+#include "Window.h"
 
 using namespace std::chrono_literals;
 
@@ -25,21 +27,16 @@ using namespace std::chrono_literals;
 // file either untouched or holding the whole body of the reply; the next send then works.
 namespace {
 
-constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
-constexpr const char* kResponseFile = "PostXML.xml";
-constexpr std::string_view kOldResponse = "<old/>";
-
 template <class Row>
     requires requires(const Row& row) { row.name; }
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// The window shown in a fresh working directory with a request file and an earlier reply.
-struct Window {
-    Window()
+// The window with a request file and an earlier reply, and the client's time-outs short.
+struct ServedWindow : Window {
+    ServedWindow()
     {
         dir.Write(kRequestFile, "<methodCall/>");
         dir.Write(kResponseFile, kOldResponse);
-        form.show();
         form.IdHTTP1->ConnectTimeout = 2s;
         form.IdHTTP1->ReadTimeout = 300ms;
         form.IdHTTP1->ExchangeTimeout = 2s;
@@ -49,7 +46,7 @@ struct Window {
     std::optional<ErrorReport> SendTo(const ScriptedReply& reply)
     {
         const ScriptedServer server({reply}, 80);
-        return ReportShownBy([this] { form.Button2->click(); });
+        return Send();
     }
 
     // A sound reply after whatever came before is saved and shown.
@@ -59,10 +56,6 @@ struct Window {
         EXPECT_EQ(dir.Read(kResponseFile), replies::Xml);
         EXPECT_NE(form.Memo1->Text(), u"");
     }
-
-    TempDir dir;
-    CurrentDirectory cwd{dir.path()};
-    TForm1 form;
 };
 
 ScriptedReply Raw(std::string bytes, ScriptedReply::Then then = ScriptedReply::Then::Close)
@@ -93,7 +86,7 @@ class HostileReply : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(HostileReply, FailsSilentlyAndLeavesTheResponseFile)
 {
-    Window window;
+    ServedWindow window;
     EXPECT_FALSE(window.SendTo(GetParam().reply));
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
@@ -114,14 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ContinueWithoutEnd", ContinueWithoutEnd()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The component's serialisation of a file, as Memo1 shows it.
-UnicodeString XmlOf(const std::filesystem::path& file)
-{
-    TXMLDocument document;
-    document.LoadFromFile(FromUtf8(file.string()));
-    return document.XML();
-}
-
 // Peak resident memory of this process, in bytes.
 std::size_t PeakResident()
 {
@@ -138,7 +123,7 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
     const std::string head = "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name><value><string>";
     const std::string tail = "</string></value></member></struct></value></data></array></value></param></params></methodResponse>";
     const std::string body = head + std::string(300u << 20, 'x') + tail;
-    Window window;
+    ServedWindow window;
     window.form.IdHTTP1->ExchangeTimeout = 60s;
     EXPECT_FALSE(window.SendTo(replies::Ok(body)));
     EXPECT_TRUE(window.dir.Read(kResponseFile) == body);
@@ -152,7 +137,7 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
 
 TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
 {
-    Window window;
+    ServedWindow window;
     std::filesystem::remove(window.dir / kResponseFile);
     std::filesystem::create_directory(window.dir / kResponseFile);
     EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
@@ -162,12 +147,12 @@ TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
     window.ExpectTheNextSendWorks();
 }
 
-// Removes a file as soon as a writer closes it, from a thread of its own, while the send goes on.
+// Removes a file as soon as it is written (closed by a writer or renamed into place), from a thread of its own, while the send goes on.
 class RemoveWhenWritten {
 public:
     explicit RemoveWhenWritten(const std::filesystem::path& file) : fd_(::inotify_init1(IN_CLOEXEC))
     {
-        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_CLOSE_WRITE);
+        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
         thread_ = std::thread([this, file] {
             alignas(inotify_event) char events[4096];
             for (;;) {
@@ -200,7 +185,7 @@ private:
 
 TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
 {
-    Window window;
+    ServedWindow window;
     std::optional<ErrorReport> report;
     {
         const RemoveWhenWritten remover(window.dir / kResponseFile);
