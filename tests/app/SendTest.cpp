@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 #include "ErrorReport.h"
@@ -17,6 +18,7 @@
 #include "SysUtils.h"
 #include "TempDir.h"
 #include "Window.h"
+#include "WithoutPermissionOverride.h"
 
 // These tests need port 80 on loopback: they run in a network namespace of their own.
 namespace {
@@ -97,6 +99,38 @@ TEST(SendOverAChangedResponse, SavesTheNewReplyNotTheHeldDocument)
     EXPECT_FALSE(window.Send());
     EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml);
     EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile));
+}
+
+// The document a prepare left changed, when its save failed, is written back before the reply
+// is loaded where its file can be written; where not, its changes are dropped, not the reply.
+TEST(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWhereItCan)
+{
+    const std::string kTemplate = ReadFile(REQUEST_TEMPLATE);
+    const struct {
+        const char* name;
+        bool writableAgain;
+    } cases[] = {{"request file still read-only", false}, {"request file writable again", true}};
+    for (const auto& c : cases) {
+        ServedWindow window(replies::Ok(replies::Xml), kTemplate);
+        std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_read);
+        const WithoutPermissionOverride asAnyUser;
+        ASSERT_TRUE(window.Prepare(u"1234567")) << c.name;
+        ASSERT_TRUE(window.form.XMLDocument1->Modified()) << c.name;
+        if (c.writableAgain)
+            std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::add);
+
+        EXPECT_FALSE(window.Send()) << c.name;
+        EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml) << c.name;
+        EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile)) << c.name;
+        EXPECT_EQ(window.form.XMLDocument1->FileName(), FromUtf8(kResponseFile)) << c.name;
+        EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.name;
+        const std::string request = window.dir.Read(kRequestFile);
+        if (c.writableAgain)
+            EXPECT_NE(request.find("<string>1234567</string>"), std::string::npos) << request;
+        else
+            EXPECT_EQ(request, kTemplate);
+    }
 }
 
 TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)
