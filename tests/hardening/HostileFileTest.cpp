@@ -8,9 +8,12 @@
 
 #include "EntityBomb.h"
 #include "ErrorReport.h"
+#include "Exceptions.h"
 #include "ProgramFiles.h"
 #include "QtText.h"
+#include "SysUtils.h"
 #include "TempDir.h"
+#include "UnreadableFiles.h"
 #include "Window.h"
 
 // Request templates and response files the program did not write, through the prepare and
@@ -148,5 +151,38 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ReplyFileIsADirectory", Command::ShowResult, std::nullopt, true, u""},
         FileCase{"TemplateFileIsADirectory", Command::Prepare, std::nullopt, true, u""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO, socket, device or oversized file in place of either file: the command reports it
+// with the message an unreadable file gets, without waiting or reading, and leaves it as it is.
+class UnreadableFileMet : public testing::TestWithParam<std::tuple<UnreadableFile, Command>> {};
+
+TEST_P(UnreadableFileMet, IsReportedAsUnreadableAndLeftAsItIs)
+{
+    GuardedWindow window;
+    const auto& [kind, command] = GetParam();
+    const std::filesystem::path file = window.dir / FileOf(command);
+    kind.make(file);
+    const auto type = std::filesystem::symlink_status(file).type();
+
+    const std::optional<ErrorReport> report = window.Run(command);
+    ASSERT_TRUE(report);
+    const UnicodeString unreadable = EFOpenError(FromUtf8(file.string()), SysErrorMessage(kind.reason)).Message();
+    EXPECT_EQ(ToUnicodeString(report->text), EDOMParseError(unreadable, 0, u"").Message());
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_FALSE(window.form.XMLDocument1->Active());
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+
+    std::filesystem::remove(file);
+    window.dir.Write(FileOf(command), command == Command::Prepare ? Template("", "m") : Reply("", "ok"));
+    EXPECT_FALSE(window.Run(command));
+    EXPECT_NE(window.form.Memo1->Text(), u"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableFileMet,
+    testing::Combine(testing::ValuesIn(UnreadableFiles()), testing::Values(Command::Prepare, Command::ShowResult)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+            (std::get<1>(info.param) == Command::Prepare ? "AsTemplate" : "AsReply");
+    });
 
 }  // namespace
