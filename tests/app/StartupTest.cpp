@@ -162,6 +162,19 @@ std::vector<std::string> ProgramEnvironment(const std::string& display)
     return env;
 }
 
+// The program's window once it is shown, or None when the program ended or did not show it
+// within a bound.
+Window WaitForShownWindow(Display* display, Child& program)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Window window = None;
+    while (window == None && !program.Poll() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window = FindShownWindow(display, kCaption);
+    }
+    return window;
+}
+
 }  // namespace
 
 TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
@@ -178,12 +191,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     Child program({LOOKUP_PROGRAM}, ProgramEnvironment(server.Name()));
     ASSERT_TRUE(program.Started());
 
-    // Waits as long as the program runs; the test's time-out bounds a window that never comes.
-    Window window = None;
-    while (window == None && !program.Poll()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        window = FindShownWindow(display.get(), kCaption);
-    }
+    const Window window = WaitForShownWindow(display.get(), program);
     ASSERT_NE(window, None) << "the program ended without showing its window";
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
@@ -198,4 +206,43 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     // Closing before any command has run writes no file.
     EXPECT_EQ(dir.Read("fetchAddressByPostcode.xml"), request);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// Options Qt and its X11 plug-in would read from the command line: a caption, a size and a
+// place, a style, a layout direction, another display and another platform. The program reads
+// no argument, so none of them reaches the window.
+TEST(Startup, ToolkitOptionsOnTheCommandLineChangeNothing)
+{
+    const VirtualDisplay server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
+    ASSERT_TRUE(display);
+
+    TempDir dir;
+    dir.Write("fetchAddressByPostcode.xml", ReadFile(REQUEST_TEMPLATE));
+    const CurrentDirectory cwd(dir.path());
+    Child program({LOOKUP_PROGRAM, "-title", "Other", "-qwindowtitle", "Other", "-geometry", "200x100+10+20",
+                      "-qwindowgeometry", "200x100+10+20", "-style", "Windows", "-reverse", "-display", ":999",
+                      "-platform", "offscreen"},
+        ProgramEnvironment(server.Name()));
+    ASSERT_TRUE(program.Started());
+
+    // Found by its own caption, so neither title option reached it.
+    const Window window = WaitForShownWindow(display.get(), program);
+    ASSERT_NE(window, None) << "no window with the program's caption";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
+    EXPECT_EQ(attributes.width, 392);
+    EXPECT_EQ(attributes.height, 313);
+    // Centred on the screen of 1280 x 1024, which has no window manager to add a frame.
+    int left = 0, top = 0;
+    Window child = None;
+    XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &left, &top, &child);
+    EXPECT_EQ(left, (1280 - 392) / 2);
+    EXPECT_EQ(top, (1024 - 313) / 2);
+
+    RequestClose(display.get(), window);
+    const int status = program.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
