@@ -177,6 +177,9 @@ Window WaitForShownWindow(Display* display, Child& program)
 
 }  // namespace
 
+// Run plainly, then with the options Qt and its X11 plug-in would read from a command line: a
+// caption, a size and a place, a style, a layout direction, another display and another
+// platform. The program reads no argument, so none of them reaches the window.
 TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
 {
     const VirtualDisplay server;
@@ -184,65 +187,41 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
     ASSERT_TRUE(display);
 
-    TempDir dir;
-    const std::string request = ReadFile(REQUEST_TEMPLATE);
-    dir.Write("fetchAddressByPostcode.xml", request);
-    const CurrentDirectory cwd(dir.path());
-    Child program({LOOKUP_PROGRAM}, ProgramEnvironment(server.Name()));
-    ASSERT_TRUE(program.Started());
+    const std::vector<std::string> toolkitOptions{"-title", "Other", "-qwindowtitle", "Other", "-geometry",
+        "200x100+10+20", "-qwindowgeometry", "200x100+10+20", "-style", "Windows", "-reverse", "-display", ":999",
+        "-platform", "offscreen"};
+    for (const auto& options : {std::vector<std::string>{}, toolkitOptions}) {
+        SCOPED_TRACE(options.empty() ? "no options" : "toolkit options");
+        TempDir dir;
+        const std::string request = ReadFile(REQUEST_TEMPLATE);
+        dir.Write("fetchAddressByPostcode.xml", request);
+        const CurrentDirectory cwd(dir.path());
+        std::vector<std::string> argv{LOOKUP_PROGRAM};
+        argv.insert(argv.end(), options.begin(), options.end());
+        Child program(argv, ProgramEnvironment(server.Name()));
+        ASSERT_TRUE(program.Started());
 
-    const Window window = WaitForShownWindow(display.get(), program);
-    ASSERT_NE(window, None) << "the program ended without showing its window";
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
-    EXPECT_EQ(attributes.width, 392);
-    EXPECT_EQ(attributes.height, 313);
+        // Found by its own caption.
+        const Window window = WaitForShownWindow(display.get(), program);
+        ASSERT_NE(window, None) << "the program ended, or showed no window with its caption";
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
+        EXPECT_EQ(attributes.width, 392);
+        EXPECT_EQ(attributes.height, 313);
+        // Centred on the screen of 1280 x 1024, which has no window manager to add a frame.
+        int left = 0, top = 0;
+        Window child = None;
+        XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &left, &top, &child);
+        EXPECT_EQ(left, (1280 - 392) / 2);
+        EXPECT_EQ(top, (1024 - 313) / 2);
 
-    RequestClose(display.get(), window);
-    const int status = program.Wait();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        RequestClose(display.get(), window);
+        const int status = program.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    // Closing before any command has run writes no file.
-    EXPECT_EQ(dir.Read("fetchAddressByPostcode.xml"), request);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
-}
-
-// Options Qt and its X11 plug-in would read from the command line: a caption, a size and a
-// place, a style, a layout direction, another display and another platform. The program reads
-// no argument, so none of them reaches the window.
-TEST(Startup, ToolkitOptionsOnTheCommandLineChangeNothing)
-{
-    const VirtualDisplay server;
-    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
-    ASSERT_TRUE(display);
-
-    TempDir dir;
-    dir.Write("fetchAddressByPostcode.xml", ReadFile(REQUEST_TEMPLATE));
-    const CurrentDirectory cwd(dir.path());
-    Child program({LOOKUP_PROGRAM, "-title", "Other", "-qwindowtitle", "Other", "-geometry", "200x100+10+20",
-                      "-qwindowgeometry", "200x100+10+20", "-style", "Windows", "-reverse", "-display", ":999",
-                      "-platform", "offscreen"},
-        ProgramEnvironment(server.Name()));
-    ASSERT_TRUE(program.Started());
-
-    // Found by its own caption, so neither title option reached it.
-    const Window window = WaitForShownWindow(display.get(), program);
-    ASSERT_NE(window, None) << "no window with the program's caption";
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
-    EXPECT_EQ(attributes.width, 392);
-    EXPECT_EQ(attributes.height, 313);
-    // Centred on the screen of 1280 x 1024, which has no window manager to add a frame.
-    int left = 0, top = 0;
-    Window child = None;
-    XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &left, &top, &child);
-    EXPECT_EQ(left, (1280 - 392) / 2);
-    EXPECT_EQ(top, (1024 - 313) / 2);
-
-    RequestClose(display.get(), window);
-    const int status = program.Wait();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        // Closing before any command has run writes no file.
+        EXPECT_EQ(dir.Read("fetchAddressByPostcode.xml"), request);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    }
 }
