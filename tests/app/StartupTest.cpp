@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ProgramFiles.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -194,7 +195,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         SCOPED_TRACE(options.empty() ? "no options" : "toolkit options");
         TempDir dir;
         const std::string request = ReadFile(REQUEST_TEMPLATE);
-        dir.Write("fetchAddressByPostcode.xml", request);
+        dir.Write(kRequestFile, request);
         const CurrentDirectory cwd(dir.path());
         std::vector<std::string> argv{LOOKUP_PROGRAM};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -221,7 +222,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         EXPECT_EQ(WEXITSTATUS(status), 0);
 
         // Closing before any command has run writes no file.
-        EXPECT_EQ(dir.Read("fetchAddressByPostcode.xml"), request);
+        EXPECT_EQ(dir.Read(kRequestFile), request);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     }
 }

@@ -272,8 +272,9 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
         EXPECT_EQ(window.form.Memo1->Text(), XmlOf(file));
     } else {
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
-        if (type == std::filesystem::file_type::regular)
+        if (type == std::filesystem::file_type::regular) {
             EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+        }
         EXPECT_EQ(window.form.Memo1->Text(), u"");
     }
 
