@@ -126,6 +126,17 @@ TEST(PrepareRequest, TwiceGivesTheSameFileAndText)
     EXPECT_EQ(window.form.Memo1->Text(), text);
 }
 
+TEST(PrepareRequest, ThroughALinkEditsTheFileItNames)
+{
+    RequestWindow window(std::nullopt);
+    window.dir.Write("template.xml", kTemplate);
+    std::filesystem::create_symlink("template.xml", window.dir / kRequestFile);
+    EXPECT_FALSE(window.Prepare(u"1010047"));
+    EXPECT_TRUE(std::filesystem::is_symlink(window.dir / kRequestFile));
+    EXPECT_EQ(OutlineOfFile(window.dir / "template.xml"),
+        "methodCall(methodName=fetchAddressByPostcode,params(param(value(string=1010047))))");
+}
+
 TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
 {
     const auto fullPath = [](const Window& w) { return FromUtf8((w.dir / kRequestFile).string()); };
