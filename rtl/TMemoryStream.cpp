@@ -78,21 +78,22 @@ public:
     {
         std::random_device random;
         for (int attempt = 0; attempt < 8; ++attempt) {
-            char tag[8] = {};
-            std::to_chars(tag, tag + sizeof tag, random() & 0xFFFFFFFu, 16);
+            char tag[9] = {};
+            std::to_chars(tag, tag + sizeof tag - 1, random(), 16);
             path_ = target.parent_path() / ("." + target.filename().string() + "." + tag);
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd_ >= 0 || errno != EEXIST)
+            error_ = fd_ < 0 ? errno : 0;
+            if (error_ != EEXIST)
                 break;
         }
-        error_ = fd_ < 0 ? errno : 0;
     }
     FileBeside(const FileBeside&) = delete;
     FileBeside& operator=(const FileBeside&) = delete;
     ~FileBeside()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd_ < 0)
+            return;
+        ::close(fd_);
         if (!renamed_)
             ::unlink(path_.c_str());
     }
