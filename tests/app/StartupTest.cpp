@@ -176,6 +176,28 @@ Window WaitForShownWindow(Display* display, Child& program)
     return window;
 }
 
+// XDestroyImage is a macro, not a function to hand a smart pointer.
+struct ImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// The window's pixels, once two captures a moment apart agree that painting has ended.
+std::string Pixels(Display* display, Window window, int width, int height)
+{
+    std::string previous;
+    for (int capture = 0; capture < 50; ++capture) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::unique_ptr<XImage, ImageDeleter> image(XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap));
+        if (!image)
+            return {};
+        std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * height);
+        if (pixels == previous)
+            return pixels;
+        previous = std::move(pixels);
+    }
+    return {};
+}
+
 }  // namespace
 
 // Run plainly, then with the options Qt and its X11 plug-in would read from a command line: a
@@ -191,6 +213,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     const std::vector<std::string> toolkitOptions{"-title", "Other", "-qwindowtitle", "Other", "-geometry",
         "200x100+10+20", "-qwindowgeometry", "200x100+10+20", "-style", "Windows", "-reverse", "-display", ":999",
         "-platform", "offscreen"};
+    std::string plainPixels;
     for (const auto& options : {std::vector<std::string>{}, toolkitOptions}) {
         SCOPED_TRACE(options.empty() ? "no options" : "toolkit options");
         TempDir dir;
@@ -215,6 +238,13 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &left, &top, &child);
         EXPECT_EQ(left, (1280 - 392) / 2);
         EXPECT_EQ(top, (1024 - 313) / 2);
+        // Drawn alike, so neither the style nor the layout direction reached it.
+        const std::string pixels = Pixels(display.get(), window, 392, 313);
+        EXPECT_FALSE(pixels.empty());
+        if (options.empty())
+            plainPixels = pixels;
+        else
+            EXPECT_TRUE(pixels == plainPixels) << "the window looks different";
 
         RequestClose(display.get(), window);
         const int status = program.Wait();

@@ -245,8 +245,6 @@ struct ResponseFileCase {
     bool replaced;
 };
 
-void PrintTo(const ResponseFileCase& row, std::ostream* os) { *os << row.name; }
-
 class ResponseFileInPlace : public testing::TestWithParam<ResponseFileCase> {};
 
 TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
