@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "DiscardChangesGuard.h"
+#include "HeldDocument.h"
 #include "MemberLine.h"
 #include "PostXML.h"
 #include "Screen.h"
-#include "StaleResponse.h"
 #include "TMemoryStream.h"
 #include "Trim.h"
 #include "fetchAddressByPostcode.h"
@@ -127,8 +126,8 @@ void TForm1::Button2Click(TObject* /*Sender*/)
     Screen().SetCursor(crHourGlass);
     try {
         IdHTTP1->Post(endpoint, request, response);
-        ForgetStaleResponse(*XMLDocument1, FGetXMLFileName);
-        response.SaveToFile(FGetXMLFileName);
+        response.ReplaceFile(FGetXMLFileName);
+        ReleaseForReply(*XMLDocument1, FGetXMLFileName);
         XMLDocument1->LoadFromFile(FGetXMLFileName);
         Memo1->SetText(XMLDocument1->XML());
     } catch (...) {
@@ -141,9 +140,8 @@ void TForm1::Button3Click(TObject* /*Sender*/)
 {
     Memo1->Clear();
     XMLDocument1->LoadFromFile(FGetXMLFileName);
-    // The walk creates what a reply of another shape lacks; that stays in memory, so the
-    // response file keeps the bytes the service sent.
-    const DiscardChangesGuard keepResponseFile(*XMLDocument1);
+    // The walk creates what a reply of another shape lacks; that stays in memory.
+    const ReadOnlyWalk keepResponseFile(*XMLDocument1);
     const PostXML::IXMLStructTypePtr record = PostXML::GetMethodResponse(*XMLDocument1)
                                                   ->GetParams()
                                                   ->GetParam()

@@ -27,11 +27,16 @@ public:
     TEdit* Edit1 = nullptr;
     TButton* Button3 = nullptr;
 
+    // The commands hand each other the two files. The response file keeps the bytes the
+    // service sent: the send replaces it whole, and no document read from it is ever written
+    // back over it (HeldDocument.h).
+
     // Prepare the request: the trimmed postal code into the request file, shown as XML.
     void Button1Click(TObject* Sender);
     // Defaults once shown: the memo's tab stops, the postal code and the two file names.
     void FormShow(TObject* Sender);
-    // Send: the request file's bytes to the service, the reply's body to the response file.
+    // Send: the request file's bytes to the service, the reply's body to the response file,
+    // which holds either the whole earlier reply or the whole new one.
     void Button2Click(TObject* Sender);
     // Show the result: one aligned line per member of the reply's record.
     void Button3Click(TObject* Sender);

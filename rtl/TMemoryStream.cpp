@@ -1,7 +1,12 @@
 #include "TMemoryStream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,23 +31,117 @@ private:
     int fd_;
 };
 
+// Why a file cannot be loaded, as an errno value; 0 when it can.
+int Unloadable(const struct stat& info) noexcept
+{
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    return static_cast<std::size_t>(info.st_size) > TMemoryStream::MaxFileSize ? EFBIG : 0;
+}
+
+// Every byte to the file; 0, or the errno value of the write that failed.
+int WriteAll(int fd, std::string_view bytes) noexcept
+{
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+// Why the name cannot be replaced today, as an errno value; 0 when it can. keptMode receives
+// the permission bits of the file standing there, if one does.
+int Unreplaceable(const char* path, std::optional<mode_t>& keptMode) noexcept
+{
+    struct stat info {};
+    if (::lstat(path, &info) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(info.st_mode))
+        return 0;
+    if (!S_ISREG(info.st_mode))
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    keptMode = info.st_mode & 0777;
+    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// A new file beside a target, under a hidden name of its own; removed again unless it has
+// been renamed over the target.
+class FileBeside {
+public:
+    FileBeside(const std::filesystem::path& target, mode_t mode)
+    {
+        std::random_device random;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            char tag[9] = {};
+            std::to_chars(tag, tag + sizeof tag - 1, random(), 16);
+            path_ = target.parent_path() / ("." + target.filename().string() + "." + tag);
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            error_ = fd_ < 0 ? errno : 0;
+            if (error_ != EEXIST)
+                break;
+        }
+    }
+    FileBeside(const FileBeside&) = delete;
+    FileBeside& operator=(const FileBeside&) = delete;
+    ~FileBeside()
+    {
+        if (fd_ < 0)
+            return;
+        ::close(fd_);
+        if (!renamed_)
+            ::unlink(path_.c_str());
+    }
+
+    int Error() const noexcept { return error_; }
+    int get() const noexcept { return fd_; }
+    // 0, or the errno value of the rename.
+    int RenameOver(const std::filesystem::path& target) noexcept
+    {
+        renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
+        return renamed_ ? 0 : errno;
+    }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool renamed_ = false;
+};
+
 }  // namespace
 
 void TMemoryStream::LoadFromFile(const UnicodeString& fileName)
 {
     const auto fail = [&](int error) { throw EFOpenError(ExpandFileName(fileName), SysErrorMessage(error)); };
-    const FileDescriptor file(::open(ToUtf8(fileName).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        fail(errno);
-    // Read straight into the buffer, sized by the file's length when it has one; the one byte
-    // more lets the end of the file show without growing it.
+    const std::string path = ToUtf8(fileName);
+    // Opening a device can act on it and opening a FIFO waits for a writer, so the type is
+    // checked first by name; then again on the open file, which O_NONBLOCK keeps from waiting.
     struct stat info {};
-    const bool regular = ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
-    std::string content(regular ? static_cast<std::size_t>(info.st_size) + 1 : 65536, '\0');
+    if (::stat(path.c_str(), &info) != 0)
+        fail(errno);
+    if (const int error = Unloadable(info))
+        fail(error);
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
+        fail(errno);
+    if (const int error = Unloadable(info))
+        fail(error);
+    // Read straight into the buffer, sized by the file's length; the one byte more lets the
+    // end of the file show without growing it. A file that grows meanwhile stops at the bound.
+    std::string content(std::max<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096), '\0');
     std::size_t used = 0;
     for (;;) {
-        if (used == content.size())
-            content.resize(content.size() * 2);
+        if (used == content.size()) {
+            if (used > MaxFileSize)
+                fail(EFBIG);
+            content.resize(std::min(content.size() * 2, MaxFileSize + 1));
+        }
         const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
         if (got < 0 && errno == EINTR)
             continue;
@@ -62,13 +161,28 @@ void TMemoryStream::SaveToFile(const UnicodeString& fileName) const
     const FileDescriptor file(::open(ToUtf8(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0)
         fail(errno);
-    std::string_view rest = bytes_;
-    while (!rest.empty()) {
-        const ssize_t put = ::write(file.get(), rest.data(), rest.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            fail(errno);
-        rest.remove_prefix(static_cast<std::size_t>(put));
-    }
+    if (const int error = WriteAll(file.get(), bytes_))
+        fail(error);
+}
+
+void TMemoryStream::ReplaceFile(const UnicodeString& fileName) const
+{
+    const auto fail = [&](int error) { throw EFCreateError(ExpandFileName(fileName), SysErrorMessage(error)); };
+    const std::filesystem::path target(ToUtf8(fileName));
+    std::optional<mode_t> keptMode;
+    if (const int error = Unreplaceable(target.c_str(), keptMode))
+        fail(error);
+    // A new file gets the mode SaveToFile would give it; a replaced one keeps its own.
+    FileBeside file(target, keptMode.value_or(0666));
+    if (file.Error())
+        fail(file.Error());
+    if (keptMode && ::fchmod(file.get(), *keptMode) != 0)
+        fail(errno);
+    if (const int error = WriteAll(file.get(), bytes_))
+        fail(error);
+    // Flushed before the rename, so that after a crash the name holds the old or the new bytes.
+    if (::fsync(file.get()) != 0)
+        fail(errno);
+    if (const int error = file.RenameOver(target))
+        fail(error);
 }

@@ -1,10 +1,12 @@
 #include "Edit.h"
 
 #include <QRegularExpressionValidator>
+#include <limits>
 
 #include "QtText.h"
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+// No length limit of its own: Qt would stop the box at 32767 characters.
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
 
 void TEdit::SetNumbersOnly(bool numbersOnly)
 {

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ProgramFiles.h"
 #include "TempDir.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST(MainWindow, PostalCodeBoxTakesDigitsOnlyWithoutInputMethod)
 TEST(MainWindow, EnterOrSpaceClickTheFocusedButtonButNoButtonIsDefault)
 {
     TempDir dir;
-    dir.Write("fetchAddressByPostcode.xml", ReadFile(REQUEST_TEMPLATE));
+    dir.Write(kRequestFile, ReadFile(REQUEST_TEMPLATE));
     const CurrentDirectory cwd(dir.path());
     const struct {
         const char* name;

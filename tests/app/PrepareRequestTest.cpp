@@ -4,40 +4,27 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <linux/capability.h>
+#include <functional>
 #include <optional>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "ProgramFiles.h"
 #include "QtText.h"
 #include "SysUtils.h"
 #include "TempDir.h"
+#include "Window.h"
+#include "WithoutPermissionOverride.h"
 
 namespace {
 
-constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
-
-// The window shown in a fresh working directory that holds the given request file, if any.
-struct Window {
-    explicit Window(const std::optional<std::string>& request)
+// The window in a directory that holds the given request file, if any.
+struct RequestWindow : Window {
+    explicit RequestWindow(const std::optional<std::string>& request)
     {
         if (request)
             dir.Write(kRequestFile, *request);
-        form.show();
     }
-
-    // Types the code and presses Button1; the error report it showed, if any.
-    std::optional<ErrorReport> Prepare(const UnicodeString& code)
-    {
-        form.Edit1->SetText(code);
-        return ReportShownBy([this] { form.Button1->click(); });
-    }
-
-    TempDir dir;
-    CurrentDirectory cwd{dir.path()};
-    TForm1 form;
 };
 
 // An element as name(children) or, when it has no child elements, name=text.
@@ -76,23 +63,6 @@ UnicodeString LoadError(const std::filesystem::path& file)
     return u"(loaded)";
 }
 
-// Lets file permissions bind this thread even when it runs as root, for the scope.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        syscall(SYS_capget, &header_, saved_);
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        syscall(SYS_capset, &header_, reduced);
-    }
-    ~WithoutPermissionOverride() { syscall(SYS_capset, &header_, saved_); }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-};
-
 const std::string kTemplate = ReadFile(REQUEST_TEMPLATE);
 
 }  // namespace
@@ -110,7 +80,7 @@ TEST(PrepareRequest, StoresTheTrimmedCodeAndShowsTheSavedXML)
         {u"\u30001010047", "\u30001010047"},
     };
     for (const auto& c : cases) {
-        Window window(kTemplate);
+        RequestWindow window(kTemplate);
         EXPECT_FALSE(window.Prepare(c.typed)) << c.stored;
         EXPECT_EQ(OutlineOfFile(window.dir / kRequestFile),
             std::string("methodCall(methodName=fetchAddressByPostcode,params(param(value(string=") + c.stored + "))))");
@@ -139,7 +109,7 @@ TEST(PrepareRequest, CreatesMissingElementsLastAndLeavesTheRestAlone)
             "methodCall(methodName=anything at all,params(param(value(string=1010047))))"},
     };
     for (const auto& c : cases) {
-        Window window(std::string(c.request));
+        RequestWindow window(std::string(c.request));
         EXPECT_FALSE(window.Prepare(u"1010047")) << c.request;
         EXPECT_EQ(OutlineOfFile(window.dir / kRequestFile), c.saved);
     }
@@ -147,13 +117,24 @@ TEST(PrepareRequest, CreatesMissingElementsLastAndLeavesTheRestAlone)
 
 TEST(PrepareRequest, TwiceGivesTheSameFileAndText)
 {
-    Window window(kTemplate);
+    RequestWindow window(kTemplate);
     ASSERT_FALSE(window.Prepare(u"1010047"));
     const std::string bytes = window.dir.Read(kRequestFile);
     const UnicodeString text = window.form.Memo1->Text();
     ASSERT_FALSE(window.Prepare(u"1010047"));
     EXPECT_EQ(window.dir.Read(kRequestFile), bytes);
     EXPECT_EQ(window.form.Memo1->Text(), text);
+}
+
+TEST(PrepareRequest, ThroughALinkEditsTheFileItNames)
+{
+    RequestWindow window(std::nullopt);
+    window.dir.Write("template.xml", kTemplate);
+    std::filesystem::create_symlink("template.xml", window.dir / kRequestFile);
+    EXPECT_FALSE(window.Prepare(u"1010047"));
+    EXPECT_TRUE(std::filesystem::is_symlink(window.dir / kRequestFile));
+    EXPECT_EQ(OutlineOfFile(window.dir / "template.xml"),
+        "methodCall(methodName=fetchAddressByPostcode,params(param(value(string=1010047))))");
 }
 
 TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
@@ -180,7 +161,7 @@ TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
             [&](const Window& w) { return EFCreateError(fullPath(w), SysErrorMessage(EACCES)).Message(); }},
     };
     for (const auto& c : cases) {
-        Window window(c.request);
+        RequestWindow window(c.request);
         if (c.readOnly)
             std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_read);
         std::optional<ErrorReport> report;

@@ -5,57 +5,40 @@
 #include <ostream>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "ProgramFiles.h"
 #include "QtText.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
 #include "Screen.h"
 #include "SysUtils.h"
 #include "TempDir.h"
+#include "Window.h"
+#include "WithoutPermissionOverride.h"
 
 // These tests need port 80 on loopback: they run in a network namespace of their own.
 namespace {
 
-constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
-constexpr const char* kResponseFile = "PostXML.xml";
-constexpr std::string_view kOldResponse = "<old/>";
-
-// The window shown in a fresh working directory, a server on port 80 answering with reply.
-struct Window {
-    Window(const ScriptedReply& reply, const std::optional<std::string>& request)
+// The window, a server on port 80 answering with reply, the given request file, if any, and
+// an earlier reply in the response file.
+struct ServedWindow : Window {
+    ServedWindow(const ScriptedReply& reply, const std::optional<std::string>& request)
         : server({reply}, 80)
     {
         if (request)
             dir.Write(kRequestFile, *request);
         dir.Write(kResponseFile, kOldResponse);
-        form.show();
         form.IdHTTP1->ReadTimeout = std::chrono::milliseconds(500);
         form.Memo1->SetText(u"stale");
         Screen().SetCursor(crHourGlass);
     }
 
-    // Presses Button2; the error report it showed, if any.
-    std::optional<ErrorReport> Send()
-    {
-        return ReportShownBy([this] { form.Button2->click(); });
-    }
-
     ScriptedServer server;
-    TempDir dir;
-    CurrentDirectory cwd{dir.path()};
-    TForm1 form;
 };
-
-// The XML text the component gives for a file, as the memo shows it.
-UnicodeString XmlOf(const std::filesystem::path& file)
-{
-    TXMLDocument document;
-    document.LoadFromFile(FromUtf8(file.string()));
-    return document.XML();
-}
 
 struct SendCase {
     const char* name;
@@ -70,7 +53,7 @@ class Send : public testing::TestWithParam<SendCase> {};
 
 TEST_P(Send, SavesAndShowsOnlyWhatSucceeds)
 {
-    Window window(GetParam().reply, "<methodCall/>");
+    ServedWindow window(GetParam().reply, "<methodCall/>");
     EXPECT_FALSE(window.Send());
     const std::string expectedFile = GetParam().saved.value_or(std::string(kOldResponse));
     EXPECT_EQ(window.dir.Read(kResponseFile), expectedFile);
@@ -95,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
 {
-    Window window(replies::Ok(replies::Xml), std::nullopt);
+    ServedWindow window(replies::Ok(replies::Xml), std::nullopt);
     const std::optional<ErrorReport> report = window.Send();
     ASSERT_TRUE(report);
     const UnicodeString path = ExpandFileName(FromUtf8(kRequestFile));
@@ -109,7 +92,7 @@ TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
 
 TEST(SendOverAChangedResponse, SavesTheNewReplyNotTheHeldDocument)
 {
-    Window window(replies::Ok(replies::Xml), "<methodCall/>");
+    ServedWindow window(replies::Ok(replies::Xml), "<methodCall/>");
     window.form.XMLDocument1->LoadFromFile(FromUtf8(kResponseFile));
     window.form.XMLDocument1->DocumentElement()->ChildNodes()->Nodes(u"created");
     ASSERT_TRUE(window.form.XMLDocument1->Modified());
@@ -118,9 +101,41 @@ TEST(SendOverAChangedResponse, SavesTheNewReplyNotTheHeldDocument)
     EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile));
 }
 
+// The document a prepare left changed, when its save failed, is written back before the reply
+// is loaded where its file can be written; where not, its changes are dropped, not the reply.
+TEST(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWhereItCan)
+{
+    const std::string kTemplate = ReadFile(REQUEST_TEMPLATE);
+    const struct {
+        const char* name;
+        bool writableAgain;
+    } cases[] = {{"request file still read-only", false}, {"request file writable again", true}};
+    for (const auto& c : cases) {
+        ServedWindow window(replies::Ok(replies::Xml), kTemplate);
+        std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_read);
+        const WithoutPermissionOverride asAnyUser;
+        ASSERT_TRUE(window.Prepare(u"1234567")) << c.name;
+        ASSERT_TRUE(window.form.XMLDocument1->Modified()) << c.name;
+        if (c.writableAgain)
+            std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::add);
+
+        EXPECT_FALSE(window.Send()) << c.name;
+        EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml) << c.name;
+        EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile)) << c.name;
+        EXPECT_EQ(window.form.XMLDocument1->FileName(), FromUtf8(kResponseFile)) << c.name;
+        EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.name;
+        const std::string request = window.dir.Read(kRequestFile);
+        if (c.writableAgain)
+            EXPECT_NE(request.find("<string>1234567</string>"), std::string::npos) << request;
+        else
+            EXPECT_EQ(request, kTemplate);
+    }
+}
+
 TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)
 {
-    Window window(replies::Ok(replies::Xml), ReadFile(REQUEST_TEMPLATE));
+    ServedWindow window(replies::Ok(replies::Xml), ReadFile(REQUEST_TEMPLATE));
     EXPECT_FALSE(ReportShownBy([&] { window.form.Button1->click(); }));
     const std::string prepared = window.dir.Read(kRequestFile);
     EXPECT_FALSE(window.Send());
@@ -134,7 +149,7 @@ TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)
 
 TEST(TwoSends, OpenTwoConnectionsAndCarryTheCookie)
 {
-    Window window(replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\nConnection: keep-alive\r\n", ScriptedReply::Then::KeepOpen),
+    ServedWindow window(replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\nConnection: keep-alive\r\n", ScriptedReply::Then::KeepOpen),
                   "<methodCall/>");
     EXPECT_FALSE(window.Send());
     EXPECT_FALSE(window.Send());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ErrorReport.h"
+#include "ProgramFiles.h"
 #include "TempDir.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(ShowResult, ListsTheReplyAndLeavesTheResponseFileAsSent)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const CurrentDirectory inDir(dir.path());
-        dir.Write("PostXML.xml", c.reply);
+        dir.Write(kResponseFile, c.reply);
         {
             TForm1 form;
             form.show();
@@ -118,10 +119,10 @@ TEST(ShowResult, ListsTheReplyAndLeavesTheResponseFileAsSent)
                 SCOPED_TRACE(press);
                 EXPECT_EQ(PressShowResult(form), c.error);
                 EXPECT_EQ(MemoLines(*form.Memo1), c.lines);
-                EXPECT_EQ(dir.Read("PostXML.xml"), c.reply);
+                EXPECT_EQ(dir.Read(kResponseFile), c.reply);
             }
         }
-        EXPECT_EQ(dir.Read("PostXML.xml"), c.reply) << "after the window was destroyed";
+        EXPECT_EQ(dir.Read(kResponseFile), c.reply) << "after the window was destroyed";
     }
 }
 
@@ -133,7 +134,7 @@ TEST(ShowResult, MissingResponseFileIsReportedWithAnEmptyListing)
     form.show();
     const auto error = PressShowResult(form);
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QString::fromStdString((dir / "PostXML.xml").string()))) << error->toStdString();
+    EXPECT_TRUE(error->contains(QString::fromStdString((dir / kResponseFile).string()))) << error->toStdString();
     EXPECT_EQ(MemoLines(*form.Memo1), std::vector<UnicodeString>{});
 }
 

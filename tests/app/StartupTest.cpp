@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ProgramFiles.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -162,8 +163,46 @@ std::vector<std::string> ProgramEnvironment(const std::string& display)
     return env;
 }
 
+// The program's window once it is shown, or None when the program ended or did not show it
+// within a bound.
+Window WaitForShownWindow(Display* display, Child& program)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Window window = None;
+    while (window == None && !program.Poll() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window = FindShownWindow(display, kCaption);
+    }
+    return window;
+}
+
+// XDestroyImage is a macro, not a function to hand a smart pointer.
+struct ImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// The window's pixels, once two captures a moment apart agree that painting has ended.
+std::string Pixels(Display* display, Window window, int width, int height)
+{
+    std::string previous;
+    for (int capture = 0; capture < 50; ++capture) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::unique_ptr<XImage, ImageDeleter> image(XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap));
+        if (!image)
+            return {};
+        std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * height);
+        if (pixels == previous)
+            return pixels;
+        previous = std::move(pixels);
+    }
+    return {};
+}
+
 }  // namespace
 
+// Run plainly, then with the options Qt and its X11 plug-in would read from a command line: a
+// caption, a size and a place, a style, a layout direction, another display and another
+// platform. The program reads no argument, so none of them reaches the window.
 TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
 {
     const VirtualDisplay server;
@@ -171,31 +210,49 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
     ASSERT_TRUE(display);
 
-    TempDir dir;
-    const std::string request = ReadFile(REQUEST_TEMPLATE);
-    dir.Write("fetchAddressByPostcode.xml", request);
-    const CurrentDirectory cwd(dir.path());
-    Child program({LOOKUP_PROGRAM}, ProgramEnvironment(server.Name()));
-    ASSERT_TRUE(program.Started());
+    const std::vector<std::string> toolkitOptions{"-title", "Other", "-qwindowtitle", "Other", "-geometry",
+        "200x100+10+20", "-qwindowgeometry", "200x100+10+20", "-style", "Windows", "-reverse", "-display", ":999",
+        "-platform", "offscreen"};
+    std::string plainPixels;
+    for (const auto& options : {std::vector<std::string>{}, toolkitOptions}) {
+        SCOPED_TRACE(options.empty() ? "no options" : "toolkit options");
+        TempDir dir;
+        const std::string request = ReadFile(REQUEST_TEMPLATE);
+        dir.Write(kRequestFile, request);
+        const CurrentDirectory cwd(dir.path());
+        std::vector<std::string> argv{LOOKUP_PROGRAM};
+        argv.insert(argv.end(), options.begin(), options.end());
+        Child program(argv, ProgramEnvironment(server.Name()));
+        ASSERT_TRUE(program.Started());
 
-    // Waits as long as the program runs; the test's time-out bounds a window that never comes.
-    Window window = None;
-    while (window == None && !program.Poll()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        window = FindShownWindow(display.get(), kCaption);
+        // Found by its own caption.
+        const Window window = WaitForShownWindow(display.get(), program);
+        ASSERT_NE(window, None) << "the program ended, or showed no window with its caption";
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
+        EXPECT_EQ(attributes.width, 392);
+        EXPECT_EQ(attributes.height, 313);
+        // Centred on the screen of 1280 x 1024, which has no window manager to add a frame.
+        int left = 0, top = 0;
+        Window child = None;
+        XTranslateCoordinates(display.get(), window, DefaultRootWindow(display.get()), 0, 0, &left, &top, &child);
+        EXPECT_EQ(left, (1280 - 392) / 2);
+        EXPECT_EQ(top, (1024 - 313) / 2);
+        // Drawn alike, so neither the style nor the layout direction reached it.
+        const std::string pixels = Pixels(display.get(), window, 392, 313);
+        EXPECT_FALSE(pixels.empty());
+        if (options.empty())
+            plainPixels = pixels;
+        else
+            EXPECT_TRUE(pixels == plainPixels) << "the window looks different";
+
+        RequestClose(display.get(), window);
+        const int status = program.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        // Closing before any command has run writes no file.
+        EXPECT_EQ(dir.Read(kRequestFile), request);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     }
-    ASSERT_NE(window, None) << "the program ended without showing its window";
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display.get(), window, &attributes));
-    EXPECT_EQ(attributes.width, 392);
-    EXPECT_EQ(attributes.height, 313);
-
-    RequestClose(display.get(), window);
-    const int status = program.Wait();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-
-    // Closing before any command has run writes no file.
-    EXPECT_EQ(dir.Read("fetchAddressByPostcode.xml"), request);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }

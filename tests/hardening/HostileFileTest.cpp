@@ -8,16 +8,19 @@
 
 #include "EntityBomb.h"
 #include "ErrorReport.h"
+#include "Exceptions.h"
+#include "ProgramFiles.h"
 #include "QtText.h"
+#include "SysUtils.h"
 #include "TempDir.h"
+#include "UnreadableFiles.h"
+#include "Window.h"
 
 // Request templates and response files the program did not write, through the prepare and
 // show-result commands: each ends in a listing or an error report, reads no other file, and
 // leaves the file as it was.
 namespace {
 
-constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
-constexpr const char* kResponseFile = "PostXML.xml";
 constexpr const char* kSecret = "TOPSECRET";
 
 std::string Reply(const std::string& prolog, const std::string& text)
@@ -79,23 +82,11 @@ struct FileCase {
     UnicodeString memo;                // Memo1's text afterwards
 };
 
-// The window shown in a fresh working directory that also holds a file no document may read.
-struct Window {
-    Window()
-    {
-        dir.Write("secret.txt", kSecret);
-        form.show();
-    }
+// The window, its directory also holding a file no document may read.
+struct GuardedWindow : Window {
+    GuardedWindow() { dir.Write("secret.txt", kSecret); }
 
-    std::optional<ErrorReport> Run(Command command)
-    {
-        TButton* button = command == Command::Prepare ? form.Button1 : form.Button3;
-        return ReportShownBy([button] { button->click(); });
-    }
-
-    TempDir dir;
-    CurrentDirectory cwd{dir.path()};
-    TForm1 form;
+    std::optional<ErrorReport> Run(Command command) { return Press(command == Command::Prepare ? *form.Button1 : *form.Button3); }
 };
 
 const char* FileOf(Command command) { return command == Command::Prepare ? kRequestFile : kResponseFile; }
@@ -104,7 +95,7 @@ class HostileFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
 {
-    Window window;
+    GuardedWindow window;
     const FileCase& row = GetParam();
     const char* file = FileOf(row.command);
     if (row.bytes)
@@ -160,5 +151,38 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"ReplyFileIsADirectory", Command::ShowResult, std::nullopt, true, u""},
         FileCase{"TemplateFileIsADirectory", Command::Prepare, std::nullopt, true, u""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO, socket, device or oversized file in place of either file: the command reports it
+// with the message an unreadable file gets, without waiting or reading, and leaves it as it is.
+class UnreadableFileMet : public testing::TestWithParam<std::tuple<UnreadableFile, Command>> {};
+
+TEST_P(UnreadableFileMet, IsReportedAsUnreadableAndLeftAsItIs)
+{
+    GuardedWindow window;
+    const auto& [kind, command] = GetParam();
+    const std::filesystem::path file = window.dir / FileOf(command);
+    kind.make(file);
+    const auto type = std::filesystem::symlink_status(file).type();
+
+    const std::optional<ErrorReport> report = window.Run(command);
+    ASSERT_TRUE(report);
+    const UnicodeString unreadable = EFOpenError(FromUtf8(file.string()), SysErrorMessage(kind.reason)).Message();
+    EXPECT_EQ(ToUnicodeString(report->text), EDOMParseError(unreadable, 0, u"").Message());
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_FALSE(window.form.XMLDocument1->Active());
+    EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+
+    std::filesystem::remove(file);
+    window.dir.Write(FileOf(command), command == Command::Prepare ? Template("", "m") : Reply("", "ok"));
+    EXPECT_FALSE(window.Run(command));
+    EXPECT_NE(window.form.Memo1->Text(), u"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableFileMet,
+    testing::Combine(testing::ValuesIn(UnreadableFiles()), testing::Values(Command::Prepare, Command::ShowResult)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+            (std::get<1>(info.param) == Command::Prepare ? "AsTemplate" : "AsReply");
+    });
 
 }  // namespace

@@ -4,19 +4,28 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "ErrorReport.h"
+#include "Exceptions.h"
+#include "ProgramFiles.h"
 #include "QtText.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
+#include "SpecialFiles.h"
+#include "SysUtils.h"
 #include "TempDir.h"
+#include "UnreadableFiles.h"
+#include "Window.h"
+#include "WithoutPermissionOverride.h"
 
 using namespace std::chrono_literals;
 
@@ -25,21 +34,16 @@ using namespace std::chrono_literals;
 // file either untouched or holding the whole body of the reply; the next send then works.
 namespace {
 
-constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
-constexpr const char* kResponseFile = "PostXML.xml";
-constexpr std::string_view kOldResponse = "<old/>";
-
 template <class Row>
     requires requires(const Row& row) { row.name; }
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// The window shown in a fresh working directory with a request file and an earlier reply.
-struct Window {
-    Window()
+// The window with a request file and an earlier reply, and the client's time-outs short.
+struct ServedWindow : Window {
+    ServedWindow()
     {
         dir.Write(kRequestFile, "<methodCall/>");
         dir.Write(kResponseFile, kOldResponse);
-        form.show();
         form.IdHTTP1->ConnectTimeout = 2s;
         form.IdHTTP1->ReadTimeout = 300ms;
         form.IdHTTP1->ExchangeTimeout = 2s;
@@ -49,7 +53,7 @@ struct Window {
     std::optional<ErrorReport> SendTo(const ScriptedReply& reply)
     {
         const ScriptedServer server({reply}, 80);
-        return ReportShownBy([this] { form.Button2->click(); });
+        return Send();
     }
 
     // A sound reply after whatever came before is saved and shown.
@@ -59,10 +63,6 @@ struct Window {
         EXPECT_EQ(dir.Read(kResponseFile), replies::Xml);
         EXPECT_NE(form.Memo1->Text(), u"");
     }
-
-    TempDir dir;
-    CurrentDirectory cwd{dir.path()};
-    TForm1 form;
 };
 
 ScriptedReply Raw(std::string bytes, ScriptedReply::Then then = ScriptedReply::Then::Close)
@@ -93,7 +93,7 @@ class HostileReply : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(HostileReply, FailsSilentlyAndLeavesTheResponseFile)
 {
-    Window window;
+    ServedWindow window;
     EXPECT_FALSE(window.SendTo(GetParam().reply));
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
@@ -114,14 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ContinueWithoutEnd", ContinueWithoutEnd()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The component's serialisation of a file, as Memo1 shows it.
-UnicodeString XmlOf(const std::filesystem::path& file)
-{
-    TXMLDocument document;
-    document.LoadFromFile(FromUtf8(file.string()));
-    return document.XML();
-}
-
 // Peak resident memory of this process, in bytes.
 std::size_t PeakResident()
 {
@@ -138,7 +130,7 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
     const std::string head = "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name><value><string>";
     const std::string tail = "</string></value></member></struct></value></data></array></value></param></params></methodResponse>";
     const std::string body = head + std::string(300u << 20, 'x') + tail;
-    Window window;
+    ServedWindow window;
     window.form.IdHTTP1->ExchangeTimeout = 60s;
     EXPECT_FALSE(window.SendTo(replies::Ok(body)));
     EXPECT_TRUE(window.dir.Read(kResponseFile) == body);
@@ -152,7 +144,7 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
 
 TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
 {
-    Window window;
+    ServedWindow window;
     std::filesystem::remove(window.dir / kResponseFile);
     std::filesystem::create_directory(window.dir / kResponseFile);
     EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
@@ -162,12 +154,12 @@ TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
     window.ExpectTheNextSendWorks();
 }
 
-// Removes a file as soon as a writer closes it, from a thread of its own, while the send goes on.
+// Removes a file as soon as it is written (closed by a writer or renamed into place), from a thread of its own, while the send goes on.
 class RemoveWhenWritten {
 public:
     explicit RemoveWhenWritten(const std::filesystem::path& file) : fd_(::inotify_init1(IN_CLOEXEC))
     {
-        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_CLOSE_WRITE);
+        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
         thread_ = std::thread([this, file] {
             alignas(inotify_event) char events[4096];
             for (;;) {
@@ -200,7 +192,7 @@ private:
 
 TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
 {
-    Window window;
+    ServedWindow window;
     std::optional<ErrorReport> report;
     {
         const RemoveWhenWritten remover(window.dir / kResponseFile);
@@ -213,6 +205,147 @@ TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
     const UnicodeString memo = window.form.Memo1->Text();
     EXPECT_TRUE(memo == u"" || memo == XmlOf(window.dir / "expected.xml")) << ToUtf8(memo);
     window.ExpectTheNextSendWorks();
+}
+
+std::size_t EntriesIn(const std::filesystem::path& folder)
+{
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+// A request file no command may read: the send reports it as unreadable, connects nowhere and
+// leaves the response file.
+class UnreadableRequest : public testing::TestWithParam<UnreadableFile> {};
+
+TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
+{
+    ServedWindow window;
+    std::filesystem::remove(window.dir / kRequestFile);
+    GetParam().make(window.dir / kRequestFile);
+    const ScriptedServer server({replies::Ok(replies::Xml)}, 80);
+    const std::optional<ErrorReport> report = window.Send();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(ToUnicodeString(report->text),
+        EFOpenError(FromUtf8((window.dir / kRequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableRequest, testing::ValuesIn(UnreadableFiles()),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What stands at the response file's name when a sound reply comes, beside "elsewhere.xml",
+// which the send must never change. A link is replaced by the
+// reply itself and what it named stays as it was; anything else that cannot be written today
+// stays as it is and the send ends silently. Nothing is left beside it either way.
+struct ResponseFileCase {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    bool replaced;
+};
+
+class ResponseFileInPlace : public testing::TestWithParam<ResponseFileCase> {};
+
+TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
+{
+    ServedWindow window;
+    const std::filesystem::path file = window.dir / kResponseFile;
+    std::filesystem::remove(file);
+    window.dir.Write("elsewhere.xml", "<elsewhere/>");
+    GetParam().make(window.dir);
+    const auto type = std::filesystem::symlink_status(file).type();
+    const std::size_t entries = EntriesIn(window.dir.path());
+    std::optional<ErrorReport> report;
+    {
+        const WithoutPermissionOverride asAnyUser;
+        report = window.SendTo(replies::Ok(replies::Xml));
+    }
+    EXPECT_FALSE(report);
+    EXPECT_EQ(EntriesIn(window.dir.path()), entries);
+    EXPECT_EQ(window.dir.Read("elsewhere.xml"), "<elsewhere/>");
+    if (GetParam().replaced) {
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::regular);
+        EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml);
+        EXPECT_EQ(window.form.Memo1->Text(), XmlOf(file));
+    } else {
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+        if (type == std::filesystem::file_type::regular) {
+            EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+        }
+        EXPECT_EQ(window.form.Memo1->Text(), u"");
+    }
+
+    std::filesystem::remove(file);
+    window.ExpectTheNextSendWorks();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResponseFileInPlace,
+    testing::Values(
+        ResponseFileCase{"LinkToAFileElsewhere",
+            [](const TempDir& d) { std::filesystem::create_symlink("elsewhere.xml", d / kResponseFile); },
+            true},
+        ResponseFileCase{"LinkToAReadOnlyFile",
+            [](const TempDir& d) {
+                std::filesystem::permissions(d / "elsewhere.xml", std::filesystem::perms::owner_read);
+                std::filesystem::create_symlink("elsewhere.xml", d / kResponseFile);
+            },
+            true},
+        ResponseFileCase{"LinkToDevZero",
+            [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d / kResponseFile); },
+            true},
+        ResponseFileCase{"ReadOnlyFile",
+            [](const TempDir& d) {
+                d.Write(kResponseFile, kOldResponse);
+                std::filesystem::permissions(d / kResponseFile, std::filesystem::perms::owner_read);
+            },
+            false},
+        ResponseFileCase{"Fifo",
+            [](const TempDir& d) { MakeFifo(d / kResponseFile); },
+            false},
+        ResponseFileCase{"Socket",
+            [](const TempDir& d) { MakeSocket(d / kResponseFile); },
+            false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A tmpfs of a few pages at a new folder, for the scope: a write beyond it fails as on a full
+// disk. The test runs in a mount namespace of its own (unshare -m), so nothing outlives it.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::filesystem::path at) : at_(std::move(at))
+    {
+        std::filesystem::create_directory(at_);
+        if (::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+            throw std::runtime_error("cannot mount a tmpfs at " + at_.string());
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() { ::umount2(at_.c_str(), MNT_DETACH); }
+
+    const std::filesystem::path& path() const noexcept { return at_; }
+
+private:
+    std::filesystem::path at_;
+};
+
+TEST(DiskFull, WhileTheReplyIsSavedTheResponseFileKeepsTheWholeEarlierReply)
+{
+    ServedWindow window;
+    const SmallDisk disk(window.dir / "disk");
+    const CurrentDirectory onDisk(disk.path());
+    WriteFile(kRequestFile, "<methodCall/>");
+    WriteFile(kResponseFile, kOldResponse);
+    const std::string tooLarge = "<methodResponse>" + std::string(256 * 1024, 'x') + "</methodResponse>";
+
+    EXPECT_FALSE(window.SendTo(replies::Ok(tooLarge)));
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_EQ(ReadFile(kResponseFile), kOldResponse);
+    EXPECT_EQ(EntriesIn(disk.path()), 2u);
+
+    EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
+    EXPECT_EQ(ReadFile(kResponseFile), replies::Xml);
+    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(disk.path() / kResponseFile));
 }
 
 }  // namespace

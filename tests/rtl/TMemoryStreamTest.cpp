@@ -2,8 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "Exceptions.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
+#include "WithoutPermissionOverride.h"
+
+namespace {
+
+// The message of the error a load or save of the file raises; "(done)" when none is raised.
+template <class Error, class Operation>
+UnicodeString MessageOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const Error& error) {
+        return error.Message();
+    }
+    return u"(done)";
+}
+
+std::filesystem::perms Permissions(const std::filesystem::path& file)
+{
+    return std::filesystem::symlink_status(file).permissions();
+}
+
+}  // namespace
 
 TEST(TMemoryStream, LoadsAndSavesEveryByte)
 {
@@ -36,10 +62,24 @@ TEST(TMemoryStream, UnreadableFileNamesFullPathAndReason)
     TempDir dir;
     const CurrentDirectory cwd(dir.path());
     std::filesystem::create_directory(dir / "folder");
+    MakeFifo(dir / "fifo");
+    MakeSocket(dir / "socket");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    std::filesystem::create_symlink("fifo", dir / "to-fifo");
+    MakeSparseFile(dir / "huge", TMemoryStream::MaxFileSize + 1);
     const struct {
         const char* name;
         const char16_t* reason;
-    } cases[] = {{"missing.xml", u"No such file or directory"}, {"folder", u"Is a directory"}};
+    } cases[] = {
+        {"missing.xml", u"No such file or directory"},
+        {"folder", u"Is a directory"},
+        // Refused before anything is read; opening them would wait for a writer or read forever.
+        {"fifo", u"Invalid argument"},
+        {"to-fifo", u"Invalid argument"},
+        {"socket", u"Invalid argument"},
+        {"zero", u"Invalid argument"},
+        {"huge", u"File too large"},
+    };
     for (const auto& c : cases) {
         TMemoryStream stream;
         stream.Write("kept");
@@ -59,4 +99,84 @@ TEST(TMemoryStream, UncreatableFileFailsWithCreateError)
     TempDir dir;
     TMemoryStream stream;
     EXPECT_THROW(stream.SaveToFile(FromUtf8((dir / "no-such-folder" / "out").string())), EFCreateError);
+}
+
+TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
+{
+    TMemoryStream stream;
+    stream.Write("new reply");
+    const struct {
+        const char* name;
+        std::function<void(const TempDir&)> before;
+        std::filesystem::perms mode;
+    } cases[] = {
+        {"new file gets the mode a save gives", [](const TempDir&) {},
+            [] {
+                TempDir probe;
+                TMemoryStream().SaveToFile(FromUtf8((probe / "f").string()));
+                return Permissions(probe / "f");
+            }()},
+        {"replaced file keeps its mode",
+            [](const TempDir& d) {
+                d.Write("reply.xml", "an older and longer reply");
+                std::filesystem::permissions(d / "reply.xml", std::filesystem::perms::owner_read |
+                    std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+            },
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read},
+    };
+    for (const auto& c : cases) {
+        TempDir d;
+        c.before(d);
+        stream.ReplaceFile(FromUtf8((d / "reply.xml").string()));
+        EXPECT_EQ(d.Read("reply.xml"), "new reply") << c.name;
+        EXPECT_EQ(Permissions(d / "reply.xml"), c.mode) << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
+            << c.name;
+    }
+}
+
+TEST(TMemoryStream, ReplaceFileReplacesALinkItselfAndNeverWritesThroughIt)
+{
+    TempDir dir;
+    dir.Write("elsewhere.xml", "not to be touched");
+    std::filesystem::create_symlink("elsewhere.xml", dir / "reply.xml");
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.xml");
+    TMemoryStream stream;
+    stream.Write("new reply");
+    for (const char* name : {"reply.xml", "zero.xml"}) {
+        stream.ReplaceFile(FromUtf8((dir / name).string()));
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / name)) << name;
+        EXPECT_EQ(dir.Read(name), "new reply") << name;
+    }
+    EXPECT_EQ(dir.Read("elsewhere.xml"), "not to be touched");
+}
+
+TEST(TMemoryStream, ReplaceFileRefusesWhatCannotBeWrittenTodayAndLeavesIt)
+{
+    TempDir dir;
+    const CurrentDirectory cwd(dir.path());
+    dir.Write("read-only.xml", "kept");
+    std::filesystem::permissions(dir / "read-only.xml", std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(dir / "folder");
+    MakeFifo(dir / "fifo");
+    const struct {
+        const char* name;
+        const char16_t* reason;
+    } cases[] = {
+        {"read-only.xml", u"Permission denied"},
+        {"folder", u"Is a directory"},
+        {"fifo", u"Invalid argument"},
+        {"no-such-folder/reply.xml", u"No such file or directory"},
+    };
+    TMemoryStream stream;
+    stream.Write("new reply");
+    for (const auto& c : cases) {
+        const WithoutPermissionOverride asAnyUser;
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { stream.ReplaceFile(FromUtf8(c.name)); }),
+            u"ファイル " + FromUtf8((dir / c.name).string()) + u" は作成できません。 " + c.reason + u" ");
+    }
+    EXPECT_EQ(dir.Read("read-only.xml"), "kept");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_EQ(std::filesystem::symlink_status(dir / "fifo").type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 3);
 }

@@ -7,6 +7,8 @@
 #include <QInputMethodQueryEvent>
 #include <QTest>
 
+#include "QtText.h"
+
 namespace {
 
 struct NumbersOnlyEdit {
@@ -56,6 +58,16 @@ TEST(Edit, NumbersOnlyPasteWithAnythingButDigitsIsRefusedWhole)
         box.edit.paste();
         EXPECT_EQ(box.edit.Text(), c.expected) << c.pasted.toStdString();
     }
+}
+
+TEST(Edit, TakesMoreThanQtsDefaultLimitStillDigitsOnly)
+{
+    NumbersOnlyEdit box;
+    const QString digits(100000, u'7');
+    QApplication::clipboard()->setText(digits);
+    box.edit.paste();
+    QTest::keyClicks(&box.edit, QStringLiteral("8x"));
+    EXPECT_EQ(box.edit.Text(), u"10" + ToUnicodeString(digits) + u"8");
 }
 
 TEST(Edit, TextSetByTheProgramIsTakenAsItIs)

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string_view>
+
+// The two files the commands hand each other, as the window names them.
+constexpr const char* kRequestFile = "fetchAddressByPostcode.xml";
+constexpr const char* kResponseFile = "PostXML.xml";
+// What the response file holds before a send under test: the reply of an earlier one.
+constexpr std::string_view kOldResponse = "<old/>";
