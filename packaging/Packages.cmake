@@ -1,0 +1,67 @@
+# The two Debian packages, one per install component: kestavo-lookup (the window, component
+# "lookup") and postcode-service (the service and its table, component "service").
+# scripts/package makes them from a Release tree; scripts/check-package checks them.
+include(GNUInstallDirs)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL lookup service)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Seed 519ff769 maintainers <maintainers@users.noreply.c-seed-519ff769.example>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SOURCE kestavo-lookup)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Library dependencies come from the binaries, by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_LOOKUP_PACKAGE_NAME kestavo-lookup)
+set(CPACK_DEBIAN_LOOKUP_PACKAGE_SECTION utils)
+# The fonts the window asks for: DejaVu Sans for its captions, IPAGothic for the code and result.
+set(CPACK_DEBIAN_LOOKUP_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-dejavu-core")
+set(CPACK_DEBIAN_LOOKUP_DESCRIPTION "Japanese address lookup by postal code over XML-RPC
+A desktop window that asks a postal-lookup service for the address of a
+Japanese postal code: it writes the code into an XML-RPC request file,
+posts the file to the service and lists the fields of the reply as
+aligned lines of name and value.
+.
+Started from the menu it works in ~/.local/share/kestavo-lookup, where it
+keeps the request file and the last reply.")
+
+set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME postcode-service)
+set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_SERVICE_DESCRIPTION "XML-RPC postal-code lookup service for Japanese addresses
+A small HTTP service that answers the XML-RPC method fetchAddressByPostcode
+with the addresses of a Japanese postal code, from Japan Post's postal-code
+data built into the package.
+.
+The systemd unit postcode-service.service runs it on 127.0.0.1:80 as a
+dynamic user that keeps only the capability to bind that port.")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_CURRENT_LIST_DIR}/postcode-service/postinst
+  ${CMAKE_CURRENT_LIST_DIR}/postcode-service/prerm
+  ${CMAKE_CURRENT_LIST_DIR}/postcode-service/postrm)
+
+# Installs a text file gzip-compressed the way Debian expects (best, without a time stamp).
+function(install_gzipped source destination component)
+  get_filename_component(name ${source} NAME)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${component}/${name}.gz)
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${component})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  execute_process(COMMAND gzip -9nc INPUT_FILE ${source} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${output} DESTINATION ${destination} COMPONENT ${component})
+endfunction()
+
+set(here ${CMAKE_CURRENT_LIST_DIR})
+install_gzipped(${here}/changelog ${CMAKE_INSTALL_DATADIR}/doc/kestavo-lookup lookup)
+install_gzipped(${here}/changelog ${CMAKE_INSTALL_DATADIR}/doc/postcode-service service)
+install_gzipped(${here}/man/kestavo-lookup.1 ${CMAKE_INSTALL_MANDIR}/man1 lookup)
+install_gzipped(${here}/man/postcode-service.1 ${CMAKE_INSTALL_MANDIR}/man1 service)
+# The launcher shares the program's page.
+file(CREATE_LINK kestavo-lookup.1.gz ${CMAKE_CURRENT_BINARY_DIR}/lookup/kestavo-lookup-launcher.1.gz SYMBOLIC)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lookup/kestavo-lookup-launcher.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT lookup)
+
+include(CPack)
