@@ -2,7 +2,7 @@
 
 #include "Exceptions.h"
 #include "SysUtils.h"
-#include "XMLDoc.h"
+#include "XMLIntf.h"
 
 // What the commands do with the document XMLDocument1 holds from one click to the next. The
 // component writes a changed document back to its file when it closes it (auto-save); the
