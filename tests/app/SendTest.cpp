@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ struct SendCase {
     bool shown;                         // Memo1 shows the saved reply as XML
 };
 
-void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class Send : public testing::TestWithParam<SendCase> {};
 

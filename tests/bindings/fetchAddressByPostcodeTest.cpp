@@ -1,4 +1,5 @@
 #include "fetchAddressByPostcode.h"
+#include "NamedRow.h"
 
 #include <functional>
 
@@ -39,9 +40,7 @@ struct Edit {
     const char* saved;
 };
 
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 class RequestEdit : public testing::TestWithParam<Edit> {};
 

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,7 @@ std::string Utf16LE(std::u16string_view text)
     return bytes;
 }
 
-// Table rows print as their names in test listings.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 enum class Command { Prepare, ShowResult };
 

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@ using namespace std::chrono_literals;
 // file either untouched or holding the whole body of the reply; the next send then works.
 namespace {
 
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 // The window with a request file and an earlier reply, and the client's time-outs short.
 struct ServedWindow : Window {

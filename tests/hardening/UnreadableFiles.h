@@ -8,6 +8,7 @@
 
 #include "SpecialFiles.h"
 #include "TMemoryStream.h"
+#include "NamedRow.h"
 
 // Files that no command may read, each with the reason (an errno value) its refusal names.
 // Opening the first three would wait for a writer or read for ever; the last is larger than
@@ -18,7 +19,7 @@ struct UnreadableFile {
     int reason;
 };
 
-inline void PrintTo(const UnreadableFile& file, std::ostream* os) { *os << file.name; }
+using test_support::PrintTo;
 
 inline std::vector<UnreadableFile> UnreadableFiles()
 {

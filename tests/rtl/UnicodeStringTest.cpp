@@ -1,4 +1,5 @@
 #include "UnicodeString.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ struct Utf8Case {
 };
 
 // By name: gtest would otherwise print the raw bytes, unset ones of the strings' buffers among them.
-void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class Utf8RoundTrip : public testing::TestWithParam<Utf8Case> {};
 

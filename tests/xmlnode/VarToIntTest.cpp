@@ -1,13 +1,11 @@
 #include "VarToInt.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Table rows print as their names in test listings.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 struct Accepted {
     const char* name;

@@ -1,4 +1,5 @@
 #include "XMLDocument.h"
+#include "NamedRow.h"
 
 #include <functional>
 #include <memory>
@@ -10,10 +11,7 @@
 
 namespace {
 
-// Table rows print as their names in test listings.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 std::string Utf16Le(std::u16string_view text)
 {

@@ -1,4 +1,5 @@
 #include "XMLNodeCollection.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,7 @@
 
 namespace {
 
-// Table rows print as their names in test listings.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 class IItem : public virtual IXMLNode {};
 class TItem : public TXMLNode, public virtual IItem {};

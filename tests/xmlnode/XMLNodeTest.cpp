@@ -1,4 +1,5 @@
 #include "XMLNode.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,7 @@
 
 namespace {
 
-// Table rows print as their names in test listings.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 struct Lookup {
     const char* name;

@@ -1,4 +1,5 @@
 #include "XMLParse.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ namespace {
 
 using xmlnode::detail::ParseXmlSafely;
 
-// Table rows print as their names in test listings.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+using test_support::PrintTo;
 
 UnicodeString ParseError(std::string_view bytes)
 {
