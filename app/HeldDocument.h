@@ -4,6 +4,8 @@
 #include "SysUtils.h"
 #include "XMLIntf.h"
 
+namespace app {
+
 // What the commands do with the document XMLDocument1 holds from one click to the next. The
 // component writes a changed document back to its file when it closes it (auto-save); the
 // rule kept here is that the response file always holds the bytes the service sent: a
@@ -37,3 +39,5 @@ inline void ReleaseForReply(IXMLDocument& document, const UnicodeString& respons
         // The component has released the document all the same.
     }
 }
+
+}  // namespace app

@@ -5,12 +5,13 @@
 
 #include "UnicodeString.h"
 
+namespace app {
+
 // One listing line, "%-18s  %-s" counted in UTF-16 code units: the name padded on the right
 // with spaces to 18 (a longer name is kept whole), two spaces, then the value unchanged.
 inline UnicodeString FormatMemberLine(const UnicodeString& name, const UnicodeString& value)
 {
     constexpr std::size_t nameWidth = 18;
-    // Sized once: a listing formats one line per member.
     UnicodeString line;
     line.reserve(std::max(name.size(), nameWidth) + 2 + value.size());
     line += name;
@@ -20,3 +21,5 @@ inline UnicodeString FormatMemberLine(const UnicodeString& name, const UnicodeSt
     line += value;
     return line;
 }
+
+}  // namespace app

@@ -15,9 +15,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const TFont kWindowFont{u"Tahoma", 11};
-const TFont kEditFont{u"ＭＳ ゴシック", 13};
-const TFont kMemoFont{u"ＭＳ ゴシック", 15};
+const TFont WindowFont{u"Tahoma", 11};
+const TFont EditFont{u"ＭＳ ゴシック", 13};
+const TFont MemoFont{u"ＭＳ ゴシック", 15};
 
 }  // namespace
 
@@ -29,7 +29,7 @@ TForm1::TForm1()
     SetPosition(poMainFormCenter);
     SetBorderIcons(biSystemMenu);
     SetColor(clBtnFace);
-    SetFont(kWindowFont);
+    SetFont(WindowFont);
     SetOnShow(this, &TForm1::FormShow);
     CreateControls();
     SetUpComponents();
@@ -55,7 +55,7 @@ void TForm1::CreateControls()
 
     Edit1 = new TEdit(Panel1);
     Edit1->SetBounds(288, 11, 88, 21);
-    Edit1->SetFont(kEditFont);
+    Edit1->SetFont(EditFont);
     Edit1->SetNumbersOnly(true);
     Edit1->SetImeMode(imDisable);
 
@@ -67,7 +67,7 @@ void TForm1::CreateControls()
     Memo1 = new TMemo(this);
     Memo1->SetBounds(0, 41, 392, 272);
     Memo1->Align = alClient;
-    Memo1->SetFont(kMemoFont);
+    Memo1->SetFont(MemoFont);
     Memo1->Lines->Add(u"Memo1");
     Memo1->SetScrollBars(ssBoth);
     Memo1->SetWantTabs(true);
@@ -127,7 +127,7 @@ void TForm1::Button2Click(TObject* /*Sender*/)
     try {
         IdHTTP1->Post(endpoint, request, response);
         response.ReplaceFile(FGetXMLFileName);
-        ReleaseForReply(*XMLDocument1, FGetXMLFileName);
+        app::ReleaseForReply(*XMLDocument1, FGetXMLFileName);
         XMLDocument1->LoadFromFile(FGetXMLFileName);
         Memo1->SetText(XMLDocument1->XML());
     } catch (...) {
@@ -141,7 +141,7 @@ void TForm1::Button3Click(TObject* /*Sender*/)
     Memo1->Clear();
     XMLDocument1->LoadFromFile(FGetXMLFileName);
     // The walk creates what a reply of another shape lacks; that stays in memory.
-    const ReadOnlyWalk keepResponseFile(*XMLDocument1);
+    const app::ReadOnlyWalk keepResponseFile(*XMLDocument1);
     const PostXML::IXMLStructTypePtr record = PostXML::GetMethodResponse(*XMLDocument1)
                                                   ->GetParams()
                                                   ->GetParam()
@@ -156,6 +156,6 @@ void TForm1::Button3Click(TObject* /*Sender*/)
         const UnicodeString name = member->GetName();
         const UnicodeString value
             = name == u"yid" ? IntToStr(member->GetValue()->GetInt()) : member->GetValue()->GetString();
-        Memo1->Lines->Add(FormatMemberLine(name, value));
+        Memo1->Lines->Add(app::FormatMemberLine(name, value));
     }
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
+constexpr char32_t Replacement = 0xFFFD;
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
@@ -61,15 +61,15 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i)
     } else if ((lead & 0xF8) == 0xF0) {
         length = 3, cp = lead & 0x07, minimum = 0x10000;
     } else {
-        return replacement;
+        return Replacement;
     }
     for (int k = 0; k < length; ++k) {
         if (i >= text.size() || !IsContinuation(static_cast<unsigned char>(text[i])))
-            return replacement;
+            return Replacement;
         cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
     }
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return replacement;
+        return Replacement;
     return cp;
 }
 
@@ -95,7 +95,7 @@ std::string ToUtf8(std::u16string_view text)
             write = PutUtf8(write, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            write = PutUtf8(write, replacement);
+            write = PutUtf8(write, Replacement);
         } else {
             write = PutUtf8(write, unit);
         }
@@ -105,7 +105,7 @@ std::string ToUtf8(std::u16string_view text)
 }
 
 // Never more UTF-16 units than bytes: a sequence gives at most as many units as it has
-// bytes, and a replacement takes at least one byte.
+// bytes, and a Replacement takes at least one byte.
 UnicodeString FromUtf8(std::string_view text)
 {
     UnicodeString out(text.size(), u'\0');

@@ -66,7 +66,7 @@ TForm* TApplication::MainForm() const { return forms_.empty() ? nullptr : forms_
 
 UnicodeString TApplication::Title() const
 {
-    return ToUnicodeString(QFileInfo(QApplication::applicationFilePath()).fileName());
+    return vcl::ToUnicodeString(QFileInfo(QApplication::applicationFilePath()).fileName());
 }
 
 void TApplication::HandleEvent(const std::function<void()>& handler) noexcept
@@ -87,6 +87,6 @@ void TApplication::ShowException(const UnicodeString& message)
     QWidget* owner = QApplication::activeWindow();
     if (TForm* form = MainForm(); !owner && form && form->isVisible())
         owner = form;
-    QMessageBox box(QMessageBox::Critical, ToQString(Title()), ToQString(message), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, vcl::ToQString(Title()), vcl::ToQString(message), QMessageBox::Ok, owner);
     box.exec();
 }

@@ -9,7 +9,7 @@ TButton::TButton(QWidget* parent) : QPushButton(parent)
     setAutoDefault(false);
 }
 
-void TButton::SetCaption(const UnicodeString& caption) { setText(ToQString(caption)); }
+void TButton::SetCaption(const UnicodeString& caption) { setText(vcl::ToQString(caption)); }
 
 void TButton::keyPressEvent(QKeyEvent* event)
 {

@@ -7,7 +7,7 @@
 
 QFont ToQFont(const TFont& font)
 {
-    QFont result(ToQString(font.Name));
+    QFont result(vcl::ToQString(font.Name));
     result.setPixelSize(font.Height);
     return result;
 }

@@ -27,6 +27,6 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     return QLineEdit::inputMethodQuery(query);
 }
 
-UnicodeString TEdit::Text() const { return ToUnicodeString(text()); }
+UnicodeString TEdit::Text() const { return vcl::ToUnicodeString(text()); }
 
-void TEdit::SetText(const UnicodeString& text) { setText(ToQString(text)); }
+void TEdit::SetText(const UnicodeString& text) { setText(vcl::ToQString(text)); }

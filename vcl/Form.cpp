@@ -11,7 +11,7 @@ TForm::TForm()
     SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
 }
 
-void TForm::SetCaption(const UnicodeString& caption) { setWindowTitle(ToQString(caption)); }
+void TForm::SetCaption(const UnicodeString& caption) { setWindowTitle(vcl::ToQString(caption)); }
 
 void TForm::SetClientSize(int width, int height) { resize(width, height); }
 

@@ -4,10 +4,12 @@
 
 #include "Exceptions.h"
 
+namespace vcl {
+
 // Qt lays out each line of a text area whole and sizes that work in int: a line of a few
 // hundred million characters overflows it and crashes. Lines up to this length are shown;
 // no reply or request the program handles comes near it.
-inline constexpr qsizetype kLongestShownLine = qsizetype{1} << 22;
+inline constexpr qsizetype LongestShownLine = qsizetype{1} << 22;
 
 // Throws when a line of text (ended by LF or CR) is longer than a text area can show.
 inline void CheckLineLengths(const QString& text)
@@ -15,7 +17,9 @@ inline void CheckLineLengths(const QString& text)
     qsizetype line = 0;
     for (const QChar c : text) {
         line = c == u'\n' || c == u'\r' ? 0 : line + 1;
-        if (line > kLongestShownLine)
+        if (line > LongestShownLine)
             throw Exception(u"テキストの行が長すぎて表示できません");
     }
 }
+
+}  // namespace vcl

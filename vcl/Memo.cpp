@@ -14,7 +14,7 @@ qreal AverageCharWidth(const QFont& font)
     return QFontMetricsF(font).horizontalAdvance(letters) / static_cast<qreal>(letters.size());
 }
 
-constexpr std::uint32_t kDefaultTabStop = 32;
+constexpr std::uint32_t DefaultTabStop = 32;
 
 }  // namespace
 
@@ -31,7 +31,7 @@ bool TMemo::Perform(TMemoMessage message, std::size_t count, const std::uint32_t
 {
     if (message != EM_SETTABSTOPS || count > 1)
         return false;
-    setTabStopDistance(AverageCharWidth(font()) * (count == 0 ? kDefaultTabStop : values[0]) / 4);
+    setTabStopDistance(AverageCharWidth(font()) * (count == 0 ? DefaultTabStop : values[0]) / 4);
     return true;
 }
 
@@ -45,8 +45,8 @@ UnicodeString TMemo::Text() { return lines_.Text(); }
 
 void TMemo::SetText(const UnicodeString& text)
 {
-    QString plain = ToQString(text);
-    CheckLineLengths(plain);
+    QString plain = vcl::ToQString(text);
+    vcl::CheckLineLengths(plain);
     lines_.Discard();
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     setPlainText(plain);

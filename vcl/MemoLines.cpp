@@ -14,8 +14,8 @@ void TMemoLines::Add(const UnicodeString& line)
     const QString units
         = QString::fromRawData(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
     // A text no longer than the limit holds no longer line; the scan is for longer ones.
-    if (units.size() > kLongestShownLine)
-        CheckLineLengths(units);
+    if (units.size() > vcl::LongestShownLine)
+        vcl::CheckLineLengths(units);
     // A text that does not end in a line break gets one before the new line.
     if (pending_.isEmpty() && !area_.document()->lastBlock().text().isEmpty())
         pending_ += QLatin1Char('\n');
@@ -39,7 +39,7 @@ UnicodeString TMemoLines::Strings(int index)
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
-    return ToUnicodeString(area_.document()->findBlockByNumber(index).text());
+    return vcl::ToUnicodeString(area_.document()->findBlockByNumber(index).text());
 }
 
 UnicodeString TMemoLines::Text()
@@ -47,7 +47,7 @@ UnicodeString TMemoLines::Text()
     Flush();
     QString text = area_.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return ToUnicodeString(text);
+    return vcl::ToUnicodeString(text);
 }
 
 // Kept-back lines are the program's output, not the user's edit. When the text area has no

@@ -4,6 +4,8 @@
 
 #include "UnicodeString.h"
 
+namespace vcl {
+
 // Both sides hold UTF-16 code units, so text crosses unchanged, lone surrogates included.
 inline QString ToQString(std::u16string_view text)
 {
@@ -11,3 +13,5 @@ inline QString ToQString(std::u16string_view text)
 }
 
 inline UnicodeString ToUnicodeString(const QString& text) { return text.toStdU16String(); }
+
+}  // namespace vcl

@@ -170,7 +170,7 @@ TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
             report = window.Prepare(u"1010047");
         }
         ASSERT_TRUE(report) << c.name;
-        EXPECT_EQ(report->text, ToQString(c.message(window))) << c.name;
+        EXPECT_EQ(report->text, vcl::ToQString(c.message(window))) << c.name;
         EXPECT_EQ(report->title, DefaultTitle()) << c.name;
         EXPECT_EQ(report->icon, QMessageBox::Critical) << c.name;
         EXPECT_EQ(report->buttons, QMessageBox::Ok) << c.name;

@@ -83,7 +83,7 @@ TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
     const std::optional<ErrorReport> report = window.Send();
     ASSERT_TRUE(report);
     const UnicodeString path = ExpandFileName(FromUtf8(kRequestFile));
-    EXPECT_EQ(ToUnicodeString(report->text), EFOpenError(path, SysErrorMessage(ENOENT)).Message());
+    EXPECT_EQ(vcl::ToUnicodeString(report->text), EFOpenError(path, SysErrorMessage(ENOENT)).Message());
     EXPECT_EQ(report->icon, QMessageBox::Critical);
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_EQ(Screen().Cursor(), crHourGlass);

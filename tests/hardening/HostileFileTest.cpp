@@ -102,7 +102,7 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
         std::filesystem::create_directory(window.dir / file);
 
     const std::optional<ErrorReport> report = window.Run(row.command);
-    EXPECT_EQ(report.has_value(), row.reported) << (report ? ToUtf8(ToUnicodeString(report->text)) : "");
+    EXPECT_EQ(report.has_value(), row.reported) << (report ? ToUtf8(vcl::ToUnicodeString(report->text)) : "");
     const UnicodeString memo = window.form.Memo1->Text();
     EXPECT_EQ(memo, row.memo);
     EXPECT_EQ(ToUtf8(memo).find(kSecret), std::string::npos);
@@ -165,7 +165,7 @@ TEST_P(UnreadableFileMet, IsReportedAsUnreadableAndLeftAsItIs)
     const std::optional<ErrorReport> report = window.Run(command);
     ASSERT_TRUE(report);
     const UnicodeString unreadable = EFOpenError(FromUtf8(file.string()), SysErrorMessage(kind.reason)).Message();
-    EXPECT_EQ(ToUnicodeString(report->text), EDOMParseError(unreadable, 0, u"").Message());
+    EXPECT_EQ(vcl::ToUnicodeString(report->text), EDOMParseError(unreadable, 0, u"").Message());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_FALSE(window.form.XMLDocument1->Active());
     EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);

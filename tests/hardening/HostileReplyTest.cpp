@@ -224,7 +224,7 @@ TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
     const ScriptedServer server({replies::Ok(replies::Xml)}, 80);
     const std::optional<ErrorReport> report = window.Send();
     ASSERT_TRUE(report);
-    EXPECT_EQ(ToUnicodeString(report->text),
+    EXPECT_EQ(vcl::ToUnicodeString(report->text),
         EFOpenError(FromUtf8((window.dir / kRequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(window.form.Memo1->Text(), u"");

@@ -67,7 +67,7 @@ TEST(Edit, TakesMoreThanQtsDefaultLimitStillDigitsOnly)
     QApplication::clipboard()->setText(digits);
     box.edit.paste();
     QTest::keyClicks(&box.edit, QStringLiteral("8x"));
-    EXPECT_EQ(box.edit.Text(), u"10" + ToUnicodeString(digits) + u"8");
+    EXPECT_EQ(box.edit.Text(), u"10" + vcl::ToUnicodeString(digits) + u"8");
 }
 
 TEST(Edit, TextSetByTheProgramIsTakenAsItIs)

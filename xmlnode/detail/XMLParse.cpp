@@ -17,7 +17,7 @@ namespace {
 // (NOENT, DTDLOAD, DTDATTR, DTDVALID, XINCLUDE, HUGE); NONET forbids network access.
 // COMPACT keeps short texts inside their nodes instead of a buffer each: the tree reads
 // the same and a large reply parses faster.
-constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
+constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
 
 struct ParserCtxtDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
@@ -56,7 +56,7 @@ XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url)
         throw EDOMParseError(u"XML パーサーを作成できません", 0, u"");
     ctxt->sax->serror = IgnoreError;
     XmlDocPtr doc(xmlCtxtReadMemory(
-        ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, parseOptions));
+        ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, ParseOptions));
     if (!doc) {
         const xmlError* error = xmlCtxtGetLastError(ctxt.get());
         const int line = error ? error->line : 0;

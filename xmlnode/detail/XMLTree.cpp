@@ -9,7 +9,7 @@ namespace xmlnode::detail {
 
 namespace {
 
-const char16_t* const detachedMessage = u"このノードの XML ドキュメントは既に閉じられているか、ノードが削除されています";
+const char16_t* const DetachedMessage = u"このノードの XML ドキュメントは既に閉じられているか、ノードが削除されています";
 
 bool IsInside(const xmlNode* node, const xmlNode* top)
 {
@@ -124,7 +124,7 @@ void XMLTree::DetachSubtree(xmlNode* top) noexcept
 xmlNode* XMLTree::NodeOf(const TXMLNode& view)
 {
     if (!view.state_.node)
-        throw EXMLDocError(detachedMessage);
+        throw EXMLDocError(DetachedMessage);
     return view.state_.node;
 }
 
