@@ -34,14 +34,14 @@ public:
 
     // Binds and listens at once (throws boost::system::system_error when it cannot), then serves on
     // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
-    // ephemeral port; see port().
+    // ephemeral port; see Port().
     HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     // Stops accepting, drops open connections and joins the threads.
     ~HttpServer();
 
-    unsigned short port() const { return acceptor_.local_endpoint().port(); }
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
 
 private:
     void Accept();

@@ -25,7 +25,7 @@ std::string LookupService::Answer(std::string_view body) {
     try {
         return WriteAddresses(table_.Find(RequestedCode(parser_.Parse(body))));
     } catch (const XmlRpcFault& fault) {
-        return WriteFault(fault.code(), fault.what());
+        return WriteFault(fault.Code(), fault.what());
     }
 }
 

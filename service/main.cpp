@@ -27,8 +27,8 @@ int main(int argc, char* argv[]) {
         service::HttpServer server(endpoint, std::thread::hardware_concurrency(), [&table] {
             return [lookup = std::make_shared<service::LookupService>(table)](const auto& request) { return (*lookup)(request); };
         });
-        std::cerr << "postcode-service: " << table.size() << " entries from " << options.data.string() << " in "
-                  << loaded.count() << " ms; listening on " << options.address << ':' << server.port() << std::endl;
+        std::cerr << "postcode-service: " << table.Size() << " entries from " << options.data.string() << " in "
+                  << loaded.count() << " ms; listening on " << options.address << ':' << server.Port() << std::endl;
 
         boost::asio::io_context signals;
         boost::asio::signal_set stop(signals, SIGINT, SIGTERM);

@@ -41,7 +41,7 @@ protected:
 
     // The reply to one request on a fresh connection.
     http::response<http::string_body> Exchange(std::string_view bytes) {
-        ServiceConnection connection(server_.port());
+        ServiceConnection connection(server_.Port());
         connection.Send(bytes);
         return connection.Read();
     }
@@ -92,7 +92,7 @@ TEST_F(HttpServiceTest, AnswersEveryAddressOfACode) {
 }
 
 TEST_F(HttpServiceTest, RepliesAsTheClientExpects) {
-    ServiceConnection connection(server_.port());
+    ServiceConnection connection(server_.Port());
     connection.Send(ClientRequest(LookupCall("1010047")));
     const auto reply = connection.Read();
     EXPECT_EQ(reply.version(), 10u);
@@ -112,7 +112,7 @@ TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
                                     "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
                                         std::to_string(body.size())}) {
         SCOPED_TRACE(head);
-        ServiceConnection connection(server_.port());
+        ServiceConnection connection(server_.Port());
         connection.Send(head + "\r\n\r\n" + body);
         EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
         EXPECT_TRUE(connection.ClosedByServer());
@@ -121,7 +121,7 @@ TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
 
 TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody) {
     const std::string body = LookupCall("1010047");
-    ServiceConnection connection(server_.port());
+    ServiceConnection connection(server_.Port());
     connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n");
     EXPECT_EQ(connection.Read().result(), http::status::continue_);
@@ -177,7 +177,7 @@ TEST_F(HttpServiceTest, KeepsAnsweringAfterACallFullOfMadeUpNames) {
     for (int i = 0; i < 5000; ++i) names += "<n" + std::to_string(i) + "/>";
     const std::string call = LookupCall("1010047");
     const std::string crowded = call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
-    ServiceConnection connection(server_.port());
+    ServiceConnection connection(server_.Port());
     for (const std::string& body : {crowded, call}) {
         connection.Send(ClientRequest(body));
         EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
@@ -223,7 +223,7 @@ TEST_F(HttpServiceTest, ServesManyClientsAtOnce) {
     std::vector<std::vector<std::string>> towns(8);
     for (auto& seen : towns) {
         clients.emplace_back([this, &seen] {
-            ServiceConnection connection(server_.port());
+            ServiceConnection connection(server_.Port());
             for (int i = 0; i < 25; ++i) {
                 connection.Send(ClientRequest(LookupCall(i % 2 ? "1010047" : "4980000")));
                 const auto addresses = ReadArrayOfStructs(connection.Read().body()).value_or(std::vector<Struct>{});
