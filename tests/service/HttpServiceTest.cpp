@@ -8,6 +8,7 @@
 #include <libxml/parser.h>
 
 #include <functional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -53,11 +54,15 @@ protected:
     }
 
     const service::PostcodeTable table_ = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
-    HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4, [this] {
-                           return [lookup = std::make_shared<service::LookupService>(table_)](const auto& request) {
+    std::ostringstream logged_;
+    service::EventLog log_{logged_};
+    HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4,
+                       [this] {
+                           return [lookup = std::make_shared<service::LookupService>(table_, log_)](const auto& request) {
                                return (*lookup)(request);
                            };
-                       }};
+                       },
+                       log_};
 };
 
 struct LookupCase {
@@ -127,6 +132,60 @@ TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody) {
     EXPECT_EQ(connection.Read().result(), http::status::continue_);
     connection.Send(body);
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+}
+
+TEST_F(HttpServiceTest, SendsNoInterimReplyToAnHttp10Client) {
+    const std::string body = LookupCall("1010047");
+    ServiceConnection connection(server_.Port());
+    connection.Send("POST /service/xmlrpc/ HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body);
+    const auto reply = connection.Read();
+    EXPECT_EQ(reply.result(), http::status::ok);
+    EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+}
+
+TEST_F(HttpServiceTest, AnswersHeadWithoutABody) {
+    const std::string body = LookupCall("1010047");
+    ServiceConnection connection(server_.Port());
+    for (const char* target : {"/service/xmlrpc/", "/elsewhere"}) {
+        SCOPED_TRACE(target);
+        connection.Send(std::string("HEAD ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto head = connection.ReadHeadReply();
+        EXPECT_NE(head.result(), http::status::ok);
+        EXPECT_NE(head[http::field::content_length], "0");
+        // Had the body been sent, it would now be read as the reply to this request.
+        connection.Send(ClientRequest(body));
+        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+    }
+}
+
+TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm) {
+    const std::string body = LookupCall("1010047");
+    const std::vector<std::pair<std::string, http::status>> cases = {
+        {"http://localhost/service/xmlrpc/", http::status::ok},
+        {"HTTP://127.0.0.1:80/service/xmlrpc/", http::status::ok},
+        {"http://localhost/service/xmlrpc", http::status::not_found},
+        {"http://localhost", http::status::not_found},
+    };
+    for (const auto& [target, status] : cases) {
+        SCOPED_TRACE(target);
+        const auto reply =
+            Exchange("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(reply.result(), status);
+        if (status == http::status::ok) EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+    }
+}
+
+// The body's length cannot be known, so what follows the head must not be read as a request.
+TEST_F(HttpServiceTest, RefusesATransferCodingOtherThanChunkedAndCloses) {
+    for (const char* coding : {"gzip", "gzip, chunked", "chunked, gzip", "identity"}) {
+        SCOPED_TRACE(coding);
+        ServiceConnection connection(server_.Port());
+        connection.Send(std::string("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding + "\r\n\r\n" +
+                        ClientRequest(LookupCall("1010047")));
+        EXPECT_EQ(connection.Read().result(), http::status::bad_request);
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
 }
 
 struct FaultCase {
