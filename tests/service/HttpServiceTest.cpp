@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "LookupService.h"
+#include "MarkupBounds.h"
 #include "PostcodeTable.h"
 
 #include "ServiceClient.h"
@@ -188,6 +189,23 @@ TEST_F(HttpServiceTest, RefusesATransferCodingOtherThanChunkedAndCloses) {
     }
 }
 
+std::string Repeated(std::string_view text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
+// A methodCall start tag with that many attributes of three-letter names: 55 KB for 8,000.
+std::string ManyAttributes(int count) {
+    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string tag = "<methodCall";
+    for (int i = 0; i < count; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        tag += {' ', letters[n % 52], letters[n / 52 % 52], letters[n / 2704 % 52], '=', '"', '"'};
+    }
+    return tag + ">";
+}
+
 struct FaultCase {
     const char* name;
     std::string body;
@@ -213,11 +231,21 @@ TEST_F(HttpServiceTest, FaultsABadCall) {
         {"InternalEntity",
          "<!DOCTYPE methodCall [<!ENTITY code \"1010047\">]>" + call +
              "<params><param><value><string>&code;</string></value></param></params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
+         FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
         {"ExternalEntity",
          "<!DOCTYPE methodCall [<!ENTITY code SYSTEM \"file:///etc/hostname\">]>" + call +
              "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
+        {"ElementInAString", call + "<params><param><value><string>1010047<b/></string></value></param></params></methodCall>",
          FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
+        {"EightThousandAttributes", ManyAttributes(8000) + call.substr(std::string_view("<methodCall>").size()) + "</methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
+        {"AttributeAfterNewline", call + "<params><param><value><string\nlang='ja'>1010047</string></value></param></params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
+        {"TooManyElements", call + "<params>" + Repeated("<param><value>1</value></param>", 40) + "</params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: too many elements")},
+        {"TooManyUnknownElements", call + Repeated("<x/>", 9) + "</methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: too many elements that XML-RPC does not name")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,16 +259,30 @@ TEST_F(HttpServiceTest, UntypedValueIsAString) {
               std::vector<Struct>{kUchikanda});
 }
 
-TEST_F(HttpServiceTest, KeepsAnsweringAfterACallFullOfMadeUpNames) {
-    std::string names;
-    for (int i = 0; i < 5000; ++i) names += "<n" + std::to_string(i) + "/>";
+// What looks like markup inside a comment, a CDATA section or the declaration is no element.
+TEST_F(HttpServiceTest, AnswersACallWhoseOtherMarkupLooksLikeElements) {
+    const std::string call = "<?xml version='1.0' encoding=\"UTF-8\" ?>\n<!-- <methodCall a=\"1\"> -->"
+                             "<methodCall ><methodName>fetchAddressByPostcode</methodName\n><params><param><value><string>"
+                             "<![CDATA[1010047]]><!--<x y='z'/>--></string></value></param></params></methodCall>";
+    EXPECT_EQ(ReadArrayOfStructs(Answer(call)), std::vector<Struct>{kUchikanda});
+}
+
+// The parser keeps the element names it has seen; thousands of made-up ones, a few per call, must
+// not stop it from answering.
+TEST_F(HttpServiceTest, KeepsAnsweringAfterCallsFullOfMadeUpNames) {
     const std::string call = LookupCall("1010047");
-    const std::string crowded = call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
+    const auto crowded = [&](int first) {
+        std::string names;
+        for (int i = first; i < first + static_cast<int>(service::kUnknownElementLimit); ++i) names += "<n" + std::to_string(i) + "/>";
+        return call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
+    };
     ServiceConnection connection(server_.Port());
-    for (const std::string& body : {crowded, call}) {
-        connection.Send(ClientRequest(body));
-        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+    for (int first = 0; first < 5000; first += static_cast<int>(service::kUnknownElementLimit)) {
+        connection.Send(ClientRequest(crowded(first)));
+        ASSERT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda}) << first;
     }
+    connection.Send(ClientRequest(call));
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
 }
 
 struct StatusCase {
