@@ -34,7 +34,9 @@ using HandlerFactory = std::function<RequestHandler()>;
 class HttpServer {
 public:
     static constexpr std::size_t kHeaderLimit = 8 * 1024;
-    static constexpr std::size_t kBodyLimit = 64 * 1024;
+    // A call of the lookup takes a few hundred bytes; a larger body costs reading and parsing
+    // several times what a call does, so it is refused from its declared length.
+    static constexpr std::size_t kBodyLimit = 4 * 1024;
     static constexpr std::chrono::seconds kIdleTimeout{30};
     static constexpr std::chrono::milliseconds kFirstPause{1};
     static constexpr std::chrono::milliseconds kLongestPause{100};

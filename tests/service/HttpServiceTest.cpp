@@ -173,7 +173,9 @@ TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm) {
         const auto reply =
             Exchange("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
         EXPECT_EQ(reply.result(), status);
-        if (status == http::status::ok) EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+        if (status == http::status::ok) {
+            EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+        }
     }
 }
 
@@ -195,7 +197,7 @@ std::string Repeated(std::string_view text, int times) {
     return repeated;
 }
 
-// A methodCall start tag with that many attributes of three-letter names: 55 KB for 8,000.
+// A methodCall start tag with that many attributes of three-letter names.
 std::string ManyAttributes(int count) {
     constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string tag = "<methodCall";
@@ -238,7 +240,7 @@ TEST_F(HttpServiceTest, FaultsABadCall) {
          FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
         {"ElementInAString", call + "<params><param><value><string>1010047<b/></string></value></param></params></methodCall>",
          FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
-        {"EightThousandAttributes", ManyAttributes(8000) + call.substr(std::string_view("<methodCall>").size()) + "</methodCall>",
+        {"AttributesWithinTheBodyLimit", ManyAttributes(500) + call.substr(std::string_view("<methodCall>").size()) + "</methodCall>",
          FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
         {"AttributeAfterNewline", call + "<params><param><value><string\nlang='ja'>1010047</string></value></param></params></methodCall>",
          FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
@@ -298,6 +300,8 @@ TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint) {
         {"RootPath", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", http::status::not_found},
         {"Get", "GET /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n\r\n", http::status::method_not_allowed},
         {"Put", "PUT /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 0\r\n\r\n", http::status::method_not_allowed},
+        {"EightThousandAttributes", ClientRequest(ManyAttributes(8000) + "<methodName>fetchAddressByPostcode</methodName></methodCall>"),
+         http::status::payload_too_large},
         {"DeclaredTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 65537\r\n\r\n",
          http::status::payload_too_large},
         {"ChunkedTooLarge",
