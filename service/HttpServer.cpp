@@ -33,9 +33,9 @@ HttpServer::HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const
           for (std::size_t i = 0; i < count; ++i) {
               loops.push_back(std::make_unique<Loop>());
               loops.back()->handler = makeHandler();
-              // Makes the loop's reactor now, so that a lack of descriptors fails here and not at
-              // the loop's first connection.
-              tcp::socket{loops.back()->context};
+              // A socket makes the loop's reactor now, so that a lack of descriptors fails here and
+              // not at the loop's first connection.
+              [[maybe_unused]] const tcp::socket makesTheReactor(loops.back()->context);
           }
           return loops;
       }()),
