@@ -92,6 +92,11 @@ class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
 // next to no time on the ones it cannot take, logs the failure once, and takes new connections
 // again as soon as descriptors are free.
 TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens a pipe to check memory it reports on; without a descriptor it
+    // finds every object unreadable, so it cannot watch a service that has none left.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
     ServiceProcess service(GetParam().limits);
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
