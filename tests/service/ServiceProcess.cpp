@@ -38,12 +38,15 @@ std::size_t ServiceProcess::UsableProcessors() {
 
 ServiceProcess::ServiceProcess(const Limits& limits) {
     const std::string log = (directory_ / "stderr").string();
-    std::vector<std::string> arguments = {SERVICE_BINARY, "--address", "127.0.0.1", "--port", "0", "--data", POSTCODE_FIXTURE_TABLE};
+    // The limit is set by prlimit(1) after the exec, where no tool watching this process (valgrind
+    // keeps descriptors of its own and so fakes the limit) stands in between.
+    const std::string nofile = "--nofile=" + std::to_string(limits.descriptors) + ":" + std::to_string(limits.descriptors);
+    std::vector<std::string> arguments = {PRLIMIT_BINARY, nofile,      SERVICE_BINARY, "--address", "127.0.0.1",
+                                          "--port",       "0",         "--data",       POSTCODE_FIXTURE_TABLE};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const cpu_set_t processors = FirstProcessors(limits.processors);
-    const rlimit files{limits.descriptors, limits.descriptors};
 
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) throw std::runtime_error("cannot create " + log);
@@ -53,12 +56,11 @@ ServiceProcess::ServiceProcess(const Limits& limits) {
         ::dup2(out, STDERR_FILENO);
         ::close_range(3, ~0U, 0);
         ::sched_setaffinity(0, sizeof processors, &processors);
-        ::setrlimit(RLIMIT_NOFILE, &files);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(out);
-    if (pid_ < 0) throw std::runtime_error("cannot start " + arguments[0]);
+    if (pid_ < 0) throw std::runtime_error("cannot start " + arguments[2]);
 }
 
 ServiceProcess::~ServiceProcess() {
