@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -339,6 +340,26 @@ TEST_F(HttpServiceTest, ServesManyClientsAtOnce) {
     clients.clear();
     for (const auto& seen : towns)
         for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "東京都" : "三重県");
+}
+
+TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn) {
+    std::ostringstream logged;
+    {
+        service::EventLog log(logged);
+        const HttpServer server({boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
+                                [] {
+                                    return [](const http::request<http::string_body>&) -> http::response<http::string_body> {
+                                        throw std::runtime_error("out of luck");
+                                    };
+                                },
+                                log);
+        for (int i = 0; i < 3; ++i) {
+            ServiceConnection connection(server.Port());
+            connection.Send(ClientRequest(LookupCall("1010047")));
+            EXPECT_EQ(connection.Read().result(), http::status::internal_server_error);
+        }
+    }
+    EXPECT_EQ(logged.str(), "<4>handler-failure: out of luck\n");
 }
 
 }  // namespace
