@@ -40,7 +40,9 @@ public:
     static constexpr std::chrono::seconds kIdleTimeout{30};
     static constexpr std::chrono::milliseconds kFirstPause{1};
     static constexpr std::chrono::milliseconds kLongestPause{100};
-    // What the loops hold themselves (each its epoll set, wake-up event and timer) comes on top.
+    // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
+    // timer) and the spare ones: the listener, the standard streams, main's signal loop, a few
+    // connections.
     static constexpr std::size_t kDescriptorsPerLoop = 3;
     static constexpr std::size_t kSpareDescriptors = 16;
 
