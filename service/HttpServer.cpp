@@ -4,21 +4,46 @@
 
 #include <boost/asio/error.hpp>
 
-namespace service {
+#include <sys/resource.h>
 
-HttpServer::HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler)
-    : loops_([&] {
+#include <stdexcept>
+#include <string>
+
+namespace service {
+namespace {
+
+void CheckDescriptorLimit(std::size_t loops) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    const std::size_t needed = loops * HttpServer::kDescriptorsPerLoop + HttpServer::kSpareDescriptors;
+    if (limit.rlim_cur < needed)
+        throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold " +
+                                 std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed) +
+                                 " (ulimit -n, or LimitNOFILE= in a unit)");
+}
+
+}  // namespace
+
+HttpServer::HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
+    : log_(log),
+      loops_([&] {
+          const std::size_t count = std::max<std::size_t>(threads, 1);
+          CheckDescriptorLimit(count);
           std::vector<std::unique_ptr<Loop>> loops;
-          for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) {
+          for (std::size_t i = 0; i < count; ++i) {
               loops.push_back(std::make_unique<Loop>());
               loops.back()->handler = makeHandler();
+              // A socket makes the loop's reactor now, so that a lack of descriptors fails here and
+              // not at the loop's first connection.
+              [[maybe_unused]] const tcp::socket makesTheReactor(loops.back()->context);
           }
           return loops;
       }()),
-      acceptor_(loops_.front()->context, endpoint) {
+      acceptor_(loops_.front()->context, endpoint),
+      retry_(loops_.front()->context) {
     for (auto& loop : loops_) keepRunning_.push_back(boost::asio::make_work_guard(loop->context));
     Accept();
-    for (auto& loop : loops_) threads_.emplace_back([&loop] { loop->context.run(); });
+    for (auto& loop : loops_) threads_.emplace_back([this, &loop] { Run(loop->context); });
 }
 
 HttpServer::~HttpServer() {
@@ -26,17 +51,43 @@ HttpServer::~HttpServer() {
     threads_.clear();
 }
 
+// A handler's exception ends only that handler (and the connection whose handler it was).
+void HttpServer::Run(boost::asio::io_context& context) {
+    for (;;) {
+        try {
+            context.run();
+            return;
+        } catch (const std::exception& error) {
+            log_.Report(Incident::HandlerFailure, error.what());
+        }
+    }
+}
+
 // Each accepted connection goes to the next loop in turn and stays on it.
 void HttpServer::Accept() {
     Loop& loop = *loops_[nextLoop_++ % loops_.size()];
     acceptor_.async_accept(loop.context, [this, &loop](boost::system::error_code error, tcp::socket socket) {
         if (error == boost::asio::error::operation_aborted) return;
-        if (!error) {
+        if (error) return PauseAccepting(error);
+        pause_ = kFirstPause;
+        try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
             socket.set_option(tcp::no_delay(true), error);
-            std::make_shared<HttpSession>(std::move(socket), loop.handler)->Start();
+            std::make_shared<HttpSession>(std::move(socket), loop.handler, log_)->Start();
+        } catch (const std::exception& failure) {
+            log_.Report(Incident::HandlerFailure, failure.what());
         }
         Accept();
+    });
+}
+
+// The connection stays queued in the backlog meanwhile; retrying at once would only fail again.
+void HttpServer::PauseAccepting(const boost::system::error_code& error) {
+    log_.Report(Incident::AcceptFailure, error.message());
+    retry_.expires_after(pause_);
+    pause_ = std::min(pause_ * 2, kLongestPause);
+    retry_.async_wait([this](boost::system::error_code waited) {
+        if (!waited) Accept();
     });
 }
 

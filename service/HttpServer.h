@@ -1,7 +1,10 @@
 #pragma once
 
+#include "EventLog.h"
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
@@ -25,35 +28,52 @@ using HandlerFactory = std::function<RequestHandler()>;
 // An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
 // event loops, so no lock is taken per request. Requests whose head or body exceed the bounds get
 // 431 or 413, unreadable ones 400, and the connection is then closed; a connection idle for
-// kIdleTimeout is dropped.
+// kIdleTimeout is dropped. An exception from any handler is logged and its loop goes on; when
+// accepting fails (no descriptor left, say) the acceptor pauses, longer each time up to
+// kLongestPause, instead of spinning.
 class HttpServer {
 public:
     static constexpr std::size_t kHeaderLimit = 8 * 1024;
-    static constexpr std::size_t kBodyLimit = 64 * 1024;
+    // A call of the lookup takes a few hundred bytes; a larger body costs reading and parsing
+    // several times what a call does, so it is refused from its declared length.
+    static constexpr std::size_t kBodyLimit = 4 * 1024;
     static constexpr std::chrono::seconds kIdleTimeout{30};
+    static constexpr std::chrono::milliseconds kFirstPause{1};
+    static constexpr std::chrono::milliseconds kLongestPause{100};
+    // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
+    // timer) and the spare ones: the listener, the standard streams, main's signal loop, a few
+    // connections.
+    static constexpr std::size_t kDescriptorsPerLoop = 3;
+    static constexpr std::size_t kSpareDescriptors = 16;
 
     // Binds and listens at once (throws boost::system::system_error when it cannot), then serves on
     // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
-    // ephemeral port; see port().
-    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler);
+    // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
+    // cannot hold the loops' own descriptors and kSpareDescriptors.
+    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     // Stops accepting, drops open connections and joins the threads.
     ~HttpServer();
 
-    unsigned short port() const { return acceptor_.local_endpoint().port(); }
+    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
 
 private:
     void Accept();
+    void PauseAccepting(const boost::system::error_code& error);
+    void Run(boost::asio::io_context& context);
 
     struct Loop {
         boost::asio::io_context context{1};
         RequestHandler handler;
     };
+    EventLog& log_;
     std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     tcp::acceptor acceptor_;
     std::size_t nextLoop_ = 0;
+    boost::asio::steady_timer retry_;
+    std::chrono::milliseconds pause_ = kFirstPause;
     std::vector<std::jthread> threads_;
 };
 

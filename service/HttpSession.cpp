@@ -24,10 +24,23 @@ bool FromParser(const beast::error_code& error) {
     return error.category() == beast::http::make_error_code(http::error::bad_target).category();
 }
 
+// Chunked is the one transfer coding read here; any other, alone or under chunked, is refused.
+bool UnreadableCoding(const http::request_header<>& request) {
+    const auto coding = request[http::field::transfer_encoding];
+    return !coding.empty() && !beast::iequals(coding, "chunked");
+}
+
+Incident IncidentOf(const beast::error_code& error) {
+    if (error == http::error::body_limit) return Incident::BodyTooLarge;
+    if (error == http::error::header_limit) return Incident::HeaderTooLarge;
+    if (error == http::error::bad_transfer_encoding) return Incident::TransferCoding;
+    return Incident::BadRequest;
+}
+
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket socket, const RequestHandler& handler)
-    : stream_(std::move(socket)), handler_(handler) {}
+HttpSession::HttpSession(tcp::socket socket, const RequestHandler& handler, EventLog& log)
+    : stream_(std::move(socket)), handler_(handler), log_(log) {}
 
 void HttpSession::Start() {
     boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
@@ -45,7 +58,8 @@ void HttpSession::ReadHeader() {
 void HttpSession::OnHeader(beast::error_code error) {
     if (error) return Refuse(error);
     const auto& request = parser_->get();
-    if (!beast::iequals(request[http::field::expect], "100-continue")) return ReadBody();
+    if (UnreadableCoding(request)) return Refuse(http::error::bad_transfer_encoding);
+    if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue")) return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
     http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (!error) self->ReadBody();
@@ -59,13 +73,26 @@ void HttpSession::ReadBody() {
 
 void HttpSession::OnBody(beast::error_code error) {
     if (error) return Refuse(error);
-    Write(handler_(parser_->get()));
+    Answer();
+}
+
+void HttpSession::Answer() {
+    const auto& request = parser_->get();
+    http::response<http::string_body> reply;
+    try {
+        reply = handler_(request);
+    } catch (const std::exception& failure) {
+        log_.Report(Incident::HandlerFailure, failure.what());
+        reply = PlainReply(http::status::internal_server_error, request.version(), "Internal Server Error\n");
+    }
+    Write(std::move(reply));
 }
 
 // A request that cannot be read whole: the parser's faults get their status, anything else (the
 // peer gone, the idle time-out) just ends the connection.
 void HttpSession::Refuse(beast::error_code error) {
     if (error == http::error::end_of_stream || !FromParser(error)) return Close();
+    log_.Report(IncidentOf(error), error.message());
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
     if (error == http::error::body_limit) return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
     if (error == http::error::header_limit)
@@ -76,6 +103,8 @@ void HttpSession::Refuse(beast::error_code error) {
 void HttpSession::Write(http::response<http::string_body> reply) {
     // A refused request may be half read, so its connection is never reused.
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
+    // The reply to HEAD keeps the Content-Length that its body would have had.
+    if (parser_->is_header_done() && parser_->get().method() == http::verb::head) reply.body().clear();
     reply_ = std::move(reply);
     http::async_write(stream_, *reply_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
         self->OnWrite(keepAlive, error);

@@ -5,6 +5,7 @@
 #include "XmlRpcFault.h"
 #include "XmlRpcReply.h"
 
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
 
 namespace service {
@@ -19,25 +20,46 @@ std::uint32_t RequestedCode(const MethodCall& call) {
     return *code;
 }
 
+Incident IncidentOf(FaultCode code) {
+    switch (code) {
+    case FaultCode::NotWellFormed: return Incident::NotWellFormed;
+    case FaultCode::NotXmlRpc: return Incident::NotXmlRpc;
+    case FaultCode::UnknownMethod: return Incident::UnknownMethod;
+    case FaultCode::WrongParameters: break;
+    }
+    return Incident::WrongParameters;
+}
+
+// The path of an origin-form target as it is; of an absolute-form one, what follows its authority.
+std::string_view RequestPath(std::string_view target) {
+    constexpr std::string_view kScheme = "http://";
+    if (target.size() < kScheme.size() || !boost::beast::iequals(boost::beast::string_view(target.data(), kScheme.size()), "http://")) return target;
+    const auto path = target.find('/', kScheme.size());
+    return path == std::string_view::npos ? "/" : target.substr(path);
+}
+
 }  // namespace
 
 std::string LookupService::Answer(std::string_view body) {
     try {
         return WriteAddresses(table_.Find(RequestedCode(parser_.Parse(body))));
     } catch (const XmlRpcFault& fault) {
-        return WriteFault(fault.code(), fault.what());
+        log_.Report(IncidentOf(fault.Code()), fault.what());
+        return WriteFault(fault.Code(), fault.what());
     }
 }
 
 http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request) {
     // The request was read whole, so even a refused one leaves the connection usable.
     const std::string_view target(request.target().data(), request.target().size());
-    if (target != kEndpointPath) {
+    if (RequestPath(target) != kEndpointPath) {
+        log_.Report(Incident::NotFound, target);
         auto reply = PlainReply(http::status::not_found, request.version(), "Not Found\n");
         reply.keep_alive(request.keep_alive());
         return reply;
     }
     if (request.method() != http::verb::post) {
+        log_.Report(Incident::WrongMethod, std::string_view(request.method_string().data(), request.method_string().size()));
         auto reply = PlainReply(http::status::method_not_allowed, request.version(), "Method Not Allowed\n");
         reply.set(http::field::allow, "POST");
         reply.keep_alive(request.keep_alive());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLog.h"
 #include "MethodCall.h"
 #include "PostcodeTable.h"
 
@@ -17,23 +18,24 @@ constexpr std::string_view kEndpointPath = "/service/xmlrpc/";
 constexpr std::string_view kMethodName = "fetchAddressByPostcode";
 
 // Answers XML-RPC calls of fetchAddressByPostcode from a table that it does not own. It keeps a
-// request parser, so each thread needs an instance of its own; the table is shared.
+// request parser, so each thread needs an instance of its own; the table and the log are shared.
 class LookupService {
 public:
-    explicit LookupService(const PostcodeTable& table) : table_(table) {}
+    LookupService(const PostcodeTable& table, EventLog& log) : table_(table), log_(log) {}
 
     // The methodResponse for a request body: the addresses of the code, or a fault for a body that
     // is not a well-formed methodCall, another method, or a parameter list other than one string
     // holding a postal code.
     std::string Answer(std::string_view body);
 
-    // 404 for any target but the endpoint path, 405 for a verb other than POST there, otherwise
+    // 404 for any target but the endpoint path (alone, or in the absolute form "http://host/path"), 405 for a verb other than POST there, otherwise
     // 200 with the methodResponse as text/xml. The reply keeps the request's HTTP version and
     // keep-alive choice.
     http::response<http::string_body> operator()(const http::request<http::string_body>& request);
 
 private:
     const PostcodeTable& table_;
+    EventLog& log_;
     MethodCallParser parser_;
 };
 

@@ -1,5 +1,6 @@
 #include "MethodCall.h"
 
+#include "MarkupBounds.h"
 #include "XmlRpcFault.h"
 
 #include <libxml/tree.h>
@@ -90,6 +91,7 @@ MethodCall MethodCallParser::Parse(std::string_view body) {
         if (!context_) throw std::bad_alloc();
     }
     if (body.size() > INT_MAX) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+    CheckMarkupBounds(body);
     const Document document(
         xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, kParseOptions));
     if (!document) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");

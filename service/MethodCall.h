@@ -26,8 +26,8 @@ public:
     MethodCallParser();
 
     // Throws XmlRpcFault: NotWellFormed for a body that is not well-formed XML, NotXmlRpc for a
-    // document that is not a methodCall (another root, no methodName, a param without a value, an
-    // entity reference where a text is expected).
+    // document that is not a methodCall (markup beyond the bounds of CheckMarkupBounds, another
+    // root, no methodName, a param without a value, an entity reference where a text is expected).
     MethodCall Parse(std::string_view body);
 
 private:

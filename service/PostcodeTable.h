@@ -35,7 +35,7 @@ public:
     // The entries of a code in the source's order; empty for a code the table does not hold.
     std::vector<PostalAddress> Find(std::uint32_t code) const;
 
-    std::size_t size() const noexcept { return records_.size(); }
+    std::size_t Size() const noexcept { return records_.size(); }
 
     static constexpr std::size_t kTexts = 9;
     struct Record {

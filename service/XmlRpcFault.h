@@ -17,7 +17,7 @@ enum class FaultCode : int {
 class XmlRpcFault : public std::runtime_error {
 public:
     XmlRpcFault(FaultCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
-    FaultCode code() const noexcept { return code_; }
+    FaultCode Code() const noexcept { return code_; }
 
 private:
     FaultCode code_;

@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 #include "LookupService.h"
+#include "MarkupBounds.h"
 #include "PostcodeTable.h"
 
 #include "ServiceClient.h"
@@ -8,6 +9,8 @@
 #include <libxml/parser.h>
 
 #include <functional>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -41,7 +44,7 @@ protected:
 
     // The reply to one request on a fresh connection.
     http::response<http::string_body> Exchange(std::string_view bytes) {
-        ServiceConnection connection(server_.port());
+        ServiceConnection connection(server_.Port());
         connection.Send(bytes);
         return connection.Read();
     }
@@ -53,11 +56,15 @@ protected:
     }
 
     const service::PostcodeTable table_ = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
-    HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4, [this] {
-                           return [lookup = std::make_shared<service::LookupService>(table_)](const auto& request) {
+    std::ostringstream logged_;
+    service::EventLog log_{logged_};
+    HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4,
+                       [this] {
+                           return [lookup = std::make_shared<service::LookupService>(table_, log_)](const auto& request) {
                                return (*lookup)(request);
                            };
-                       }};
+                       },
+                       log_};
 };
 
 struct LookupCase {
@@ -92,7 +99,7 @@ TEST_F(HttpServiceTest, AnswersEveryAddressOfACode) {
 }
 
 TEST_F(HttpServiceTest, RepliesAsTheClientExpects) {
-    ServiceConnection connection(server_.port());
+    ServiceConnection connection(server_.Port());
     connection.Send(ClientRequest(LookupCall("1010047")));
     const auto reply = connection.Read();
     EXPECT_EQ(reply.version(), 10u);
@@ -112,7 +119,7 @@ TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
                                     "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
                                         std::to_string(body.size())}) {
         SCOPED_TRACE(head);
-        ServiceConnection connection(server_.port());
+        ServiceConnection connection(server_.Port());
         connection.Send(head + "\r\n\r\n" + body);
         EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
         EXPECT_TRUE(connection.ClosedByServer());
@@ -121,12 +128,85 @@ TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
 
 TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody) {
     const std::string body = LookupCall("1010047");
-    ServiceConnection connection(server_.port());
+    ServiceConnection connection(server_.Port());
     connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
                     std::to_string(body.size()) + "\r\n\r\n");
     EXPECT_EQ(connection.Read().result(), http::status::continue_);
     connection.Send(body);
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+}
+
+TEST_F(HttpServiceTest, SendsNoInterimReplyToAnHttp10Client) {
+    const std::string body = LookupCall("1010047");
+    ServiceConnection connection(server_.Port());
+    connection.Send("POST /service/xmlrpc/ HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n" + body);
+    const auto reply = connection.Read();
+    EXPECT_EQ(reply.result(), http::status::ok);
+    EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+}
+
+TEST_F(HttpServiceTest, AnswersHeadWithoutABody) {
+    const std::string body = LookupCall("1010047");
+    ServiceConnection connection(server_.Port());
+    for (const char* target : {"/service/xmlrpc/", "/elsewhere"}) {
+        SCOPED_TRACE(target);
+        connection.Send(std::string("HEAD ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto head = connection.ReadHeadReply();
+        EXPECT_NE(head.result(), http::status::ok);
+        EXPECT_NE(head[http::field::content_length], "0");
+        // Had the body been sent, it would now be read as the reply to this request.
+        connection.Send(ClientRequest(body));
+        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+    }
+}
+
+TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm) {
+    const std::string body = LookupCall("1010047");
+    const std::vector<std::pair<std::string, http::status>> cases = {
+        {"http://localhost/service/xmlrpc/", http::status::ok},
+        {"HTTP://127.0.0.1:80/service/xmlrpc/", http::status::ok},
+        {"http://localhost/service/xmlrpc", http::status::not_found},
+        {"http://localhost", http::status::not_found},
+    };
+    for (const auto& [target, status] : cases) {
+        SCOPED_TRACE(target);
+        const auto reply =
+            Exchange("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(reply.result(), status);
+        if (status == http::status::ok) {
+            EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+        }
+    }
+}
+
+// The body's length cannot be known, so what follows the head must not be read as a request.
+TEST_F(HttpServiceTest, RefusesATransferCodingOtherThanChunkedAndCloses) {
+    for (const char* coding : {"gzip", "gzip, chunked", "chunked, gzip", "identity"}) {
+        SCOPED_TRACE(coding);
+        ServiceConnection connection(server_.Port());
+        connection.Send(std::string("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding + "\r\n\r\n" +
+                        ClientRequest(LookupCall("1010047")));
+        EXPECT_EQ(connection.Read().result(), http::status::bad_request);
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+}
+
+std::string Repeated(std::string_view text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
+// A methodCall start tag with that many attributes of three-letter names.
+std::string ManyAttributes(int count) {
+    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string tag = "<methodCall";
+    for (int i = 0; i < count; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        tag += {' ', letters[n % 52], letters[n / 52 % 52], letters[n / 2704 % 52], '=', '"', '"'};
+    }
+    return tag + ">";
 }
 
 struct FaultCase {
@@ -154,11 +234,21 @@ TEST_F(HttpServiceTest, FaultsABadCall) {
         {"InternalEntity",
          "<!DOCTYPE methodCall [<!ENTITY code \"1010047\">]>" + call +
              "<params><param><value><string>&code;</string></value></param></params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
+         FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
         {"ExternalEntity",
          "<!DOCTYPE methodCall [<!ENTITY code SYSTEM \"file:///etc/hostname\">]>" + call +
              "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
+        {"ElementInAString", call + "<params><param><value><string>1010047<b/></string></value></param></params></methodCall>",
          FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
+        {"AttributesWithinTheBodyLimit", ManyAttributes(500) + call.substr(std::string_view("<methodCall>").size()) + "</methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
+        {"AttributeAfterNewline", call + "<params><param><value><string\nlang='ja'>1010047</string></value></param></params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
+        {"TooManyElements", call + "<params>" + Repeated("<param><value>1</value></param>", 40) + "</params></methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: too many elements")},
+        {"TooManyUnknownElements", call + Repeated("<x/>", 9) + "</methodCall>",
+         FaultOf(-32600, "not an XML-RPC methodCall: too many elements that XML-RPC does not name")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,16 +262,30 @@ TEST_F(HttpServiceTest, UntypedValueIsAString) {
               std::vector<Struct>{kUchikanda});
 }
 
-TEST_F(HttpServiceTest, KeepsAnsweringAfterACallFullOfMadeUpNames) {
-    std::string names;
-    for (int i = 0; i < 5000; ++i) names += "<n" + std::to_string(i) + "/>";
+// What looks like markup inside a comment, a CDATA section or the declaration is no element.
+TEST_F(HttpServiceTest, AnswersACallWhoseOtherMarkupLooksLikeElements) {
+    const std::string call = "<?xml version='1.0' encoding=\"UTF-8\" ?>\n<!-- <methodCall a=\"1\"> -->"
+                             "<methodCall ><methodName>fetchAddressByPostcode</methodName\n><params><param><value><string>"
+                             "<![CDATA[1010047]]><!--<x y='z'/>--></string></value></param></params></methodCall>";
+    EXPECT_EQ(ReadArrayOfStructs(Answer(call)), std::vector<Struct>{kUchikanda});
+}
+
+// The parser keeps the element names it has seen; thousands of made-up ones, a few per call, must
+// not stop it from answering.
+TEST_F(HttpServiceTest, KeepsAnsweringAfterCallsFullOfMadeUpNames) {
     const std::string call = LookupCall("1010047");
-    const std::string crowded = call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
-    ServiceConnection connection(server_.port());
-    for (const std::string& body : {crowded, call}) {
-        connection.Send(ClientRequest(body));
-        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+    const auto crowded = [&](int first) {
+        std::string names;
+        for (int i = first; i < first + static_cast<int>(service::kUnknownElementLimit); ++i) names += "<n" + std::to_string(i) + "/>";
+        return call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
+    };
+    ServiceConnection connection(server_.Port());
+    for (int first = 0; first < 5000; first += static_cast<int>(service::kUnknownElementLimit)) {
+        connection.Send(ClientRequest(crowded(first)));
+        ASSERT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda}) << first;
     }
+    connection.Send(ClientRequest(call));
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
 }
 
 struct StatusCase {
@@ -197,6 +301,8 @@ TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint) {
         {"RootPath", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", http::status::not_found},
         {"Get", "GET /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n\r\n", http::status::method_not_allowed},
         {"Put", "PUT /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 0\r\n\r\n", http::status::method_not_allowed},
+        {"EightThousandAttributes", ClientRequest(ManyAttributes(8000) + "<methodName>fetchAddressByPostcode</methodName></methodCall>"),
+         http::status::payload_too_large},
         {"DeclaredTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 65537\r\n\r\n",
          http::status::payload_too_large},
         {"ChunkedTooLarge",
@@ -223,7 +329,7 @@ TEST_F(HttpServiceTest, ServesManyClientsAtOnce) {
     std::vector<std::vector<std::string>> towns(8);
     for (auto& seen : towns) {
         clients.emplace_back([this, &seen] {
-            ServiceConnection connection(server_.port());
+            ServiceConnection connection(server_.Port());
             for (int i = 0; i < 25; ++i) {
                 connection.Send(ClientRequest(LookupCall(i % 2 ? "1010047" : "4980000")));
                 const auto addresses = ReadArrayOfStructs(connection.Read().body()).value_or(std::vector<Struct>{});
@@ -234,6 +340,26 @@ TEST_F(HttpServiceTest, ServesManyClientsAtOnce) {
     clients.clear();
     for (const auto& seen : towns)
         for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "東京都" : "三重県");
+}
+
+TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn) {
+    std::ostringstream logged;
+    {
+        service::EventLog log(logged);
+        const HttpServer server({boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
+                                [] {
+                                    return [](const http::request<http::string_body>&) -> http::response<http::string_body> {
+                                        throw std::runtime_error("out of luck");
+                                    };
+                                },
+                                log);
+        for (int i = 0; i < 3; ++i) {
+            ServiceConnection connection(server.Port());
+            connection.Send(ClientRequest(LookupCall("1010047")));
+            EXPECT_EQ(connection.Read().result(), http::status::internal_server_error);
+        }
+    }
+    EXPECT_EQ(logged.str(), "<4>handler-failure: out of luck\n");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ std::vector<std::string> Towns(const std::vector<service::PostalAddress>& addres
 
 TEST(PostcodeTableTest, FindsEveryEntryOfACodeInSourceOrder) {
     const auto table = PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
-    EXPECT_EQ(table.size(), 11u);
+    EXPECT_EQ(table.Size(), 11u);
 
     const auto kanda = table.Find(1010047);
     ASSERT_EQ(kanda.size(), 1u);

@@ -65,6 +65,13 @@ http::response<http::string_body> ServiceConnection::Read() {
     return parser.release();
 }
 
+http::response<http::string_body> ServiceConnection::ReadHeadReply() {
+    http::response_parser<http::string_body> parser;
+    parser.skip(true);
+    http::read(socket_, buffer_, parser);
+    return parser.release();
+}
+
 bool ServiceConnection::ClosedByServer() {
     char byte;
     boost::system::error_code error;

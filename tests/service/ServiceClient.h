@@ -23,6 +23,8 @@ public:
     void Send(std::string_view bytes);
     // Reads one whole reply; throws boost::system::system_error when the connection ends first.
     http::response<http::string_body> Read();
+    // Reads the head of the reply to a HEAD request, which has no body whatever it declares.
+    http::response<http::string_body> ReadHeadReply();
     // Whether the server has closed its side: the next read ends without a byte.
     bool ClosedByServer();
 

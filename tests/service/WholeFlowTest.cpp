@@ -47,7 +47,9 @@ TEST_P(WholeFlowTest, ListsTheFirstAddressOfTheCode) {
 
     EXPECT_EQ(Lines(work.Read("memo.txt")), GetParam().lines);
     const auto table = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
-    service::LookupService lookup(table);
+    std::ostringstream logged;
+    service::EventLog log(logged);
+    service::LookupService lookup(table, log);
     EXPECT_EQ(work.Read("PostXML.xml"), lookup.Answer(work.Read("fetchAddressByPostcode.xml")))
         << "the response file holds the service's reply to the request file, byte for byte";
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string_view>
+
+namespace service {
+
+// What the service reports while it runs, one kind per line of its log.
+enum class Incident {
+    BadRequest,
+    HeaderTooLarge,
+    BodyTooLarge,
+    TransferCoding,
+    NotFound,
+    WrongMethod,
+    NotWellFormed,
+    NotXmlRpc,
+    UnknownMethod,
+    WrongParameters,
+    HandlerFailure,
+    AcceptFailure,
+};
+constexpr std::size_t kIncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
+
+// The service's log: lines on a stream (standard error) with the syslog priority prefix that the
+// journal reads, "<6>" for notices, "<4>" for incidents and "<3>" for a failure that ends the service. Each kind of incident is written when
+// it first happens and then at most once per kInterval with the count of those passed over, so a
+// flood of bad requests costs a line a minute, not a disk. Safe to use from every thread.
+class EventLog {
+public:
+    static constexpr std::chrono::seconds kInterval{60};
+
+    explicit EventLog(std::ostream& out) : out_(out) {}
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    // Lines written as they are: start and stop, and why the service could not go on.
+    void Notice(std::string_view text);
+    void Failure(std::string_view text);
+    // Counts the incident and writes it with its detail (control characters replaced, cut to a
+    // line's length) when the kind is due.
+    void Report(Incident kind, std::string_view detail);
+
+private:
+    void Write(std::string_view priority, std::string_view text);
+
+    struct Tally {
+        std::atomic<std::uint64_t> count{0};
+        std::atomic<std::int64_t> due{0};  // steady-clock nanoseconds
+    };
+    std::ostream& out_;
+    std::mutex writing_;
+    std::array<Tally, kIncidentKinds> tallies_;
+};
+
+}  // namespace service

@@ -1,0 +1,26 @@
+#include "EventLog.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using service::EventLog;
+using service::Incident;
+
+TEST(EventLogTest, WritesEachKindOnceInAFloodAsOneLineOfItsOwn) {
+    std::ostringstream out;
+    EventLog log(out);
+    log.Notice("postcode-service: started");
+    for (int i = 0; i < 1000; ++i) {
+        log.Report(Incident::NotFound, "/a\r\nb\x01");
+        log.Report(Incident::AcceptFailure, std::string(300, 'x'));
+    }
+    EXPECT_EQ(out.str(), "<6>postcode-service: started\n"
+                         "<4>not-found: /a??b?\n"
+                         "<4>accept-failure: " + std::string(200, 'x') + "...\n");
+}
+
+}  // namespace

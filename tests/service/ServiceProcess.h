@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TempDir.h"
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// The real service binary in a child process, on an ephemeral loopback port over the fixture
+// table, with limits of its own: its open-file limit and how many processors it may run on (so
+// how many event loops it starts). Its standard error goes to a file that Log() reads. Killed, if
+// still running, when destroyed.
+class ServiceProcess {
+public:
+    struct Limits {
+        rlim_t descriptors;
+        std::size_t processors;
+    };
+
+    explicit ServiceProcess(const Limits& limits);
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+    ~ServiceProcess();
+
+    // The port from the start line, waited for up to 10 s; nullopt when the process ended first.
+    std::optional<unsigned short> WaitForPort();
+    // The exit status once the process has ended, waited for up to `bound`; nullopt while it runs.
+    std::optional<int> WaitForExit(std::chrono::milliseconds bound);
+    void Terminate();
+    // User and system time the process has used so far.
+    std::chrono::duration<double> CpuTime() const;
+    std::string Log() const;
+
+    // How many processors this process may run on, the most a child can be given.
+    static std::size_t UsableProcessors();
+
+private:
+    TempDir directory_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};

@@ -1,0 +1,127 @@
+#include "ServiceProcess.h"
+
+#include "HttpServer.h"
+#include "ServiceClient.h"
+
+#include <boost/asio/connect.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using service::HttpServer;
+using namespace std::chrono_literals;
+
+const ServiceProcess::Limits kRoomy{1024, 2};
+
+std::vector<std::string> LinesWith(const std::string& log, std::string_view part) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+bool Answers(ServiceConnection& connection) {
+    connection.Send(ClientRequest(LookupCall("1010047")));
+    const auto addresses = ReadArrayOfStructs(connection.Read().body());
+    return addresses && addresses->size() == 1;
+}
+
+// Connections that the service has to accept, or leave waiting, and that never send a byte.
+class IdleConnections {
+public:
+    IdleConnections(unsigned short port, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) sockets_.emplace_back(context_).connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    }
+
+private:
+    boost::asio::io_context context_;
+    std::vector<boost::asio::ip::tcp::socket> sockets_;
+};
+
+TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines) {
+    ServiceProcess service(kRoomy);
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    for (int i = 0; i < 20; ++i) {
+        for (const char* request : {"HELLO\r\n\r\n", "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n"}) {
+            ServiceConnection connection(*port);
+            connection.Send(request);
+            EXPECT_NE(connection.Read().result(), http::status::ok);
+        }
+    }
+    service.Terminate();
+    EXPECT_EQ(service.WaitForExit(10s), 0);
+
+    const std::string log = service.Log();
+    EXPECT_EQ(LinesWith(log, "<6>postcode-service: 11 entries from").size(), 1u) << log;
+    EXPECT_EQ(LinesWith(log, "<4>bad-request: ").size(), 1u) << log;
+    EXPECT_EQ(LinesWith(log, "<4>not-found: /nothing").size(), 1u) << log;
+    EXPECT_EQ(LinesWith(log, "<6>postcode-service: stopping on SIGTERM").size(), 1u) << log;
+    EXPECT_EQ(LinesWith(log, "").size(), 4u) << log;
+}
+
+TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops) {
+    const std::size_t loops = std::min<std::size_t>(2, ServiceProcess::UsableProcessors());
+    const rlim_t limit = loops * HttpServer::kDescriptorsPerLoop + HttpServer::kSpareDescriptors - 1;
+    ServiceProcess service({limit, loops});
+    EXPECT_EQ(service.WaitForExit(10s), 1);
+    EXPECT_EQ(LinesWith(service.Log(), "<3>postcode-service: the open-file limit of " + std::to_string(limit) + " cannot hold " +
+                                           std::to_string(loops) + " event loops")
+                  .size(),
+              1u)
+        << service.Log();
+}
+
+struct ExhaustionCase {
+    const char* name;
+    ServiceProcess::Limits limits;
+    std::size_t idle;
+};
+
+void PrintTo(const ExhaustionCase& c, std::ostream* out) { *out << c.name; }
+
+class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
+
+// More connections than descriptors: the service keeps serving the connections it holds, spends
+// next to no time on the ones it cannot take, logs the failure once, and takes new connections
+// again as soon as descriptors are free.
+TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime opens a pipe to check memory it reports on; without a descriptor it
+    // finds every object unreadable, so it cannot watch a service that has none left.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    ServiceProcess service(GetParam().limits);
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    ServiceConnection good(*port);
+    ASSERT_TRUE(Answers(good));
+    {
+        const IdleConnections idle(*port, GetParam().idle);
+        std::this_thread::sleep_for(300ms);
+        const auto before = service.CpuTime();
+        std::this_thread::sleep_for(2s);
+        EXPECT_LT((service.CpuTime() - before).count(), 0.1) << "seconds of CPU in 2 s without a descriptor";
+        EXPECT_TRUE(Answers(good));
+        EXPECT_FALSE(service.WaitForExit(0ms));
+    }
+    ServiceConnection fresh(*port);
+    EXPECT_TRUE(Answers(fresh));
+    EXPECT_TRUE(Answers(good));
+    service.Terminate();
+    EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
+    EXPECT_EQ(LinesWith(service.Log(), "<4>accept-failure: Too many open files").size(), 1u) << service.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ServiceExhaustionTest,
+    testing::Values(ExhaustionCase{"FifteenLoopsIn64Files", {64, 15}, 60}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
+    [](const testing::TestParamInfo<ExhaustionCase>& info) { return info.param.name; });
+
+}  // namespace
