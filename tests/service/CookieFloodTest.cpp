@@ -1,5 +1,6 @@
 #include "IdHTTP.h"
 
+#include "EventLog.h"
 #include "LookupService.h"
 #include "PostcodeTable.h"
 #include "ScriptedReplies.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -50,7 +52,9 @@ TEST_P(CookieFlood, LeavesTheNextRequestSmallEnoughForTheService)
     TMemoryStream response;
     ASSERT_NO_THROW(client.Post(ServiceUrl, request, response));
     const auto table = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
-    service::LookupService lookup(table);
+    std::ostringstream logged;
+    service::EventLog log(logged);
+    service::LookupService lookup(table, log);
     EXPECT_EQ(response.Bytes(), lookup.Answer(Call));
 }
 
