@@ -1,96 +1,85 @@
-#include "ReplyReader.h"
+#include "detail/ReplyReader.h"
 
-#include <cstdint>
-#include <limits>
-#include <optional>
-
-#include <boost/beast/core/string.hpp>
-#include <boost/beast/http/error.hpp>
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "HttpError.h"
-#include "Timeouts.h"
 
-namespace http = boost::beast::http;
+namespace net::detail {
 
 namespace {
 
-[[noreturn]] void Fail(const boost::beast::error_code& ec)
-{
-    throw EHttpError(FromUtf8("reading the reply: " + ec.message()));
-}
+// Room for each read from the source; larger than any line a reply may send.
+constexpr std::size_t ReadChunk = 256 * 1024;
 
-std::vector<std::string_view> Values(const ReplyParser& reply, std::string_view name)
-{
-    std::vector<std::string_view> values;
-    for (const auto& field : reply.get())
-        if (boost::beast::iequals(field.name_string(), boost::beast::string_view(name.data(), name.size())))
-            values.emplace_back(field.value().data(), field.value().size());
-    return values;
-}
-
-// Reads reply heads until one that is not an interim "100 Continue".
-void ReadFinalHeader(ReplyReader& reader, std::optional<ReplyParser>& reply)
-{
-    for (int interim = 0;; ++interim) {
-        reply.emplace();
-        reply->header_limit(ReplyHeaderLimit);
-        // The reply is held whole, however large. Not boost::none: this Beast compares a
-        // "Content-Length" against an absent limit as if the limit were below every length.
-        reply->body_limit(std::numeric_limits<std::uint64_t>::max());
-        reader.ReadHeader(*reply);
-        if (reply->get().result_int() != 100)
-            return;
-        if (interim == MaxInterimReplies)
-            throw EHttpError(u"too many interim replies");
-    }
-}
+[[noreturn]] void FailCut() { throw EHttpError(u"reading the reply: connection closed before the end of the reply"); }
 
 }  // namespace
 
-template <class Done>
-void ReplyReader::ParseUntil(ReplyParser& reply, Done done)
+ReplyReader::ReplyReader(Source source) : source_(std::move(source)), buffer_(ReadChunk) {}
+
+bool ReplyReader::Fill()
 {
-    while (!done()) {
-        boost::beast::error_code ec;
-        if (buffer_.size() > 0) {
-            const std::size_t used = reply.put(buffer_.data(), ec);
-            buffer_.consume(used);
-            if (ec && ec != http::error::need_more)
-                Fail(ec);
-            if (!ec && used > 0)
-                continue;
+    if (peerClosed_)
+        return false;
+    if (begin_ == end_) {
+        begin_ = end_ = 0;
+    } else if (end_ == buffer_.size()) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, Buffered());
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    const std::size_t got = source_(std::span<char>(buffer_).subspan(end_));
+    end_ += got;
+    peerClosed_ = got == 0;
+    return !peerClosed_;
+}
+
+std::string ReplyReader::ReadLine(std::size_t& budget, const char* tooLong)
+{
+    for (std::size_t scanned = 0;;) {
+        const std::string_view buffered(buffer_.data() + begin_, Buffered());
+        const std::size_t lf = buffered.find('\n', scanned);
+        if (lf != std::string_view::npos && lf < budget) {
+            std::string_view line = buffered.substr(0, lf);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            budget -= lf + 1;
+            begin_ += lf + 1;
+            return std::string(line);
         }
-        if (!peerClosed_ && source_(buffer_))
-            continue;
-        peerClosed_ = true;
-        if (!reply.got_some())
-            throw EHttpError(u"reading the reply: connection closed before the status line");
-        reply.put_eof(ec);
-        if (ec || !done())
-            Fail(ec ? ec : http::error::partial_message);
+        if (buffered.size() >= budget)
+            throw EHttpError(FromUtf8(tooLong));
+        scanned = buffered.size();
+        if (!Fill())
+            FailCut();
     }
 }
 
-void ReplyReader::ReadHeader(ReplyParser& reply)
+void ReplyReader::ReadExactly(std::uint64_t length, BodySink& sink)
 {
-    ParseUntil(reply, [&] { return reply.is_header_done(); });
+    while (length > 0) {
+        if (Buffered() == 0 && !Fill())
+            FailCut();
+        const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(length, Buffered()));
+        sink.Write({buffer_.data() + begin_, taken});
+        begin_ += taken;
+        length -= taken;
+    }
 }
 
-void ReplyReader::ReadBody(ReplyParser& reply)
+void ReplyReader::ReadToEnd(BodySink& sink)
 {
-    ParseUntil(reply, [&] { return reply.is_done(); });
+    do {
+        sink.Write({buffer_.data() + begin_, Buffered()});
+        begin_ = end_;
+    } while (Fill());
 }
 
-ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint)
+bool ReplyReader::AtEnd()
 {
-    std::optional<ReplyParser> reply;
-    ReadFinalHeader(reader, reply);
-    if (cookies)
-        cookies->Store(endpoint, Values(*reply, "Set-Cookie2"), Values(*reply, "Set-Cookie"), CookieJar::Clock::now());
-
-    ReplyStatus status = Classify(reply->get().result_int(), Values(*reply, "Location"));
-    // A failed reply's body is read and dropped, so the connection stays in step with the server.
-    reply->get().body().target = status.success ? &response : nullptr;
-    reader.ReadBody(*reply);
-    return {std::move(status), AsksKeepAlive(Values(*reply, "Connection"), Values(*reply, "Proxy-Connection"))};
+    return Buffered() == 0 && !Fill();
 }
+
+}  // namespace net::detail

@@ -1,52 +1,50 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <string_view>
+#include <span>
+#include <string>
 #include <vector>
 
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/parser.hpp>
+#include "detail/BodySink.h"
 
-#include "CookieJar.h"
-#include "ReplyStatus.h"
-#include "StreamBody.h"
-#include "TMemoryStream.h"
-#include "Url.h"
+namespace net::detail {
 
-using ReplyParser = boost::beast::http::response_parser<StreamBody>;
-
-// Feeds reply parsers from a source of bytes: a connection's socket, or memory. Bytes read
-// past the end of one head stay buffered for what follows it.
+// The bytes of a reply as the peer sends them, from a connection's socket or from memory,
+// taken a line or a counted run at a time. Bytes read past what a step needs stay buffered
+// for the next step. Every step throws EHttpError when the peer ends its side too early.
 class ReplyReader {
 public:
-    // Appends the next bytes the peer sent to the buffer; false once the peer has ended its
-    // side. Throws EHttpError when the wait fails or runs out of time.
-    using Source = std::function<bool(boost::beast::flat_buffer& buffer)>;
+    // Reads the peer's next bytes into room (never empty) and returns how many; 0 once the
+    // peer has ended its side. Throws EHttpError when the wait fails or runs out of time.
+    using Source = std::function<std::size_t(std::span<char> room)>;
 
-    explicit ReplyReader(Source source) : source_(std::move(source)) {}
+    explicit ReplyReader(Source source);
 
-    // Reads up to the end of the reply head.
-    void ReadHeader(ReplyParser& reply);
-    void ReadBody(ReplyParser& reply);
+    // The next line, without its line end: LF, or CR LF. It may take at most budget bytes,
+    // its line end included; what it takes comes off budget, so one budget can bound a run
+    // of lines. Throws EHttpError, with tooLong as its text, when no line ends within budget.
+    std::string ReadLine(std::size_t& budget, const char* tooLong);
+    // Hands the next length bytes to sink as they arrive.
+    void ReadExactly(std::uint64_t length, BodySink& sink);
+    // Hands every byte to sink until the peer ends its side.
+    void ReadToEnd(BodySink& sink);
+    // True when no byte is left to take and the peer has ended its side; reads when none is buffered.
+    bool AtEnd();
     // True once the source has reported the end of the peer's side.
     bool PeerClosed() const noexcept { return peerClosed_; }
 
 private:
-    template <class Done>
-    void ParseUntil(ReplyParser& reply, Done done);
+    // Reads more bytes after those buffered; false when the peer has ended its side.
+    bool Fill();
+    std::size_t Buffered() const noexcept { return end_ - begin_; }
 
     Source source_;
-    boost::beast::flat_buffer buffer_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;  // the buffered bytes not yet taken are [begin_, end_)
+    std::size_t end_ = 0;
     bool peerClosed_ = false;
 };
 
-struct ReplyOutcome {
-    ReplyStatus status;
-    bool asksKeepAlive;  // by its "Connection" or "Proxy-Connection" header
-};
-
-// Reads one whole reply: interim "100 Continue" heads are passed over, the final head's
-// cookies go to cookies (when given) whatever the status, and its body is appended to
-// response on success or read and dropped otherwise. Throws EHttpError for a reply that
-// cannot be read to its end.
-ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint);
+}  // namespace net::detail
