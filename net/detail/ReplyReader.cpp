@@ -17,7 +17,10 @@ constexpr std::size_t ReadChunk = 256 * 1024;
 
 }  // namespace
 
-ReplyReader::ReplyReader(Source source) : source_(std::move(source)), buffer_(ReadChunk) {}
+// Not zeroed: only bytes the source wrote are ever read.
+ReplyReader::ReplyReader(Source source) : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(ReadChunk))
+{
+}
 
 bool ReplyReader::Fill()
 {
@@ -25,12 +28,12 @@ bool ReplyReader::Fill()
         return false;
     if (begin_ == end_) {
         begin_ = end_ = 0;
-    } else if (end_ == buffer_.size()) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, Buffered());
+    } else if (end_ == ReadChunk) {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, Buffered());
         end_ -= begin_;
         begin_ = 0;
     }
-    const std::size_t got = source_(std::span<char>(buffer_).subspan(end_));
+    const std::size_t got = source_(std::span<char>(buffer_.get() + end_, ReadChunk - end_));
     end_ += got;
     peerClosed_ = got == 0;
     return !peerClosed_;
@@ -39,7 +42,7 @@ bool ReplyReader::Fill()
 std::string ReplyReader::ReadLine(std::size_t& budget, const char* tooLong)
 {
     for (std::size_t scanned = 0;;) {
-        const std::string_view buffered(buffer_.data() + begin_, Buffered());
+        const std::string_view buffered(buffer_.get() + begin_, Buffered());
         const std::size_t lf = buffered.find('\n', scanned);
         if (lf != std::string_view::npos && lf < budget) {
             std::string_view line = buffered.substr(0, lf);
@@ -63,7 +66,7 @@ void ReplyReader::ReadExactly(std::uint64_t length, BodySink& sink)
         if (Buffered() == 0 && !Fill())
             FailCut();
         const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(length, Buffered()));
-        sink.Write({buffer_.data() + begin_, taken});
+        sink.Write({buffer_.get() + begin_, taken});
         begin_ += taken;
         length -= taken;
     }
@@ -72,7 +75,7 @@ void ReplyReader::ReadExactly(std::uint64_t length, BodySink& sink)
 void ReplyReader::ReadToEnd(BodySink& sink)
 {
     do {
-        sink.Write({buffer_.data() + begin_, Buffered()});
+        sink.Write({buffer_.get() + begin_, Buffered()});
         begin_ = end_;
     } while (Fill());
 }

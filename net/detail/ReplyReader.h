@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "detail/BodySink.h"
 
@@ -41,7 +41,7 @@ private:
     std::size_t Buffered() const noexcept { return end_ - begin_; }
 
     Source source_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // ReadChunk bytes
     std::size_t begin_ = 0;  // the buffered bytes not yet taken are [begin_, end_)
     std::size_t end_ = 0;
     bool peerClosed_ = false;
