@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyBytesCase{"HeadOneByteOverTheLimit", HeadOfSize(64 * 1024 + 1), false, ""},
         // Framing, in order: chunked, then a length above 0, then no length, then a length of 0.
         ReplyBytesCase{"ChunkedWinsOverLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
+        ReplyBytesCase{"ChunkedLeavesTheLengthUnread", "HTTP/1.1 200 OK\r\nContent-Length: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
         ReplyBytesCase{"ChunkedAnywhereInAnyCase", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, CHUNKED\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
         ReplyBytesCase{"ChunkedInARepeatedLine", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
         ReplyBytesCase{"OtherCodingTakesTheLength", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nokxx", true, "ok"},
