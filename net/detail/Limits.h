@@ -21,5 +21,8 @@ inline constexpr int MaxInterimReplies = 16;
 inline constexpr std::size_t ReplyHeadLimit = 64 * 1024;
 // The most reserved up front for a body by its "Content-Length"; a larger body still arrives whole.
 inline constexpr std::size_t BodyReserveLimit = std::size_t{4} << 20;
+// Once a body outgrows its room, the room becomes this many times the bytes held, up to the
+// announced length: few enough copies of what arrived, and a false length reserves little.
+inline constexpr std::size_t BodyRoomGrowth = 16;
 
 }  // namespace net::detail

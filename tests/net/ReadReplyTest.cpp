@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyBytesCase{"EmptyLength", WithLength(""), false, ""},
         // A body cut short fails; what arrived of it has reached the buffer, which the send then drops.
         ReplyBytesCase{"LengthBeyondTheBody", WithLength("10"), false, "okxx"},
+        // A length far beyond memory reserves no more than a modest room: the body is simply cut.
+        ReplyBytesCase{"TerabyteLengthCutShort", WithLength("1000000000000"), false, "okxx"},
         // Chunked coding: only the chunks' data, joined.
         ReplyBytesCase{"ChunkExtensionAndUpperCaseSize", Chunked("A ;x=\"1\"\r\n0123456789\r\n0;end\r\n\r\n"), true, "0123456789"},
         ReplyBytesCase{"ChunkSizeNotHexadecimal", Chunked("zz\r\nok\r\n0\r\n\r\n"), false, ""},
