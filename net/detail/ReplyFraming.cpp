@@ -14,8 +14,9 @@ namespace {
 
 bool MayCarryBody(unsigned status) { return status / 100 != 1 && status != 204 && status != 304; }
 
-// What counts as a length: one or more decimal digits and nothing else (no sign, no blank
-// inside, no list), with a value that fits in 64 bits; leading zeros are allowed. Lines
+// What counts as a length: a value that, without the blanks around it, is one or more decimal
+// digits and nothing else (no sign, no blank inside, no list) and fits in 64 bits; leading
+// zeros are allowed. Lines
 // repeating the same value count as one; two different values, or any line that is not such
 // a number, make the reply unreadable.
 std::optional<std::uint64_t> ContentLength(const std::vector<std::string_view>& values)
@@ -23,7 +24,7 @@ std::optional<std::uint64_t> ContentLength(const std::vector<std::string_view>& 
     std::optional<std::uint64_t> length;
     for (const std::string_view value : values) {
         std::uint64_t parsed = 0;
-        const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
         if (!digits || std::from_chars(value.data(), value.data() + value.size(), parsed).ec != std::errc()
             || (length && *length != parsed))
             throw EHttpError(u"reading the reply: Content-Length is not one decimal number");
