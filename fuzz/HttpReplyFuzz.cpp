@@ -2,13 +2,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "CookieJar.h"
 #include "HttpError.h"
-#include "ReplyReader.h"
 #include "TMemoryStream.h"
 #include "Url.h"
+#include "detail/ReadReply.h"
 
 // The first byte sets the size of every piece the peer's bytes arrive in, 1 to 256, so a head,
 // a chunk size line or a body is cut at every place some input reaches.
@@ -18,20 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::size_t piece = std::size_t{data[0]} + 1;
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    ReplyReader reader([&](boost::beast::flat_buffer& buffer) {
-        if (rest.empty())
-            return false;
-        const std::size_t n = std::min(piece, rest.size());
-        buffer.commit(boost::asio::buffer_copy(buffer.prepare(n), boost::asio::buffer(rest.data(), n)));
+    net::detail::ReplyReader reader([&](std::span<char> room) {
+        const std::size_t n = std::min({piece, rest.size(), room.size()});
+        std::memcpy(room.data(), rest.data(), n);
         rest.remove_prefix(n);
-        return true;
+        return n;
     });
 
     const Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
     CookieJar cookies;
     TMemoryStream response;
     try {
-        const ReplyOutcome outcome = ReadReply(reader, response, &cookies, endpoint);
+        const net::detail::ReplyOutcome outcome = net::detail::ReadReply(reader, response, &cookies, endpoint);
         // A failed reply's body never reaches the caller's buffer, and no body is larger than the bytes sent.
         if ((!outcome.status.success && response.Size() != 0) || response.Size() >= size)
             __builtin_trap();

@@ -2,11 +2,15 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "Connection.h"
 #include "CookieJar.h"
 #include "HttpError.h"
-#include "Timeouts.h"
 #include "Url.h"
+#include "detail/Connection.h"
+#include "detail/Limits.h"
+#include "detail/ReadReply.h"
+
+using net::detail::Connection;
+using net::detail::PostRequest;
 
 struct TIdHTTP::Session {
     boost::asio::io_context context;
@@ -41,9 +45,9 @@ PostRequest RequestFor(const Endpoint& endpoint, const TIdHTTPRequest& settings,
 }  // namespace
 
 TIdHTTP::TIdHTTP()
-    : ConnectTimeout(DefaultConnectTimeout),
-      ReadTimeout(DefaultReadTimeout),
-      ExchangeTimeout(DefaultExchangeTimeout),
+    : ConnectTimeout(net::detail::DefaultConnectTimeout),
+      ReadTimeout(net::detail::DefaultReadTimeout),
+      ExchangeTimeout(net::detail::DefaultExchangeTimeout),
       session_(std::make_unique<Session>())
 {
 }
@@ -61,7 +65,7 @@ void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStrea
     PostRequest request = RequestFor(endpoint, Request, source, AllowCookies ? session_->cookies.LinesFor(endpoint, CookieJar::Clock::now()) : CookieLines{});
     connection->Send(request);
 
-    const ReplyOutcome reply = ReadReply(connection->Reader(), response, AllowCookies ? &session_->cookies : nullptr, endpoint);
+    const net::detail::ReplyOutcome reply = net::detail::ReadReply(connection->Reader(), response, AllowCookies ? &session_->cookies : nullptr, endpoint);
     if (reply.asksKeepAlive && !connection->Reader().PeerClosed())
         session_->idle = std::move(connection);
     if (!reply.status.success)

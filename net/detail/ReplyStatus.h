@@ -5,6 +5,8 @@
 
 #include "UnicodeString.h"
 
+namespace net::detail {
+
 struct ReplyStatus {
     bool success;
     UnicodeString reason;  // why a reply counts as a failure; empty on success
@@ -17,3 +19,5 @@ ReplyStatus Classify(unsigned status, const std::vector<std::string_view>& locat
 // The reply asked to keep the connection: "Connection" or "Proxy-Connection" equal to
 // "keep-alive" in any letter case.
 bool AsksKeepAlive(const std::vector<std::string_view>& connection, const std::vector<std::string_view>& proxyConnection);
+
+}  // namespace net::detail

@@ -1,4 +1,4 @@
-#include "Connection.h"
+#include "detail/Connection.h"
 
 #include <algorithm>
 
@@ -14,10 +14,9 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-namespace {
+namespace net::detail {
 
-// Room asked of the buffer for each read from the socket.
-constexpr std::size_t ReadChunk = 256 * 1024;
+namespace {
 
 [[noreturn]] void Fail(std::string_view step, const beast::error_code& ec)
 {
@@ -28,7 +27,7 @@ constexpr std::size_t ReadChunk = 256 * 1024;
 }  // namespace
 
 Connection::Connection(asio::io_context& context, Limits limits)
-    : context_(context), limits_(limits), stream_(context), reader_([this](beast::flat_buffer& buffer) { return Fill(buffer); })
+    : context_(context), limits_(limits), stream_(context), reader_([this](std::span<char> room) { return Fill(room); })
 {
 }
 
@@ -88,20 +87,21 @@ void Connection::Send(PostRequest& request)
         Fail("sending the request", result);
 }
 
-bool Connection::Fill(beast::flat_buffer& buffer)
+std::size_t Connection::Fill(std::span<char> room)
 {
     beast::error_code result;
     std::size_t got = 0;
     stream_.expires_at(Bound(limits_.silence));
-    stream_.async_read_some(buffer.prepare(ReadChunk), [&](const beast::error_code& ec, std::size_t n) {
+    stream_.async_read_some(asio::buffer(room.data(), room.size()), [&](const beast::error_code& ec, std::size_t n) {
         result = ec;
         got = n;
     });
     Run();
-    buffer.commit(got);
     if (result == asio::error::eof)
-        return false;
+        return 0;
     if (result)
         Fail("reading the reply", result);
-    return true;
+    return got;
 }
+
+}  // namespace net::detail

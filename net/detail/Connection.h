@@ -1,15 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <span>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/span_body.hpp>
 
-#include "ReplyReader.h"
 #include "Url.h"
+#include "detail/ReplyReader.h"
+
+namespace net::detail {
 
 using PostRequest = boost::beast::http::request<boost::beast::http::span_body<const char>>;
 
@@ -32,11 +35,11 @@ public:
 
     void Open(const Endpoint& endpoint);
     void Send(PostRequest& request);
-    // The reply's bytes, read from the socket as the parser needs them.
+    // The reply's bytes, read from the socket as the reply's reading needs them.
     ReplyReader& Reader() noexcept { return reader_; }
 
 private:
-    bool Fill(boost::beast::flat_buffer& buffer);
+    std::size_t Fill(std::span<char> room);
     void Run();
     Clock::time_point Bound(std::chrono::milliseconds wait) const;
 
@@ -45,3 +48,5 @@ private:
     boost::beast::tcp_stream stream_;
     ReplyReader reader_;
 };
+
+}  // namespace net::detail

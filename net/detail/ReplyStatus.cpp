@@ -1,19 +1,14 @@
-#include "ReplyStatus.h"
+#include "detail/ReplyStatus.h"
 
 #include <algorithm>
 
-#include <boost/beast/core/string.hpp>
+#include "AsciiText.h"
+
+namespace net::detail {
 
 namespace {
 
-bool IsKeepAlive(std::string_view value)
-{
-    const std::size_t first = value.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return false;
-    value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
-    return boost::beast::iequals(boost::beast::string_view(value.data(), value.size()), "keep-alive");
-}
+bool IsKeepAlive(std::string_view value) { return rtl::EqualsIgnoringCase(rtl::TrimBytes(value), "keep-alive"); }
 
 }  // namespace
 
@@ -33,3 +28,5 @@ bool AsksKeepAlive(const std::vector<std::string_view>& connection, const std::v
     return std::any_of(connection.begin(), connection.end(), IsKeepAlive)
         || std::any_of(proxyConnection.begin(), proxyConnection.end(), IsKeepAlive);
 }
+
+}  // namespace net::detail

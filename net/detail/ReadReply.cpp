@@ -1,0 +1,58 @@
+#include "detail/ReadReply.h"
+
+#include "HttpError.h"
+#include "detail/ChunkedBody.h"
+#include "detail/Limits.h"
+#include "detail/ReplyFraming.h"
+#include "detail/ReplyHead.h"
+
+namespace net::detail {
+
+namespace {
+
+// Reads reply heads until one that is not an interim "100 Continue".
+ReplyHead ReadFinalHead(ReplyReader& reader)
+{
+    for (int interim = 0;; ++interim) {
+        ReplyHead head = ReadReplyHead(reader);
+        if (head.status != 100)
+            return head;
+        if (interim == MaxInterimReplies)
+            throw EHttpError(u"too many interim replies");
+    }
+}
+
+void ReadBody(ReplyReader& reader, const ReplyFraming& framing, BodySink& sink)
+{
+    switch (framing.kind) {
+    case ReplyFraming::Kind::None:
+        return;
+    case ReplyFraming::Kind::Length:
+        sink.Expect(framing.length);
+        reader.ReadExactly(framing.length, sink);
+        return;
+    case ReplyFraming::Kind::Chunked:
+        ReadChunkedBody(reader, sink);
+        return;
+    case ReplyFraming::Kind::UntilClose:
+        reader.ReadToEnd(sink);
+        return;
+    }
+}
+
+}  // namespace
+
+ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint)
+{
+    const ReplyHead head = ReadFinalHead(reader);
+    if (cookies)
+        cookies->Store(endpoint, head.Values("Set-Cookie2"), head.Values("Set-Cookie"), CookieJar::Clock::now());
+
+    ReplyStatus status = Classify(head.status, head.Values("Location"));
+    // A failed reply's body is read and dropped, so the connection stays in step with the server.
+    BodySink sink(status.success ? &response : nullptr);
+    ReadBody(reader, FramingOf(head), sink);
+    return {std::move(status), AsksKeepAlive(head.Values("Connection"), head.Values("Proxy-Connection"))};
+}
+
+}  // namespace net::detail

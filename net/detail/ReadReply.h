@@ -1,0 +1,22 @@
+#pragma once
+
+#include "CookieJar.h"
+#include "TMemoryStream.h"
+#include "Url.h"
+#include "detail/ReplyReader.h"
+#include "detail/ReplyStatus.h"
+
+namespace net::detail {
+
+struct ReplyOutcome {
+    ReplyStatus status;
+    bool asksKeepAlive;  // by its "Connection" or "Proxy-Connection" header
+};
+
+// Reads one whole reply: interim "100 Continue" heads are passed over, the final head's
+// cookies go to cookies (when given) whatever the status, and its body is appended to
+// response on success or read and dropped otherwise. Throws EHttpError for a reply that
+// cannot be read to its end.
+ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint);
+
+}  // namespace net::detail
