@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     net::ParseCookieDate(value);
 
-    const Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
-    const auto now = CookieJar::Clock::now();
-    CookieJar jar;
+    const net::Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
+    const auto now = net::CookieJar::Clock::now();
+    net::CookieJar jar;
     const std::vector<std::string_view> lines{value};
     if (data[0] % 2 == 0)
         jar.Store(endpoint, {}, lines, now);

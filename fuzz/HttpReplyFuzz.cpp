@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return n;
     });
 
-    const Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
-    CookieJar cookies;
+    const net::Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
+    net::CookieJar cookies;
     TMemoryStream response;
     try {
         const net::detail::ReplyOutcome outcome = net::detail::ReadReply(reader, response, &cookies, endpoint);
@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EHttpError&) {
         // A reply that cannot be read to its end: the send fails.
     }
-    cookies.LinesFor(endpoint, CookieJar::Clock::now());
+    cookies.LinesFor(endpoint, net::CookieJar::Clock::now());
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include "AsciiText.h"
 
+namespace net {
+
 namespace {
 
 // Max-Age beyond this is taken as this, so the expiry stays representable.
@@ -214,3 +216,5 @@ CookieLines CookieJar::LinesFor(const Endpoint& endpoint, Clock::time_point now)
         lines.cookie2 = "$Version=\"1\"";
     return lines;
 }
+
+}  // namespace net

@@ -10,6 +10,8 @@
 #include "CookieHeader.h"
 #include "Url.h"
 
+namespace net {
+
 // The cookie lines a request carries; each is empty when it is not to be sent.
 struct CookieLines {
     std::string cookie;
@@ -62,3 +64,5 @@ private:
 
     std::vector<Cookie> cookies_;  // oldest first: in the order they were first set
 };
+
+}  // namespace net

@@ -9,6 +9,9 @@
 #include "detail/Limits.h"
 #include "detail/ReadReply.h"
 
+using net::CookieJar;
+using net::CookieLines;
+using net::Endpoint;
 using net::detail::Connection;
 using net::detail::PostRequest;
 
@@ -56,7 +59,7 @@ TIdHTTP::~TIdHTTP() = default;
 
 void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStream& response)
 {
-    const Endpoint endpoint = ParseUrl(ToUtf8(URL));
+    const Endpoint endpoint = net::ParseUrl(ToUtf8(URL));
     session_->idle.reset();  // every send opens a connection of its own
     auto connection = std::make_unique<Connection>(
         session_->context, Connection::Limits{ConnectTimeout, ReadTimeout, Connection::Clock::now() + ExchangeTimeout});

@@ -6,6 +6,8 @@
 #include "AsciiText.h"
 #include "HttpError.h"
 
+namespace net {
+
 namespace {
 
 [[noreturn]] void Reject(std::string_view url)
@@ -15,7 +17,7 @@ namespace {
 
 }  // namespace
 
-std::optional<unsigned short> net::ParsePort(std::string_view digits)
+std::optional<unsigned short> ParsePort(std::string_view digits)
 {
     unsigned port = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
@@ -51,3 +53,5 @@ Endpoint ParseUrl(std::string_view url)
         endpoint.target = target.front() == '/' ? std::string(target) : "/" + std::string(target);
     return endpoint;
 }
+
+}  // namespace net

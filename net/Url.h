@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace net {
+
 // Where a request goes: the parts of an "http://host[:port]/path" address.
 struct Endpoint {
     std::string host;           // as written, letter case kept
@@ -14,8 +16,6 @@ struct Endpoint {
 
 // Throws EHttpError for anything but a plain http address with a host.
 Endpoint ParseUrl(std::string_view url);
-
-namespace net {
 
 // A port as an address or a cookie's "Port" list writes it: decimal digits only, 1 to 65535.
 std::optional<unsigned short> ParsePort(std::string_view digits);

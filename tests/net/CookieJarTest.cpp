@@ -31,12 +31,12 @@ class Jar : public testing::TestWithParam<JarCase> {};
 
 TEST_P(Jar, StoresWhatTheRulesAllowAndSendsWhatApplies)
 {
-    const auto now = CookieJar::Clock::now();
-    CookieJar jar;
+    const auto now = net::CookieJar::Clock::now();
+    net::CookieJar jar;
     for (const Setting& setting : GetParam().settings)
-        jar.Store(ParseUrl(setting.url), {setting.setCookie2.begin(), setting.setCookie2.end()},
+        jar.Store(net::ParseUrl(setting.url), {setting.setCookie2.begin(), setting.setCookie2.end()},
                   {setting.setCookie.begin(), setting.setCookie.end()}, now + setting.at);
-    const CookieLines lines = jar.LinesFor(ParseUrl(GetParam().sendUrl), now + GetParam().later);
+    const net::CookieLines lines = jar.LinesFor(net::ParseUrl(GetParam().sendUrl), now + GetParam().later);
     EXPECT_EQ(lines.cookie, GetParam().cookie);
     EXPECT_EQ(lines.cookie2, GetParam().cookie2);
 }

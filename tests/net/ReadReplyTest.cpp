@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const Endpoint Service{"lookup.example", 80, false, "/service/xmlrpc/"};
+const net::Endpoint Service{"lookup.example", 80, false, "/service/xmlrpc/"};
 
 struct Read {
     bool succeeded;
@@ -24,7 +24,7 @@ struct Read {
 };
 
 // Reads bytes as one reply, handed over piece bytes at a time, into a response buffer that held "held|".
-Read ReadFrom(std::string_view bytes, std::size_t piece, CookieJar& cookies)
+Read ReadFrom(std::string_view bytes, std::size_t piece, net::CookieJar& cookies)
 {
     net::detail::ReplyReader reader([&](std::span<char> room) {
         const std::size_t n = std::min({piece, bytes.size(), room.size()});
@@ -75,7 +75,7 @@ class ReplyBytes : public testing::TestWithParam<ReplyBytesCase> {};
 TEST_P(ReplyBytes, DecideTheOutcomeAndWhatTheResponseGets)
 {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
-        CookieJar cookies;
+        net::CookieJar cookies;
         const Read read = ReadFrom(GetParam().bytes, piece, cookies);
         EXPECT_EQ(read.succeeded, GetParam().succeeds) << "pieces of " << piece;
         EXPECT_TRUE(read.response == "held|" + GetParam().body) << "pieces of " << piece << ": " << read.response.size() << " bytes";
@@ -159,9 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReplyCookies, AreStoredFromAReplyThatFailsOnItsLength)
 {
-    CookieJar cookies;
+    net::CookieJar cookies;
     EXPECT_FALSE(ReadFrom("HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\nContent-Length: x\r\n\r\n", 7, cookies).succeeded);
-    EXPECT_EQ(cookies.LinesFor(Service, CookieJar::Clock::now()).cookie, "s=1");
+    EXPECT_EQ(cookies.LinesFor(Service, net::CookieJar::Clock::now()).cookie, "s=1");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class Url : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(Url, SplitsIntoHostPortAndTarget)
 {
-    const Endpoint endpoint = ParseUrl(GetParam().url);
+    const net::Endpoint endpoint = net::ParseUrl(GetParam().url);
     EXPECT_EQ(endpoint.host, GetParam().host);
     EXPECT_EQ(endpoint.port, GetParam().port);
     EXPECT_EQ(endpoint.target, GetParam().target);
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Url,
 TEST(Url, RejectsWhatIsNotAPlainHttpAddress)
 {
     for (const char* url : {"https://x/", "http://", "http://:80/", "http://x:0/", "http://x:99999/", "http://x:/", "http://x:+80/", "http://x:8o/", "http://u@x/", "x/y"})
-        EXPECT_THROW(ParseUrl(url), EHttpError) << url;
+        EXPECT_THROW(net::ParseUrl(url), EHttpError) << url;
 }
 
 }  // namespace
