@@ -34,9 +34,9 @@ PostRequest RequestFor(const Endpoint& endpoint, const TIdHTTPRequest& settings,
     request.insert("Connection", "keep-alive");
     request.insert("Content-Length", std::to_string(source.Size()));
     request.insert("Host", endpoint.portGiven ? endpoint.host + ":" + std::to_string(endpoint.port) : endpoint.host);
-    request.insert("Accept", ToUtf8(settings.Accept));
+    request.insert("Accept", rtl::ToUtf8(settings.Accept));
     request.insert("Accept-Encoding", "identity");
-    request.insert("User-Agent", ToUtf8(settings.UserAgent));
+    request.insert("User-Agent", rtl::ToUtf8(settings.UserAgent));
     if (!cookies.cookie.empty())
         request.insert("Cookie", cookies.cookie);
     if (!cookies.cookie2.empty())
@@ -59,7 +59,7 @@ TIdHTTP::~TIdHTTP() = default;
 
 void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStream& response)
 {
-    const Endpoint endpoint = net::ParseUrl(ToUtf8(URL));
+    const Endpoint endpoint = net::ParseUrl(rtl::ToUtf8(URL));
     session_->idle.reset();  // every send opens a connection of its own
     auto connection = std::make_unique<Connection>(
         session_->context, Connection::Limits{ConnectTimeout, ReadTimeout, Connection::Clock::now() + ExchangeTimeout});

@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void Reject(std::string_view url)
 {
-    throw EHttpError(u"Not an http address: " + FromUtf8(url));
+    throw EHttpError(u"Not an http address: " + rtl::FromUtf8(url));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-Exception::Exception(UnicodeString message) : message_(std::move(message)), utf8_(ToUtf8(message_)) {}
+Exception::Exception(UnicodeString message) : message_(std::move(message)), utf8_(rtl::ToUtf8(message_)) {}
 
 namespace {
 

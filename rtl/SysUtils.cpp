@@ -6,11 +6,11 @@
 UnicodeString ExpandFileName(const UnicodeString& fileName)
 {
     std::error_code ignored;
-    const auto path = std::filesystem::absolute(std::filesystem::path(ToUtf8(fileName)), ignored);
-    return FromUtf8(path.lexically_normal().string());
+    const auto path = std::filesystem::absolute(std::filesystem::path(rtl::ToUtf8(fileName)), ignored);
+    return rtl::FromUtf8(path.lexically_normal().string());
 }
 
 UnicodeString SysErrorMessage(int error)
 {
-    return FromUtf8(std::system_category().message(error));
+    return rtl::FromUtf8(std::system_category().message(error));
 }

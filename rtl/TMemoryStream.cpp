@@ -119,7 +119,7 @@ private:
 void TMemoryStream::LoadFromFile(const UnicodeString& fileName)
 {
     const auto fail = [&](int error) { throw EFOpenError(ExpandFileName(fileName), SysErrorMessage(error)); };
-    const std::string path = ToUtf8(fileName);
+    const std::string path = rtl::ToUtf8(fileName);
     // Opening a device can act on it and opening a FIFO waits for a writer, so the type is
     // checked first by name; then again on the open file, which O_NONBLOCK keeps from waiting.
     struct stat info {};
@@ -158,7 +158,7 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName)
 void TMemoryStream::SaveToFile(const UnicodeString& fileName) const
 {
     const auto fail = [&](int error) { throw EFCreateError(ExpandFileName(fileName), SysErrorMessage(error)); };
-    const FileDescriptor file(::open(ToUtf8(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    const FileDescriptor file(::open(rtl::ToUtf8(fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0)
         fail(errno);
     if (const int error = WriteAll(file.get(), bytes_))
@@ -168,7 +168,7 @@ void TMemoryStream::SaveToFile(const UnicodeString& fileName) const
 void TMemoryStream::ReplaceFile(const UnicodeString& fileName) const
 {
     const auto fail = [&](int error) { throw EFCreateError(ExpandFileName(fileName), SysErrorMessage(error)); };
-    const std::filesystem::path target(ToUtf8(fileName));
+    const std::filesystem::path target(rtl::ToUtf8(fileName));
     std::optional<mode_t> keptMode;
     if (const int error = Unreplaceable(target.c_str(), keptMode))
         fail(error);

@@ -81,7 +81,7 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i)
 // An ASCII text (nearly every tag name) takes one byte per unit, so a short one fits the
 // string's own storage; otherwise a unit never takes more than 3 bytes: a pair (2 units)
 // takes 4, a lone surrogate the 3 of U+FFFD.
-std::string ToUtf8(std::u16string_view text)
+std::string rtl::ToUtf8(std::u16string_view text)
 {
     const auto wide = std::find_if(text.begin(), text.end(), [](char16_t unit) { return unit >= 0x80; });
     std::string out(wide == text.end() ? text.size() : 3 * text.size(), '\0');
@@ -106,7 +106,7 @@ std::string ToUtf8(std::u16string_view text)
 
 // Never more UTF-16 units than bytes: a sequence gives at most as many units as it has
 // bytes, and a Replacement takes at least one byte.
-UnicodeString FromUtf8(std::string_view text)
+UnicodeString rtl::FromUtf8(std::string_view text)
 {
     UnicodeString out(text.size(), u'\0');
     char16_t* write = out.data();

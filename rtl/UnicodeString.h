@@ -6,8 +6,12 @@
 // Text as the window and the XML layer hold it: UTF-16 code units.
 using UnicodeString = std::u16string;
 
+namespace rtl {
+
 // Ill-formed input (bad UTF-8 bytes, lone surrogates) becomes U+FFFD; nothing is dropped silently.
 std::string ToUtf8(std::u16string_view text);
 UnicodeString FromUtf8(std::string_view text);
+
+}  // namespace rtl
 
 UnicodeString IntToStr(long long value);

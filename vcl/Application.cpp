@@ -76,7 +76,7 @@ void TApplication::HandleEvent(const std::function<void()>& handler) noexcept
     } catch (const Exception& error) {
         ShowException(error.Message());
     } catch (const std::exception& error) {
-        ShowException(FromUtf8(error.what()));
+        ShowException(rtl::FromUtf8(error.what()));
     }
 }
 

@@ -54,7 +54,7 @@ void TXMLDocument::LoadFromFile(const UnicodeString& fileName)
         // and the system's reason), line 0, no source text.
         throw EDOMParseError(error.Message(), 0, u"");
     }
-    auto doc = ParseXmlSafely(bytes.Bytes(), ToUtf8(fileName));
+    auto doc = ParseXmlSafely(bytes.Bytes(), rtl::ToUtf8(fileName));
     tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, HasUtf8Bom(bytes.Bytes()));
 }
 
@@ -103,7 +103,7 @@ IXMLNodePtr TXMLDocument::DocumentElement()
     if (!root)
         return nullptr;
     for (const auto& [tag, nodeClass] : docBindings_)
-        if (NameMatches(root, ToUtf8(tag)))
+        if (NameMatches(root, rtl::ToUtf8(tag)))
             return tree.View(root, nodeClass);
     return tree.View(root, nullptr);
 }
@@ -114,15 +114,15 @@ IXMLNodePtr TXMLDocument::GetDocBinding(
     XMLTree& tree = Tree();
     xmlNode* root = xmlDocGetRootElement(tree.Doc());
     if (!root) {
-        root = xmlNewDocNode(tree.Doc(), nullptr, AsXml(ToUtf8(tagName)), nullptr);
+        root = xmlNewDocNode(tree.Doc(), nullptr, AsXml(rtl::ToUtf8(tagName)), nullptr);
         if (!root)
             throw std::bad_alloc();
         if (!namespaceURI.empty())
-            xmlSetNs(root, xmlNewNs(root, AsXml(ToUtf8(namespaceURI)), nullptr));
+            xmlSetNs(root, xmlNewNs(root, AsXml(rtl::ToUtf8(namespaceURI)), nullptr));
         xmlDocSetRootElement(tree.Doc(), root);
         tree.SetModified(true);
     }
     std::erase_if(docBindings_, [&](const auto& binding) { return binding.first == tagName; });
     docBindings_.insert(docBindings_.begin(), {tagName, nodeClass});
-    return tree.View(root, NameMatches(root, ToUtf8(tagName)) ? nodeClass : nullptr);
+    return tree.View(root, NameMatches(root, rtl::ToUtf8(tagName)) ? nodeClass : nullptr);
 }

@@ -83,7 +83,7 @@ UnicodeString TXMLNode::Prefix() const
     return node->type == XML_ELEMENT_NODE && node->ns ? FromXml(node->ns->prefix) : UnicodeString();
 }
 
-UnicodeString TXMLNode::NamespaceURI() const { return FromUtf8(NamespaceOf(XMLTree::NodeOf(*this))); }
+UnicodeString TXMLNode::NamespaceURI() const { return rtl::FromUtf8(NamespaceOf(XMLTree::NodeOf(*this))); }
 
 IXMLNodeListPtr TXMLNode::ChildNodes()
 {
@@ -120,7 +120,7 @@ void TXMLNode::SetText(const UnicodeString& text)
 {
     xmlNode* node = XMLTree::NodeOf(*this);
     XMLTree& tree = XMLTree::TreeOf(*this);
-    const std::string utf8 = ToUtf8(text);
+    const std::string utf8 = rtl::ToUtf8(text);
     xmlNode* target = HasContent(node) ? node : node->type == XML_ELEMENT_NODE ? SingleText(node) : nullptr;
     if (target) {
         // A text node's content is stored as given; no entity is parsed.
@@ -154,5 +154,5 @@ void TXMLNode::RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass chi
     const xmlNode* node = XMLTree::NodeOf(*this);
     if (state_.registrations.empty())
         state_.registrations.reserve(2);
-    state_.registrations.push_back({ToUtf8(tagName), childClass, std::string(NamespaceOf(node))});
+    state_.registrations.push_back({rtl::ToUtf8(tagName), childClass, std::string(NamespaceOf(node))});
 }

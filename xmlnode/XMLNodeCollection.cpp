@@ -48,7 +48,7 @@ void TXMLNodeCollection::AfterConstruction()
 
 void TXMLNodeCollection::SetItemTag(const UnicodeString& tagName)
 {
-    items_->tag = ToUtf8(tagName);
+    items_->tag = rtl::ToUtf8(tagName);
     XMLTree::StateOf(*this).items.reset();
 }
 

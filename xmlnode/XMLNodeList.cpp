@@ -23,7 +23,7 @@ IXMLNodePtr XMLNodeList::Get(int index)
 xmlNode* XMLNodeList::Find(const UnicodeString& name) const
 {
     const xmlNode* parent = XMLTree::NodeOf(owner_);
-    const std::string wanted = ToUtf8(name);
+    const std::string wanted = rtl::ToUtf8(name);
     const auto parentNamespace = NamespaceOf(parent);
     const auto matches = [&](const xmlNode* node) {
         return node->type == XML_ELEMENT_NODE && NameMatches(node, wanted) &&
@@ -58,7 +58,7 @@ IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name)
     if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
         throw EXMLDocError(u"ノード \"" + name + u"\" が見つかりません");
     // In the parent's namespace: its xmlNs is in scope for every child.
-    xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXml(ToUtf8(name)), nullptr);
+    xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXml(rtl::ToUtf8(name)), nullptr);
     if (!created)
         throw std::bad_alloc();
     xmlAddChild(parent, created);

@@ -33,12 +33,12 @@ int main(int argc, char** argv)
     }
     try {
         TMemoryStream request;
-        request.LoadFromFile(FromUtf8(argv[2]));
+        request.LoadFromFile(rtl::FromUtf8(argv[2]));
         TMemoryStream response;
         TIdHTTP http;
         const long idle = StatusKilobytes("VmRSS");
         const auto start = std::chrono::steady_clock::now();
-        http.Post(FromUtf8(argv[1]), request, response);
+        http.Post(rtl::FromUtf8(argv[1]), request, response);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::printf("post_ms=%.2f idle_kb=%ld peak_kb=%ld reply_bytes=%zu\n", took.count(), idle, StatusKilobytes("VmHWM"),
                     response.Size());

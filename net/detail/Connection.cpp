@@ -21,7 +21,7 @@ namespace {
 [[noreturn]] void Fail(std::string_view step, const beast::error_code& ec)
 {
     const std::string reason = ec == beast::error::timeout || ec == asio::error::operation_aborted ? "timed out" : ec.message();
-    throw EHttpError(FromUtf8(std::string(step) + ": " + reason));
+    throw EHttpError(rtl::FromUtf8(std::string(step) + ": " + reason));
 }
 
 }  // namespace

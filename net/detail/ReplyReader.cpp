@@ -53,7 +53,7 @@ std::string ReplyReader::ReadLine(std::size_t& budget, const char* tooLong)
             return std::string(line);
         }
         if (buffered.size() >= budget)
-            throw EHttpError(FromUtf8(tooLong));
+            throw EHttpError(rtl::FromUtf8(tooLong));
         scanned = buffered.size();
         if (!Fill())
             FailCut();

@@ -38,8 +38,8 @@ std::string Outline(IXMLNode& element)
             children += (children.empty() ? "" : ",") + Outline(*child);
     }
     if (children.empty())
-        return ToUtf8(element.NodeName()) + "=" + ToUtf8(element.Text());
-    return ToUtf8(element.NodeName()) + "(" + children + ")";
+        return rtl::ToUtf8(element.NodeName()) + "=" + rtl::ToUtf8(element.Text());
+    return rtl::ToUtf8(element.NodeName()) + "(" + children + ")";
 }
 
 // The elements of the saved request file, read by a document of its own.
@@ -47,7 +47,7 @@ std::string OutlineOfFile(const std::filesystem::path& file)
 {
     TXMLDocument document;
     document.Options = {doAttrNull};
-    document.LoadFromFile(FromUtf8(file.string()));
+    document.LoadFromFile(rtl::FromUtf8(file.string()));
     return Outline(*document.DocumentElement());
 }
 
@@ -56,7 +56,7 @@ UnicodeString LoadError(const std::filesystem::path& file)
 {
     try {
         TXMLDocument document;
-        document.LoadFromFile(FromUtf8(file.string()));
+        document.LoadFromFile(rtl::FromUtf8(file.string()));
     } catch (const Exception& error) {
         return error.Message();
     }
@@ -85,7 +85,7 @@ TEST(PrepareRequest, StoresTheTrimmedCodeAndShowsTheSavedXML)
         EXPECT_EQ(OutlineOfFile(window.dir / kRequestFile),
             std::string("methodCall(methodName=fetchAddressByPostcode,params(param(value(string=") + c.stored + "))))");
         EXPECT_EQ(window.form.Memo1->Text(), window.form.XMLDocument1->XML()) << c.stored;
-        EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + FromUtf8(c.stored)), UnicodeString::npos) << c.stored;
+        EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + rtl::FromUtf8(c.stored)), UnicodeString::npos) << c.stored;
         EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.stored;
     }
 }
@@ -139,7 +139,7 @@ TEST(PrepareRequest, ThroughALinkEditsTheFileItNames)
 
 TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
 {
-    const auto fullPath = [](const Window& w) { return FromUtf8((w.dir / kRequestFile).string()); };
+    const auto fullPath = [](const Window& w) { return rtl::FromUtf8((w.dir / kRequestFile).string()); };
     const struct {
         const char* name;
         std::optional<std::string> request;

@@ -82,7 +82,7 @@ TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
     ServedWindow window(replies::Ok(replies::Xml), std::nullopt);
     const std::optional<ErrorReport> report = window.Send();
     ASSERT_TRUE(report);
-    const UnicodeString path = ExpandFileName(FromUtf8(kRequestFile));
+    const UnicodeString path = ExpandFileName(rtl::FromUtf8(kRequestFile));
     EXPECT_EQ(vcl::ToUnicodeString(report->text), EFOpenError(path, SysErrorMessage(ENOENT)).Message());
     EXPECT_EQ(report->icon, QMessageBox::Critical);
     EXPECT_EQ(window.form.Memo1->Text(), u"");
@@ -94,7 +94,7 @@ TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
 TEST(SendOverAChangedResponse, SavesTheNewReplyNotTheHeldDocument)
 {
     ServedWindow window(replies::Ok(replies::Xml), "<methodCall/>");
-    window.form.XMLDocument1->LoadFromFile(FromUtf8(kResponseFile));
+    window.form.XMLDocument1->LoadFromFile(rtl::FromUtf8(kResponseFile));
     window.form.XMLDocument1->DocumentElement()->ChildNodes()->Nodes(u"created");
     ASSERT_TRUE(window.form.XMLDocument1->Modified());
     EXPECT_FALSE(window.Send());
@@ -124,7 +124,7 @@ TEST(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWhereI
         EXPECT_FALSE(window.Send()) << c.name;
         EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml) << c.name;
         EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile)) << c.name;
-        EXPECT_EQ(window.form.XMLDocument1->FileName(), FromUtf8(kResponseFile)) << c.name;
+        EXPECT_EQ(window.form.XMLDocument1->FileName(), rtl::FromUtf8(kResponseFile)) << c.name;
         EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.name;
         const std::string request = window.dir.Read(kRequestFile);
         if (c.writableAgain)

@@ -25,7 +25,7 @@ protected:
     IXMLMethodResponseTypePtr Load(const std::string& bytes)
     {
         dir_.Write("PostXML.xml", bytes);
-        document_.LoadFromFile(FromUtf8((dir_ / "PostXML.xml").string()));
+        document_.LoadFromFile(rtl::FromUtf8((dir_ / "PostXML.xml").string()));
         return GetMethodResponse(document_);
     }
 
@@ -185,7 +185,7 @@ TEST_F(PostXMLTest, StringHoldingElementsFailsTheTextRule)
 TEST_F(PostXMLTest, WrongRootFailsTheCastAndStaysAsItWas)
 {
     dir_.Write("PostXML.xml", "<methodCall><params/></methodCall>");
-    document_.LoadFromFile(FromUtf8((dir_ / "PostXML.xml").string()));
+    document_.LoadFromFile(rtl::FromUtf8((dir_ / "PostXML.xml").string()));
     EXPECT_THROW(GetMethodResponse(document_), EIntfCastError);
     EXPECT_EQ(ChildNames(document_.DocumentElement()), (std::vector<UnicodeString>{u"params"}));
     EXPECT_FALSE(document_.Modified());

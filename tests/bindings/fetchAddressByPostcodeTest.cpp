@@ -20,7 +20,7 @@ struct RequestFile {
         doc.Options = {doNodeAutoCreate, doAttrNull, doAutoPrefix, doNamespaceDecl, doAutoSave};
         doc.LoadFromFile(Name());
     }
-    UnicodeString Name() const { return FromUtf8((dir / "fetchAddressByPostcode.xml").string()); }
+    UnicodeString Name() const { return rtl::FromUtf8((dir / "fetchAddressByPostcode.xml").string()); }
     std::string Saved()
     {
         doc.SaveToFile(Name());

@@ -102,10 +102,10 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
         std::filesystem::create_directory(window.dir / file);
 
     const std::optional<ErrorReport> report = window.Run(row.command);
-    EXPECT_EQ(report.has_value(), row.reported) << (report ? ToUtf8(vcl::ToUnicodeString(report->text)) : "");
+    EXPECT_EQ(report.has_value(), row.reported) << (report ? rtl::ToUtf8(vcl::ToUnicodeString(report->text)) : "");
     const UnicodeString memo = window.form.Memo1->Text();
     EXPECT_EQ(memo, row.memo);
-    EXPECT_EQ(ToUtf8(memo).find(kSecret), std::string::npos);
+    EXPECT_EQ(rtl::ToUtf8(memo).find(kSecret), std::string::npos);
 
     // Whatever the component still holds is written back, if at all, when it is closed.
     window.form.XMLDocument1->SetActive(false);
@@ -127,7 +127,7 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
 
 const std::string kExternal = "<!DOCTYPE methodResponse [<!ENTITY x SYSTEM \"secret.txt\">]>";
 const std::string kExternalCall = "<!DOCTYPE methodCall [<!ENTITY x SYSTEM \"secret.txt\">]>";
-const std::string kUtf16Reply = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + FromUtf8(Reply("", "内神田")));
+const std::string kUtf16Reply = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(Reply("", "内神田")));
 const auto [kBlowUpDtd, kBlowUpText] = QuadraticBlowUp();
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +164,7 @@ TEST_P(UnreadableFileMet, IsReportedAsUnreadableAndLeftAsItIs)
 
     const std::optional<ErrorReport> report = window.Run(command);
     ASSERT_TRUE(report);
-    const UnicodeString unreadable = EFOpenError(FromUtf8(file.string()), SysErrorMessage(kind.reason)).Message();
+    const UnicodeString unreadable = EFOpenError(rtl::FromUtf8(file.string()), SysErrorMessage(kind.reason)).Message();
     EXPECT_EQ(vcl::ToUnicodeString(report->text), EDOMParseError(unreadable, 0, u"").Message());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_FALSE(window.form.XMLDocument1->Active());

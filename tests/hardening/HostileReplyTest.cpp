@@ -202,7 +202,7 @@ TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
     // Either the load came first and the reply is shown, or the file had gone and nothing is.
     window.dir.Write("expected.xml", replies::Xml);
     const UnicodeString memo = window.form.Memo1->Text();
-    EXPECT_TRUE(memo == u"" || memo == XmlOf(window.dir / "expected.xml")) << ToUtf8(memo);
+    EXPECT_TRUE(memo == u"" || memo == XmlOf(window.dir / "expected.xml")) << rtl::ToUtf8(memo);
     window.ExpectTheNextSendWorks();
 }
 
@@ -225,7 +225,7 @@ TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
     const std::optional<ErrorReport> report = window.Send();
     ASSERT_TRUE(report);
     EXPECT_EQ(vcl::ToUnicodeString(report->text),
-        EFOpenError(FromUtf8((window.dir / kRequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
+        EFOpenError(rtl::FromUtf8((window.dir / kRequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);

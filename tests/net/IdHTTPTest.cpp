@@ -38,7 +38,7 @@ bool Send(TIdHTTP& client, const std::string& url, std::string_view body, TMemor
 {
     TMemoryStream source = Stream(body);
     try {
-        client.Post(FromUtf8(url), source, response);
+        client.Post(rtl::FromUtf8(url), source, response);
         return true;
     } catch (const EHttpError&) {
         return false;

@@ -38,12 +38,12 @@ TEST(TMemoryStream, LoadsAndSavesEveryByte)
     dir.Write("in.bin", bytes);
 
     TMemoryStream stream;
-    stream.LoadFromFile(FromUtf8((dir / "in.bin").string()));
+    stream.LoadFromFile(rtl::FromUtf8((dir / "in.bin").string()));
     EXPECT_EQ(stream.Size(), bytes.size());
     EXPECT_EQ(stream.Bytes(), bytes);
 
     dir.Write("out.bin", "older and longer content");
-    stream.SaveToFile(FromUtf8((dir / "out.bin").string()));
+    stream.SaveToFile(rtl::FromUtf8((dir / "out.bin").string()));
     EXPECT_EQ(dir.Read("out.bin"), bytes);
 }
 
@@ -53,7 +53,7 @@ TEST(TMemoryStream, EmptyFileGivesEmptyBuffer)
     dir.Write("empty", "");
     TMemoryStream stream;
     stream.Write("stale");
-    stream.LoadFromFile(FromUtf8((dir / "empty").string()));
+    stream.LoadFromFile(rtl::FromUtf8((dir / "empty").string()));
     EXPECT_EQ(stream.Size(), 0u);
 }
 
@@ -84,11 +84,11 @@ TEST(TMemoryStream, UnreadableFileNamesFullPathAndReason)
         TMemoryStream stream;
         stream.Write("kept");
         try {
-            stream.LoadFromFile(FromUtf8(c.name));
+            stream.LoadFromFile(rtl::FromUtf8(c.name));
             ADD_FAILURE() << c.name << " loaded";
         } catch (const EFOpenError& error) {
             EXPECT_EQ(error.Message(),
-                u"ファイル " + FromUtf8((dir / c.name).string()) + u" は開けません。 " + c.reason + u" ");
+                u"ファイル " + rtl::FromUtf8((dir / c.name).string()) + u" は開けません。 " + c.reason + u" ");
         }
         EXPECT_EQ(stream.Bytes(), "kept") << "a failed load leaves the buffer as it was";
     }
@@ -98,7 +98,7 @@ TEST(TMemoryStream, UncreatableFileFailsWithCreateError)
 {
     TempDir dir;
     TMemoryStream stream;
-    EXPECT_THROW(stream.SaveToFile(FromUtf8((dir / "no-such-folder" / "out").string())), EFCreateError);
+    EXPECT_THROW(stream.SaveToFile(rtl::FromUtf8((dir / "no-such-folder" / "out").string())), EFCreateError);
 }
 
 TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
@@ -113,7 +113,7 @@ TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
         {"new file gets the mode a save gives", [](const TempDir&) {},
             [] {
                 TempDir probe;
-                TMemoryStream().SaveToFile(FromUtf8((probe / "f").string()));
+                TMemoryStream().SaveToFile(rtl::FromUtf8((probe / "f").string()));
                 return Permissions(probe / "f");
             }()},
         {"replaced file keeps its mode",
@@ -127,7 +127,7 @@ TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
     for (const auto& c : cases) {
         TempDir d;
         c.before(d);
-        stream.ReplaceFile(FromUtf8((d / "reply.xml").string()));
+        stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()));
         EXPECT_EQ(d.Read("reply.xml"), "new reply") << c.name;
         EXPECT_EQ(Permissions(d / "reply.xml"), c.mode) << c.name;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
@@ -144,7 +144,7 @@ TEST(TMemoryStream, ReplaceFileReplacesALinkItselfAndNeverWritesThroughIt)
     TMemoryStream stream;
     stream.Write("new reply");
     for (const char* name : {"reply.xml", "zero.xml"}) {
-        stream.ReplaceFile(FromUtf8((dir / name).string()));
+        stream.ReplaceFile(rtl::FromUtf8((dir / name).string()));
         EXPECT_FALSE(std::filesystem::is_symlink(dir / name)) << name;
         EXPECT_EQ(dir.Read(name), "new reply") << name;
     }
@@ -172,8 +172,8 @@ TEST(TMemoryStream, ReplaceFileRefusesWhatCannotBeWrittenTodayAndLeavesIt)
     stream.Write("new reply");
     for (const auto& c : cases) {
         const WithoutPermissionOverride asAnyUser;
-        EXPECT_EQ(MessageOf<EFCreateError>([&] { stream.ReplaceFile(FromUtf8(c.name)); }),
-            u"ファイル " + FromUtf8((dir / c.name).string()) + u" は作成できません。 " + c.reason + u" ");
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { stream.ReplaceFile(rtl::FromUtf8(c.name)); }),
+            u"ファイル " + rtl::FromUtf8((dir / c.name).string()) + u" は作成できません。 " + c.reason + u" ");
     }
     EXPECT_EQ(dir.Read("read-only.xml"), "kept");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));

@@ -18,5 +18,5 @@ TEST(Trim, StripsOnlyCodeUnitsUpToSpace)
         {u"101 0047", u"101 0047"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Trim(c.input), c.expected) << ToUtf8(c.input);
+        EXPECT_EQ(Trim(c.input), c.expected) << rtl::ToUtf8(c.input);
 }

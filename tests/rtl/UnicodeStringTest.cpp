@@ -16,8 +16,8 @@ class Utf8RoundTrip : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8RoundTrip, ConvertsBothWays)
 {
-    EXPECT_EQ(FromUtf8(GetParam().utf8), GetParam().utf16);
-    EXPECT_EQ(ToUtf8(GetParam().utf16), GetParam().utf8);
+    EXPECT_EQ(rtl::FromUtf8(GetParam().utf8), GetParam().utf16);
+    EXPECT_EQ(rtl::ToUtf8(GetParam().utf16), GetParam().utf8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
@@ -32,15 +32,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
 
 TEST(Utf8Decoding, IllFormedBytesBecomeReplacementCharacters)
 {
-    EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\uFFFD");          // overlong '/'
-    EXPECT_EQ(FromUtf8("\xED\xA0\x80"), u"\uFFFD");      // encoded surrogate
-    EXPECT_EQ(FromUtf8("\xE6\x9D"), u"\uFFFD");          // truncated at the end
+    EXPECT_EQ(rtl::FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(rtl::FromUtf8("\xC0\xAF"), u"\uFFFD");          // overlong '/'
+    EXPECT_EQ(rtl::FromUtf8("\xED\xA0\x80"), u"\uFFFD");      // encoded surrogate
+    EXPECT_EQ(rtl::FromUtf8("\xE6\x9D"), u"\uFFFD");          // truncated at the end
 }
 
 TEST(Utf8Encoding, LoneSurrogateBecomesReplacementCharacter)
 {
-    EXPECT_EQ(ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(rtl::ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 
 TEST(IntToStr, WritesDecimalWithSignAndNoGrouping)

@@ -47,7 +47,7 @@ TEST_P(CookieFlood, LeavesTheNextRequestSmallEnoughForTheService)
     TMemoryStream request;
     request.Write(Call);
     TMemoryStream scratch;
-    ASSERT_NO_THROW(client.Post(FromUtf8(flooder.Url()), request, scratch));
+    ASSERT_NO_THROW(client.Post(rtl::FromUtf8(flooder.Url()), request, scratch));
 
     TMemoryStream response;
     ASSERT_NO_THROW(client.Post(ServiceUrl, request, response));

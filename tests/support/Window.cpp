@@ -16,6 +16,6 @@ std::optional<ErrorReport> Window::Prepare(const UnicodeString& code)
 UnicodeString XmlOf(const std::filesystem::path& file)
 {
     TXMLDocument document;
-    document.LoadFromFile(FromUtf8(file.string()));
+    document.LoadFromFile(rtl::FromUtf8(file.string()));
     return document.XML();
 }

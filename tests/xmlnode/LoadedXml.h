@@ -14,14 +14,14 @@ struct LoadedXml {
         doc.Options = options;
         doc.LoadFromFile(Name());
     }
-    UnicodeString Name() const { return FromUtf8((dir / "doc.xml").string()); }
+    UnicodeString Name() const { return rtl::FromUtf8((dir / "doc.xml").string()); }
     std::string File() const { return dir.Read("doc.xml"); }
     // What the document would be written as, without touching doc.xml.
     std::string Saved()
     {
-        const auto copy = FromUtf8((dir / "copy.xml").string());
+        const auto copy = rtl::FromUtf8((dir / "copy.xml").string());
         doc.SaveToFile(copy);
-        return ReadFile(ToUtf8(copy));
+        return ReadFile(rtl::ToUtf8(copy));
     }
 
     TempDir dir;

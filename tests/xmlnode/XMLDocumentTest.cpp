@@ -66,7 +66,7 @@ TEST(TXMLDocument, FailedLoadHoldsNoDocument)
 {
     LoadedXml xml("<a/>");
     xml.dir.Write("bad.xml", "<a>");
-    EXPECT_THROW(xml.doc.LoadFromFile(FromUtf8((xml.dir / "bad.xml").string())), EDOMParseError);
+    EXPECT_THROW(xml.doc.LoadFromFile(rtl::FromUtf8((xml.dir / "bad.xml").string())), EDOMParseError);
     EXPECT_FALSE(xml.doc.Active());
     EXPECT_EQ(xml.doc.XML(), u"");
     EXPECT_THROW(xml.doc.DocumentElement(), EXMLDocError);
@@ -78,14 +78,14 @@ TEST_P(UnreadableFile, IsALoadErrorWithTheSystemsReason)
 {
     const TempDir dir;
     std::filesystem::create_directory(dir / "folder");
-    const auto name = FromUtf8((dir / GetParam()).string());
+    const auto name = rtl::FromUtf8((dir / GetParam()).string());
     TXMLDocument doc;
     try {
         doc.LoadFromFile(name);
         FAIL() << "loaded";
     } catch (const EDOMParseError& error) {
-        EXPECT_NE(error.Message().find(name), UnicodeString::npos) << ToUtf8(error.Message());
-        EXPECT_NE(error.Message().find(u"\r\n行: 0\r\n"), UnicodeString::npos) << ToUtf8(error.Message());
+        EXPECT_NE(error.Message().find(name), UnicodeString::npos) << rtl::ToUtf8(error.Message());
+        EXPECT_NE(error.Message().find(u"\r\n行: 0\r\n"), UnicodeString::npos) << rtl::ToUtf8(error.Message());
     }
     EXPECT_FALSE(doc.Active());
 }
@@ -172,7 +172,7 @@ const Closing closings[] = {
     {"LoadAnother",
         [](auto& doc, const TempDir& dir) {
             dir.Write("other.xml", "<other/>");
-            doc->LoadFromFile(FromUtf8((dir / "other.xml").string()));
+            doc->LoadFromFile(rtl::FromUtf8((dir / "other.xml").string()));
         }},
     {"Destroy", [](auto& doc, const TempDir&) { doc.reset(); }},
 };
@@ -187,7 +187,7 @@ protected:
         dir.Write("doc.xml", original);
         auto doc = std::make_unique<TXMLDocument>();
         doc->Options = options;
-        doc->LoadFromFile(FromUtf8((dir / "doc.xml").string()));
+        doc->LoadFromFile(rtl::FromUtf8((dir / "doc.xml").string()));
         return doc;
     }
     TempDir dir;
@@ -267,7 +267,7 @@ TEST_P(HeldReference, FailsCleanlyOnceItsDocumentIsClosed)
     const TempDir dir;
     dir.Write("doc.xml", "<a><b>x</b></a>");
     auto doc = std::make_unique<TXMLDocument>();
-    doc->LoadFromFile(FromUtf8((dir / "doc.xml").string()));
+    doc->LoadFromFile(rtl::FromUtf8((dir / "doc.xml").string()));
     const auto root = doc->DocumentElement();
     const auto children = root->ChildNodes();
     const auto child = children->Nodes(u"b");

@@ -43,8 +43,8 @@ TEST_P(ParseErrorShape, CarriesLineAndAtMost40Characters)
 {
     const auto message = ParseError(GetParam().bytes);
     const auto expectedTail = u"\r\n行: " + IntToStr(GetParam().line) + u"\r\n" + GetParam().sourceText;
-    ASSERT_GE(message.size(), expectedTail.size()) << ToUtf8(message);
-    EXPECT_EQ(message.substr(message.size() - expectedTail.size()), expectedTail) << ToUtf8(message);
+    ASSERT_GE(message.size(), expectedTail.size()) << rtl::ToUtf8(message);
+    EXPECT_EQ(message.substr(message.size() - expectedTail.size()), expectedTail) << rtl::ToUtf8(message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseErrorShape,

@@ -41,7 +41,7 @@ UnicodeString Reason(const xmlError* error)
     if (!error || !error->message)
         return u"XML ドキュメントを解析できません";
     // libxml2 ends its messages with a line break.
-    return FromUtf8(rtl::TrimBytes(error->message, "\r\n"));
+    return rtl::FromUtf8(rtl::TrimBytes(error->message, "\r\n"));
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ std::string DocumentBytes(xmlDoc* doc, bool utf8Bom)
 
 UnicodeString DocumentText(xmlDoc* doc)
 {
-    const UnicodeString text = FromUtf8(Declaration(doc) + Utf8Content(doc));
+    const UnicodeString text = rtl::FromUtf8(Declaration(doc) + Utf8Content(doc));
     UnicodeString lines;
     lines.reserve(text.size() + text.size() / 32);
     for (const char16_t unit : text) {

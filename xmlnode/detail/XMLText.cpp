@@ -51,14 +51,14 @@ UnicodeString DecodeUtf16(std::string_view bytes, bool bigEndian)
 UnicodeString DecodeBytes(std::string_view bytes, const std::string& encoding)
 {
     if (encoding.empty())
-        return FromUtf8(bytes);
+        return rtl::FromUtf8(bytes);
     const HandlerPtr handler(xmlFindCharEncodingHandler(encoding.c_str()));
     const XmlBufferPtr in(xmlBufferCreate());
     const XmlBufferPtr out(xmlBufferCreate());
     if (!handler || !in || !out ||
         xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size())) != 0 ||
         xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0)
-        return FromUtf8(bytes);
+        return rtl::FromUtf8(bytes);
     return FromXml(xmlBufferContent(out.get()));
 }
 
@@ -97,7 +97,7 @@ UnicodeString Cut(UnicodeString text, std::size_t maxChars)
 
 UnicodeString FromXml(const xmlChar* text)
 {
-    return text ? FromUtf8(reinterpret_cast<const char*>(text)) : UnicodeString();
+    return text ? rtl::FromUtf8(reinterpret_cast<const char*>(text)) : UnicodeString();
 }
 
 bool HasUtf8Bom(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
