@@ -25,15 +25,15 @@ enum class Incident {
     HandlerFailure,
     AcceptFailure,
 };
-constexpr std::size_t kIncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
+constexpr std::size_t IncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
 
 // The service's log: lines on a stream (standard error) with the syslog priority prefix that the
 // journal reads, "<6>" for notices, "<4>" for incidents and "<3>" for a failure that ends the service. Each kind of incident is written when
-// it first happens and then at most once per kInterval with the count of those passed over, so a
+// it first happens and then at most once per Interval with the count of those passed over, so a
 // flood of bad requests costs a line a minute, not a disk. Safe to use from every thread.
 class EventLog {
 public:
-    static constexpr std::chrono::seconds kInterval{60};
+    static constexpr std::chrono::seconds Interval{60};
 
     explicit EventLog(std::ostream& out) : out_(out) {}
     EventLog(const EventLog&) = delete;
@@ -55,7 +55,7 @@ private:
     };
     std::ostream& out_;
     std::mutex writing_;
-    std::array<Tally, kIncidentKinds> tallies_;
+    std::array<Tally, IncidentKinds> tallies_;
 };
 
 }  // namespace service

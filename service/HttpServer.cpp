@@ -15,7 +15,7 @@ namespace {
 void CheckDescriptorLimit(std::size_t loops) {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-    const std::size_t needed = loops * HttpServer::kDescriptorsPerLoop + HttpServer::kSpareDescriptors;
+    const std::size_t needed = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors;
     if (limit.rlim_cur < needed)
         throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold " +
                                  std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed) +
@@ -69,7 +69,7 @@ void HttpServer::Accept() {
     acceptor_.async_accept(loop.context, [this, &loop](boost::system::error_code error, tcp::socket socket) {
         if (error == boost::asio::error::operation_aborted) return;
         if (error) return PauseAccepting(error);
-        pause_ = kFirstPause;
+        pause_ = FirstPause;
         try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
             socket.set_option(tcp::no_delay(true), error);
@@ -85,7 +85,7 @@ void HttpServer::Accept() {
 void HttpServer::PauseAccepting(const boost::system::error_code& error) {
     log_.Report(Incident::AcceptFailure, error.message());
     retry_.expires_after(pause_);
-    pause_ = std::min(pause_ * 2, kLongestPause);
+    pause_ = std::min(pause_ * 2, LongestPause);
     retry_.async_wait([this](boost::system::error_code waited) {
         if (!waited) Accept();
     });

@@ -28,28 +28,28 @@ using HandlerFactory = std::function<RequestHandler()>;
 // An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
 // event loops, so no lock is taken per request. Requests whose head or body exceed the bounds get
 // 431 or 413, unreadable ones 400, and the connection is then closed; a connection idle for
-// kIdleTimeout is dropped. An exception from any handler is logged and its loop goes on; when
+// IdleTimeout is dropped. An exception from any handler is logged and its loop goes on; when
 // accepting fails (no descriptor left, say) the acceptor pauses, longer each time up to
-// kLongestPause, instead of spinning.
+// LongestPause, instead of spinning.
 class HttpServer {
 public:
-    static constexpr std::size_t kHeaderLimit = 8 * 1024;
+    static constexpr std::size_t HeaderLimit = 8 * 1024;
     // A call of the lookup takes a few hundred bytes; a larger body costs reading and parsing
     // several times what a call does, so it is refused from its declared length.
-    static constexpr std::size_t kBodyLimit = 4 * 1024;
-    static constexpr std::chrono::seconds kIdleTimeout{30};
-    static constexpr std::chrono::milliseconds kFirstPause{1};
-    static constexpr std::chrono::milliseconds kLongestPause{100};
+    static constexpr std::size_t BodyLimit = 4 * 1024;
+    static constexpr std::chrono::seconds IdleTimeout{30};
+    static constexpr std::chrono::milliseconds FirstPause{1};
+    static constexpr std::chrono::milliseconds LongestPause{100};
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
     // timer) and the spare ones: the listener, the standard streams, main's signal loop, a few
     // connections.
-    static constexpr std::size_t kDescriptorsPerLoop = 3;
-    static constexpr std::size_t kSpareDescriptors = 16;
+    static constexpr std::size_t DescriptorsPerLoop = 3;
+    static constexpr std::size_t SpareDescriptors = 16;
 
     // Binds and listens at once (throws boost::system::system_error when it cannot), then serves on
     // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
     // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
-    // cannot hold the loops' own descriptors and kSpareDescriptors.
+    // cannot hold the loops' own descriptors and SpareDescriptors.
     HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log);
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -73,7 +73,7 @@ private:
     tcp::acceptor acceptor_;
     std::size_t nextLoop_ = 0;
     boost::asio::steady_timer retry_;
-    std::chrono::milliseconds pause_ = kFirstPause;
+    std::chrono::milliseconds pause_ = FirstPause;
     std::vector<std::jthread> threads_;
 };
 

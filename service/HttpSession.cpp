@@ -17,8 +17,8 @@ namespace beast = boost::beast;
 
 // After refusing a request, what the peer still sends is read and dropped for this long (and up
 // to this much) before the socket is closed, so that the refusal is not lost to a reset.
-constexpr std::chrono::seconds kDrainTimeout{2};
-constexpr std::size_t kDrainLimit = 1024 * 1024;
+constexpr std::chrono::seconds DrainTimeout{2};
+constexpr std::size_t DrainLimit = 1024 * 1024;
 
 bool FromParser(const beast::error_code& error) {
     return error.category() == beast::http::make_error_code(http::error::bad_target).category();
@@ -48,9 +48,9 @@ void HttpSession::Start() {
 
 void HttpSession::ReadHeader() {
     parser_.emplace();
-    parser_->header_limit(HttpServer::kHeaderLimit);
-    parser_->body_limit(HttpServer::kBodyLimit);
-    stream_.expires_after(HttpServer::kIdleTimeout);
+    parser_->header_limit(HttpServer::HeaderLimit);
+    parser_->body_limit(HttpServer::BodyLimit);
+    stream_.expires_after(HttpServer::IdleTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
@@ -120,8 +120,8 @@ void HttpSession::OnWrite(bool keepAlive, beast::error_code error) {
 void HttpSession::Close() {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(kDrainTimeout);
-    Drain(kDrainLimit);
+    stream_.expires_after(DrainTimeout);
+    Drain(DrainLimit);
 }
 
 void HttpSession::Drain(std::size_t left) {

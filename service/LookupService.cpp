@@ -12,7 +12,7 @@ namespace service {
 namespace {
 
 std::uint32_t RequestedCode(const MethodCall& call) {
-    if (call.methodName != kMethodName) throw XmlRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
+    if (call.methodName != MethodName) throw XmlRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
     if (call.params.size() != 1 || !call.params.front())
         throw XmlRpcFault(FaultCode::WrongParameters, "fetchAddressByPostcode takes one string, the postal code");
     const auto code = ParsePostcode(*call.params.front());
@@ -32,9 +32,9 @@ Incident IncidentOf(FaultCode code) {
 
 // The path of an origin-form target as it is; of an absolute-form one, what follows its authority.
 std::string_view RequestPath(std::string_view target) {
-    constexpr std::string_view kScheme = "http://";
-    if (target.size() < kScheme.size() || !boost::beast::iequals(boost::beast::string_view(target.data(), kScheme.size()), "http://")) return target;
-    const auto path = target.find('/', kScheme.size());
+    constexpr std::string_view Scheme = "http://";
+    if (target.size() < Scheme.size() || !boost::beast::iequals(boost::beast::string_view(target.data(), Scheme.size()), "http://")) return target;
+    const auto path = target.find('/', Scheme.size());
     return path == std::string_view::npos ? "/" : target.substr(path);
 }
 
@@ -52,7 +52,7 @@ std::string LookupService::Answer(std::string_view body) {
 http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request) {
     // The request was read whole, so even a refused one leaves the connection usable.
     const std::string_view target(request.target().data(), request.target().size());
-    if (RequestPath(target) != kEndpointPath) {
+    if (RequestPath(target) != EndpointPath) {
         log_.Report(Incident::NotFound, target);
         auto reply = PlainReply(http::status::not_found, request.version(), "Not Found\n");
         reply.keep_alive(request.keep_alive());

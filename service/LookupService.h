@@ -14,8 +14,8 @@ namespace service {
 
 namespace http = boost::beast::http;
 
-constexpr std::string_view kEndpointPath = "/service/xmlrpc/";
-constexpr std::string_view kMethodName = "fetchAddressByPostcode";
+constexpr std::string_view EndpointPath = "/service/xmlrpc/";
+constexpr std::string_view MethodName = "fetchAddressByPostcode";
 
 // Answers XML-RPC calls of fetchAddressByPostcode from a table that it does not own. It keeps a
 // request parser, so each thread needs an instance of its own; the table and the log are shared.

@@ -8,7 +8,7 @@
 namespace service {
 namespace {
 
-constexpr std::array<std::string_view, 19> kXmlRpcNames = {
+constexpr std::array<std::string_view, 19> XmlRpcNames = {
     "methodCall", "methodName", "params", "param",  "value", "string", "int",   "i4",   "i8",   "boolean",
     "double",     "dateTime.iso8601", "base64", "struct", "member", "name", "array", "data", "nil",
 };
@@ -44,9 +44,9 @@ void CheckMarkupBounds(std::string_view body) {
         } else {
             const std::string_view tag = markup.substr(1);
             const std::size_t nameEnd = std::min(tag.find_first_of(" \t\r\n/>"), tag.size());
-            if (++elements > kElementLimit) Refuse("too many elements");
-            if (std::find(kXmlRpcNames.begin(), kXmlRpcNames.end(), tag.substr(0, nameEnd)) == kXmlRpcNames.end() &&
-                ++unknown > kUnknownElementLimit)
+            if (++elements > ElementLimit) Refuse("too many elements");
+            if (std::find(XmlRpcNames.begin(), XmlRpcNames.end(), tag.substr(0, nameEnd)) == XmlRpcNames.end() &&
+                ++unknown > UnknownElementLimit)
                 Refuse("too many elements that XML-RPC does not name");
             std::size_t next = nameEnd;
             while (next < tag.size() && Blank(tag[next])) ++next;

@@ -13,10 +13,10 @@ namespace {
 
 // The safe options, and: no sharing of the context's dictionary with the document (so freeing a
 // document takes no lock), and errors reported by the result instead of printed.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 // The kept context interns every element name it meets; past this many a fresh one is made, so a
 // stream of made-up names cannot grow it without bound.
-constexpr std::size_t kDictionaryBound = 4096;
+constexpr std::size_t DictionaryBound = 4096;
 
 struct DocumentDeleter {
     void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
@@ -86,14 +86,14 @@ MethodCallParser::MethodCallParser() : context_(xmlNewParserCtxt()) {
 }
 
 MethodCall MethodCallParser::Parse(std::string_view body) {
-    if (static_cast<std::size_t>(xmlDictSize(context_->dict)) > kDictionaryBound) {
+    if (static_cast<std::size_t>(xmlDictSize(context_->dict)) > DictionaryBound) {
         context_.reset(xmlNewParserCtxt());
         if (!context_) throw std::bad_alloc();
     }
     if (body.size() > INT_MAX) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     CheckMarkupBounds(body);
     const Document document(
-        xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, kParseOptions));
+        xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, ParseOptions));
     if (!document) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (!root || !Named(root, "methodCall")) NotXmlRpc("the root element is not methodCall");

@@ -3,9 +3,9 @@
 namespace service {
 namespace {
 
-constexpr std::string_view kFullWidthPrefix = "\xEF\xBC";  // U+FF00 to U+FF3F
-constexpr unsigned char kFullWidthZero = 0x90;             // U+FF10
-constexpr unsigned char kFullWidthHyphen = 0x8D;           // U+FF0D
+constexpr std::string_view FullWidthPrefix = "\xEF\xBC";  // U+FF00 to U+FF3F
+constexpr unsigned char FullWidthZero = 0x90;             // U+FF10
+constexpr unsigned char FullWidthHyphen = 0x8D;           // U+FF0D
 
 enum class Symbol { Digit, Hyphen, Other };
 
@@ -19,10 +19,10 @@ Read ReadSymbol(std::string_view text) {
     const auto first = static_cast<unsigned char>(text.front());
     if (first >= '0' && first <= '9') return {Symbol::Digit, first - '0', 1};
     if (first == '-') return {Symbol::Hyphen, 0, 1};
-    if (text.size() >= 3 && text.starts_with(kFullWidthPrefix)) {
+    if (text.size() >= 3 && text.starts_with(FullWidthPrefix)) {
         const auto last = static_cast<unsigned char>(text[2]);
-        if (last >= kFullWidthZero && last <= kFullWidthZero + 9) return {Symbol::Digit, last - kFullWidthZero, 3};
-        if (last == kFullWidthHyphen) return {Symbol::Hyphen, 0, 3};
+        if (last >= FullWidthZero && last <= FullWidthZero + 9) return {Symbol::Digit, last - FullWidthZero, 3};
+        if (last == FullWidthHyphen) return {Symbol::Hyphen, 0, 3};
     }
     return {Symbol::Other, 0, 1};
 }

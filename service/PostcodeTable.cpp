@@ -12,11 +12,11 @@ namespace service {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the table file is little-endian");
-static_assert(sizeof(PostcodeTable::Record) == 4 * (2 + PostcodeTable::kTexts));
+static_assert(sizeof(PostcodeTable::Record) == 4 * (2 + PostcodeTable::Texts));
 
-constexpr std::string_view kMagic = "KPC1";
-constexpr std::size_t kHeaderSize = kMagic.size() + 2 * sizeof(std::uint32_t);
-constexpr std::size_t kLengthSize = sizeof(std::uint16_t);
+constexpr std::string_view Magic = "KPC1";
+constexpr std::size_t HeaderSize = Magic.size() + 2 * sizeof(std::uint32_t);
+constexpr std::size_t LengthSize = sizeof(std::uint16_t);
 
 std::string ReadWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
@@ -35,10 +35,10 @@ std::uint32_t ReadU32(std::string_view bytes, std::size_t at) {
 }
 
 bool TextFits(std::string_view blob, std::uint32_t offset) {
-    if (offset > blob.size() || blob.size() - offset < kLengthSize) return false;
+    if (offset > blob.size() || blob.size() - offset < LengthSize) return false;
     std::uint16_t length;
     std::memcpy(&length, blob.data() + offset, sizeof length);
-    return blob.size() - offset - kLengthSize >= length;
+    return blob.size() - offset - LengthSize >= length;
 }
 
 bool Consistent(const std::vector<PostcodeTable::Record>& records, std::string_view blob) {
@@ -64,14 +64,14 @@ struct ByCode {
 PostcodeTable PostcodeTable::Load(const std::filesystem::path& file) {
     const std::string bytes = ReadWhole(file);
     const auto broken = [&] { return std::runtime_error("not a valid postal-code table: " + file.string()); };
-    if (bytes.size() < kHeaderSize || !std::string_view(bytes).starts_with(kMagic)) throw broken();
-    const std::uint64_t count = ReadU32(bytes, kMagic.size());
-    const std::uint64_t blobSize = ReadU32(bytes, kMagic.size() + 4);
-    if (bytes.size() != kHeaderSize + count * sizeof(Record) + blobSize) throw broken();
+    if (bytes.size() < HeaderSize || !std::string_view(bytes).starts_with(Magic)) throw broken();
+    const std::uint64_t count = ReadU32(bytes, Magic.size());
+    const std::uint64_t blobSize = ReadU32(bytes, Magic.size() + 4);
+    if (bytes.size() != HeaderSize + count * sizeof(Record) + blobSize) throw broken();
 
     std::vector<Record> records(count);
-    std::memcpy(records.data(), bytes.data() + kHeaderSize, count * sizeof(Record));
-    std::string blob = bytes.substr(kHeaderSize + count * sizeof(Record));
+    std::memcpy(records.data(), bytes.data() + HeaderSize, count * sizeof(Record));
+    std::string blob = bytes.substr(HeaderSize + count * sizeof(Record));
     if (!Consistent(records, blob)) throw broken();
     return PostcodeTable(std::move(records), std::move(blob));
 }
@@ -82,7 +82,7 @@ PostcodeTable::PostcodeTable(std::vector<Record> records, std::string blob)
 std::string_view PostcodeTable::Text(std::uint32_t offset) const {
     std::uint16_t length;
     std::memcpy(&length, blob_.data() + offset, sizeof length);
-    return std::string_view(blob_).substr(offset + kLengthSize, length);
+    return std::string_view(blob_).substr(offset + LengthSize, length);
 }
 
 std::vector<PostalAddress> PostcodeTable::Find(std::uint32_t code) const {

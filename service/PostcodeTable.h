@@ -37,11 +37,11 @@ public:
 
     std::size_t Size() const noexcept { return records_.size(); }
 
-    static constexpr std::size_t kTexts = 9;
+    static constexpr std::size_t Texts = 9;
     struct Record {
         std::uint32_t code;
         std::uint32_t yid;
-        std::uint32_t texts[kTexts];
+        std::uint32_t texts[Texts];
     };
 
 private:

@@ -7,9 +7,9 @@
 namespace service {
 namespace {
 
-constexpr std::string_view kUsage = "usage: postcode-service [--address ADDR] [--port N] [--data FILE]";
+constexpr std::string_view UsageText = "usage: postcode-service [--address ADDR] [--port N] [--data FILE]";
 
-[[noreturn]] void Usage(std::string_view why) { throw std::invalid_argument(std::string(why) + "\n" + std::string(kUsage)); }
+[[noreturn]] void Usage(std::string_view why) { throw std::invalid_argument(std::string(why) + "\n" + std::string(UsageText)); }
 
 unsigned short ReadPort(std::string_view text) {
     unsigned short port = 0;

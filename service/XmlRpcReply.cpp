@@ -5,7 +5,7 @@
 namespace service {
 namespace {
 
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // The member's value is the texts one after the other.
 void AppendMember(std::string& xml, std::string_view name, std::string_view type,
@@ -49,8 +49,8 @@ void AppendEscaped(std::string& xml, std::string_view text) {
 std::string WriteAddresses(const std::vector<PostalAddress>& addresses) {
     std::string xml;
     // About what one address takes, so that the text grows once or not at all.
-    xml.reserve(kDeclaration.size() + 128 + 1024 * addresses.size());
-    xml += kDeclaration;
+    xml.reserve(Declaration.size() + 128 + 1024 * addresses.size());
+    xml += Declaration;
     xml += "<methodResponse>\n<params>\n<param>\n<value><array><data>\n";
     for (const auto& address : addresses) AppendAddress(xml, address);
     xml += "</data></array></value>\n</param>\n</params>\n</methodResponse>\n";
@@ -58,7 +58,7 @@ std::string WriteAddresses(const std::vector<PostalAddress>& addresses) {
 }
 
 std::string WriteFault(FaultCode code, std::string_view message) {
-    std::string xml(kDeclaration);
+    std::string xml(Declaration);
     xml += "<methodResponse>\n<fault>\n<value><struct>\n";
     AppendMember(xml, "faultCode", "int", {std::to_string(static_cast<int>(code))});
     AppendMember(xml, "faultString", "string", {message});

@@ -189,7 +189,7 @@ TEST(MainWindow, PostalCodeBoxTakesDigitsOnlyWithoutInputMethod)
 TEST(MainWindow, EnterOrSpaceClickTheFocusedButtonButNoButtonIsDefault)
 {
     TempDir dir;
-    dir.Write(kRequestFile, ReadFile(REQUEST_TEMPLATE));
+    dir.Write(RequestFile, ReadFile(REQUEST_TEMPLATE));
     const CurrentDirectory cwd(dir.path());
     const struct {
         const char* name;

@@ -23,7 +23,7 @@ struct RequestWindow : Window {
     explicit RequestWindow(const std::optional<std::string>& request)
     {
         if (request)
-            dir.Write(kRequestFile, *request);
+            dir.Write(RequestFile, *request);
     }
 };
 
@@ -63,7 +63,7 @@ UnicodeString LoadError(const std::filesystem::path& file)
     return u"(loaded)";
 }
 
-const std::string kTemplate = ReadFile(REQUEST_TEMPLATE);
+const std::string Template = ReadFile(REQUEST_TEMPLATE);
 
 }  // namespace
 
@@ -80,9 +80,9 @@ TEST(PrepareRequest, StoresTheTrimmedCodeAndShowsTheSavedXML)
         {u"\u30001010047", "\u30001010047"},
     };
     for (const auto& c : cases) {
-        RequestWindow window(kTemplate);
+        RequestWindow window(Template);
         EXPECT_FALSE(window.Prepare(c.typed)) << c.stored;
-        EXPECT_EQ(OutlineOfFile(window.dir / kRequestFile),
+        EXPECT_EQ(OutlineOfFile(window.dir / RequestFile),
             std::string("methodCall(methodName=fetchAddressByPostcode,params(param(value(string=") + c.stored + "))))");
         EXPECT_EQ(window.form.Memo1->Text(), window.form.XMLDocument1->XML()) << c.stored;
         EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + rtl::FromUtf8(c.stored)), UnicodeString::npos) << c.stored;
@@ -111,35 +111,35 @@ TEST(PrepareRequest, CreatesMissingElementsLastAndLeavesTheRestAlone)
     for (const auto& c : cases) {
         RequestWindow window(std::string(c.request));
         EXPECT_FALSE(window.Prepare(u"1010047")) << c.request;
-        EXPECT_EQ(OutlineOfFile(window.dir / kRequestFile), c.saved);
+        EXPECT_EQ(OutlineOfFile(window.dir / RequestFile), c.saved);
     }
 }
 
 TEST(PrepareRequest, TwiceGivesTheSameFileAndText)
 {
-    RequestWindow window(kTemplate);
+    RequestWindow window(Template);
     ASSERT_FALSE(window.Prepare(u"1010047"));
-    const std::string bytes = window.dir.Read(kRequestFile);
+    const std::string bytes = window.dir.Read(RequestFile);
     const UnicodeString text = window.form.Memo1->Text();
     ASSERT_FALSE(window.Prepare(u"1010047"));
-    EXPECT_EQ(window.dir.Read(kRequestFile), bytes);
+    EXPECT_EQ(window.dir.Read(RequestFile), bytes);
     EXPECT_EQ(window.form.Memo1->Text(), text);
 }
 
 TEST(PrepareRequest, ThroughALinkEditsTheFileItNames)
 {
     RequestWindow window(std::nullopt);
-    window.dir.Write("template.xml", kTemplate);
-    std::filesystem::create_symlink("template.xml", window.dir / kRequestFile);
+    window.dir.Write("template.xml", Template);
+    std::filesystem::create_symlink("template.xml", window.dir / RequestFile);
     EXPECT_FALSE(window.Prepare(u"1010047"));
-    EXPECT_TRUE(std::filesystem::is_symlink(window.dir / kRequestFile));
+    EXPECT_TRUE(std::filesystem::is_symlink(window.dir / RequestFile));
     EXPECT_EQ(OutlineOfFile(window.dir / "template.xml"),
         "methodCall(methodName=fetchAddressByPostcode,params(param(value(string=1010047))))");
 }
 
 TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
 {
-    const auto fullPath = [](const Window& w) { return rtl::FromUtf8((w.dir / kRequestFile).string()); };
+    const auto fullPath = [](const Window& w) { return rtl::FromUtf8((w.dir / RequestFile).string()); };
     const struct {
         const char* name;
         std::optional<std::string> request;
@@ -151,19 +151,19 @@ TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
                 return EDOMParseError(EFOpenError(fullPath(w), SysErrorMessage(ENOENT)).Message(), 0, u"").Message();
             }},
         {"malformed XML", "<methodCall><params>\n</methodCall>", false,
-            [](const Window& w) { return LoadError(w.dir / kRequestFile); }},
+            [](const Window& w) { return LoadError(w.dir / RequestFile); }},
         {"wrong root", "<methodResponse><params/></methodResponse>", false,
             [](const Window&) { return EIntfCastError().Message(); }},
         {"string with child elements",
             "<methodCall><params><param><value><string><b>1</b></string></value></param></params></methodCall>", false,
             [](const Window&) { return EXMLDocError::NotSingleTextNode(u"string").Message(); }},
-        {"unwritable file", kTemplate, true,
+        {"unwritable file", Template, true,
             [&](const Window& w) { return EFCreateError(fullPath(w), SysErrorMessage(EACCES)).Message(); }},
     };
     for (const auto& c : cases) {
         RequestWindow window(c.request);
         if (c.readOnly)
-            std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_read);
+            std::filesystem::permissions(window.dir / RequestFile, std::filesystem::perms::owner_read);
         std::optional<ErrorReport> report;
         {
             const WithoutPermissionOverride asAnyUser;
@@ -176,8 +176,8 @@ TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
         EXPECT_EQ(report->buttons, QMessageBox::Ok) << c.name;
         EXPECT_EQ(window.form.Memo1->Lines->Count(), 0) << c.name;
         if (c.request)
-            EXPECT_EQ(window.dir.Read(kRequestFile), *c.request) << c.name;
+            EXPECT_EQ(window.dir.Read(RequestFile), *c.request) << c.name;
         else
-            EXPECT_FALSE(std::filesystem::exists(window.dir / kRequestFile)) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(window.dir / RequestFile)) << c.name;
     }
 }

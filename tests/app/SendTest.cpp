@@ -31,8 +31,8 @@ struct ServedWindow : Window {
         : server({reply}, 80)
     {
         if (request)
-            dir.Write(kRequestFile, *request);
-        dir.Write(kResponseFile, kOldResponse);
+            dir.Write(RequestFile, *request);
+        dir.Write(ResponseFile, OldResponse);
         form.IdHTTP1->ReadTimeout = std::chrono::milliseconds(500);
         form.Memo1->SetText(u"stale");
         Screen().SetCursor(crHourGlass);
@@ -56,9 +56,9 @@ TEST_P(Send, SavesAndShowsOnlyWhatSucceeds)
 {
     ServedWindow window(GetParam().reply, "<methodCall/>");
     EXPECT_FALSE(window.Send());
-    const std::string expectedFile = GetParam().saved.value_or(std::string(kOldResponse));
-    EXPECT_EQ(window.dir.Read(kResponseFile), expectedFile);
-    EXPECT_EQ(window.form.Memo1->Text(), GetParam().shown ? XmlOf(window.dir / kResponseFile) : u"");
+    const std::string expectedFile = GetParam().saved.value_or(std::string(OldResponse));
+    EXPECT_EQ(window.dir.Read(ResponseFile), expectedFile);
+    EXPECT_EQ(window.form.Memo1->Text(), GetParam().shown ? XmlOf(window.dir / ResponseFile) : u"");
     EXPECT_EQ(Screen().Cursor(), crDefault);
     EXPECT_EQ(window.server.Requests().size(), 1u);
 }
@@ -82,55 +82,55 @@ TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
     ServedWindow window(replies::Ok(replies::Xml), std::nullopt);
     const std::optional<ErrorReport> report = window.Send();
     ASSERT_TRUE(report);
-    const UnicodeString path = ExpandFileName(rtl::FromUtf8(kRequestFile));
+    const UnicodeString path = ExpandFileName(rtl::FromUtf8(RequestFile));
     EXPECT_EQ(vcl::ToUnicodeString(report->text), EFOpenError(path, SysErrorMessage(ENOENT)).Message());
     EXPECT_EQ(report->icon, QMessageBox::Critical);
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_EQ(Screen().Cursor(), crHourGlass);
     EXPECT_TRUE(window.server.Requests().empty());
-    EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+    EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
 }
 
 TEST(SendOverAChangedResponse, SavesTheNewReplyNotTheHeldDocument)
 {
     ServedWindow window(replies::Ok(replies::Xml), "<methodCall/>");
-    window.form.XMLDocument1->LoadFromFile(rtl::FromUtf8(kResponseFile));
+    window.form.XMLDocument1->LoadFromFile(rtl::FromUtf8(ResponseFile));
     window.form.XMLDocument1->DocumentElement()->ChildNodes()->Nodes(u"created");
     ASSERT_TRUE(window.form.XMLDocument1->Modified());
     EXPECT_FALSE(window.Send());
-    EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml);
-    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile));
+    EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
+    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / ResponseFile));
 }
 
 // The document a prepare left changed, when its save failed, is written back before the reply
 // is loaded where its file can be written; where not, its changes are dropped, not the reply.
 TEST(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWhereItCan)
 {
-    const std::string kTemplate = ReadFile(REQUEST_TEMPLATE);
+    const std::string Template = ReadFile(REQUEST_TEMPLATE);
     const struct {
         const char* name;
         bool writableAgain;
     } cases[] = {{"request file still read-only", false}, {"request file writable again", true}};
     for (const auto& c : cases) {
-        ServedWindow window(replies::Ok(replies::Xml), kTemplate);
-        std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_read);
+        ServedWindow window(replies::Ok(replies::Xml), Template);
+        std::filesystem::permissions(window.dir / RequestFile, std::filesystem::perms::owner_read);
         const WithoutPermissionOverride asAnyUser;
         ASSERT_TRUE(window.Prepare(u"1234567")) << c.name;
         ASSERT_TRUE(window.form.XMLDocument1->Modified()) << c.name;
         if (c.writableAgain)
-            std::filesystem::permissions(window.dir / kRequestFile, std::filesystem::perms::owner_write,
+            std::filesystem::permissions(window.dir / RequestFile, std::filesystem::perms::owner_write,
                 std::filesystem::perm_options::add);
 
         EXPECT_FALSE(window.Send()) << c.name;
-        EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml) << c.name;
-        EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / kResponseFile)) << c.name;
-        EXPECT_EQ(window.form.XMLDocument1->FileName(), rtl::FromUtf8(kResponseFile)) << c.name;
+        EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml) << c.name;
+        EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / ResponseFile)) << c.name;
+        EXPECT_EQ(window.form.XMLDocument1->FileName(), rtl::FromUtf8(ResponseFile)) << c.name;
         EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.name;
-        const std::string request = window.dir.Read(kRequestFile);
+        const std::string request = window.dir.Read(RequestFile);
         if (c.writableAgain)
             EXPECT_NE(request.find("<string>1234567</string>"), std::string::npos) << request;
         else
-            EXPECT_EQ(request, kTemplate);
+            EXPECT_EQ(request, Template);
     }
 }
 
@@ -138,9 +138,9 @@ TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)
 {
     ServedWindow window(replies::Ok(replies::Xml), ReadFile(REQUEST_TEMPLATE));
     EXPECT_FALSE(ReportShownBy([&] { window.form.Button1->click(); }));
-    const std::string prepared = window.dir.Read(kRequestFile);
+    const std::string prepared = window.dir.Read(RequestFile);
     EXPECT_FALSE(window.Send());
-    EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml);
+    EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
     ASSERT_EQ(window.server.Requests().size(), 1u);
     const std::string request = window.server.Requests()[0];
     EXPECT_TRUE(request.starts_with("POST /service/xmlrpc/ HTTP/1.0\r\n")) << request;

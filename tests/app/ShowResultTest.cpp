@@ -39,9 +39,9 @@ struct ShowCase {
     std::optional<QString> error;  // the default error report's text
 };
 
-const QString kNullToInteger = QStringLiteral("Null型から Integer 型へのバリアント型変換はできません");
+const QString NullToInteger = QStringLiteral("Null型から Integer 型へのバリアント型変換はできません");
 
-const ShowCase kCases[] = {
+const ShowCase Cases[] = {
     {"yid first, then text members in document order",
         Reply(Yid("<int>7</int>") + Text("zipcode", "1010047") + Text("address", "東京都千代田区神田淡路町")),
         {u"yid" + UnicodeString(15, u' ') + u"  7", Line(u"zipcode", 11, u"1010047"),
@@ -78,8 +78,8 @@ const ShowCase kCases[] = {
         {Line(u"first", 13, u"1")}, std::nullopt},
     {"yid without an int stops the listing before it",
         Reply(Text("zipcode", "1010047") + Yid("<string>7</string>") + Text("after", "x")),
-        {Line(u"zipcode", 11, u"1010047")}, kNullToInteger},
-    {"yid with an empty int", Reply(Yid("<int></int>")), {}, kNullToInteger},
+        {Line(u"zipcode", 11, u"1010047")}, NullToInteger},
+    {"yid with an empty int", Reply(Yid("<int></int>")), {}, NullToInteger},
     {"yid with a non-numeric int", Reply(Text("zipcode", "1010047") + Yid("<int>7a</int>")),
         {Line(u"zipcode", 11, u"1010047")},
         QStringLiteral("UnicodeString型から Integer 型へのバリアント型変換はできません")},
@@ -104,11 +104,11 @@ std::optional<QString> PressShowResult(TForm1& form)
 
 TEST(ShowResult, ListsTheReplyAndLeavesTheResponseFileAsSent)
 {
-    for (const auto& c : kCases) {
+    for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const CurrentDirectory inDir(dir.path());
-        dir.Write(kResponseFile, c.reply);
+        dir.Write(ResponseFile, c.reply);
         {
             TForm1 form;
             form.show();
@@ -119,10 +119,10 @@ TEST(ShowResult, ListsTheReplyAndLeavesTheResponseFileAsSent)
                 SCOPED_TRACE(press);
                 EXPECT_EQ(PressShowResult(form), c.error);
                 EXPECT_EQ(MemoLines(*form.Memo1), c.lines);
-                EXPECT_EQ(dir.Read(kResponseFile), c.reply);
+                EXPECT_EQ(dir.Read(ResponseFile), c.reply);
             }
         }
-        EXPECT_EQ(dir.Read(kResponseFile), c.reply) << "after the window was destroyed";
+        EXPECT_EQ(dir.Read(ResponseFile), c.reply) << "after the window was destroyed";
     }
 }
 
@@ -134,7 +134,7 @@ TEST(ShowResult, MissingResponseFileIsReportedWithAnEmptyListing)
     form.show();
     const auto error = PressShowResult(form);
     ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->contains(QString::fromStdString((dir / kResponseFile).string()))) << error->toStdString();
+    EXPECT_TRUE(error->contains(QString::fromStdString((dir / ResponseFile).string()))) << error->toStdString();
     EXPECT_EQ(MemoLines(*form.Memo1), std::vector<UnicodeString>{});
 }
 

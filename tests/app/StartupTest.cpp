@@ -24,7 +24,7 @@ extern char** environ;
 
 namespace {
 
-const char* const kCaption = "Kestavo専用 〒から住所検索\u3000XML-RPC";
+const char* const Caption = "Kestavo専用 〒から住所検索\u3000XML-RPC";
 
 // A child process, killed and reaped if it is still running when the scope ends.
 class Child {
@@ -171,7 +171,7 @@ Window WaitForShownWindow(Display* display, Child& program)
     Window window = None;
     while (window == None && !program.Poll() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        window = FindShownWindow(display, kCaption);
+        window = FindShownWindow(display, Caption);
     }
     return window;
 }
@@ -218,7 +218,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         SCOPED_TRACE(options.empty() ? "no options" : "toolkit options");
         TempDir dir;
         const std::string request = ReadFile(REQUEST_TEMPLATE);
-        dir.Write(kRequestFile, request);
+        dir.Write(RequestFile, request);
         const CurrentDirectory cwd(dir.path());
         std::vector<std::string> argv{LOOKUP_PROGRAM};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -252,7 +252,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         EXPECT_EQ(WEXITSTATUS(status), 0);
 
         // Closing before any command has run writes no file.
-        EXPECT_EQ(dir.Read(kRequestFile), request);
+        EXPECT_EQ(dir.Read(RequestFile), request);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     }
 }

@@ -22,7 +22,7 @@
 // leaves the file as it was.
 namespace {
 
-constexpr const char* kSecret = "TOPSECRET";
+constexpr const char* Secret = "TOPSECRET";
 
 std::string Reply(const std::string& prolog, const std::string& text)
 {
@@ -82,12 +82,12 @@ struct FileCase {
 
 // The window, its directory also holding a file no document may read.
 struct GuardedWindow : Window {
-    GuardedWindow() { dir.Write("secret.txt", kSecret); }
+    GuardedWindow() { dir.Write("secret.txt", Secret); }
 
     std::optional<ErrorReport> Run(Command command) { return Press(command == Command::Prepare ? *form.Button1 : *form.Button3); }
 };
 
-const char* FileOf(Command command) { return command == Command::Prepare ? kRequestFile : kResponseFile; }
+const char* FileOf(Command command) { return command == Command::Prepare ? RequestFile : ResponseFile; }
 
 class HostileFile : public testing::TestWithParam<FileCase> {};
 
@@ -105,13 +105,13 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
     EXPECT_EQ(report.has_value(), row.reported) << (report ? rtl::ToUtf8(vcl::ToUnicodeString(report->text)) : "");
     const UnicodeString memo = window.form.Memo1->Text();
     EXPECT_EQ(memo, row.memo);
-    EXPECT_EQ(rtl::ToUtf8(memo).find(kSecret), std::string::npos);
+    EXPECT_EQ(rtl::ToUtf8(memo).find(Secret), std::string::npos);
 
     // Whatever the component still holds is written back, if at all, when it is closed.
     window.form.XMLDocument1->SetActive(false);
     if (row.bytes) {
         const std::string after = window.dir.Read(file);
-        EXPECT_EQ(after.find(kSecret), std::string::npos);
+        EXPECT_EQ(after.find(Secret), std::string::npos);
         if (row.reported) {
             EXPECT_EQ(after, *row.bytes);
         }
@@ -125,26 +125,26 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
     EXPECT_NE(window.form.Memo1->Text(), u"");
 }
 
-const std::string kExternal = "<!DOCTYPE methodResponse [<!ENTITY x SYSTEM \"secret.txt\">]>";
-const std::string kExternalCall = "<!DOCTYPE methodCall [<!ENTITY x SYSTEM \"secret.txt\">]>";
-const std::string kUtf16Reply = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(Reply("", "内神田")));
-const auto [kBlowUpDtd, kBlowUpText] = QuadraticBlowUp();
+const std::string External = "<!DOCTYPE methodResponse [<!ENTITY x SYSTEM \"secret.txt\">]>";
+const std::string ExternalCall = "<!DOCTYPE methodCall [<!ENTITY x SYSTEM \"secret.txt\">]>";
+const std::string Utf16Reply = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(Reply("", "内神田")));
+const auto [BlowUpDtd, BlowUpText] = QuadraticBlowUp();
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileFile,
     testing::Values(
-        FileCase{"ExternalEntityInReplyStaysUnread", Command::ShowResult, Reply(kExternal, "&x;"), true, u""},
-        FileCase{"ExternalEntityInTemplateStaysUnread", Command::Prepare, Template(kExternalCall, "&x;"), false,
+        FileCase{"ExternalEntityInReplyStaysUnread", Command::ShowResult, Reply(External, "&x;"), true, u""},
+        FileCase{"ExternalEntityInTemplateStaysUnread", Command::Prepare, Template(ExternalCall, "&x;"), false,
                  u"<?xml version=\"1.0\"?>\r\n<!DOCTYPE methodCall [\r\n<!ENTITY x SYSTEM \"secret.txt\">\r\n]>\r\n<methodCall><methodName>&x;</methodName>"
                  u"<params><param><value><string>1010047</string></value></param></params></methodCall>\r\n"},
         FileCase{"BillionLaughsRefused", Command::ShowResult, Reply(EntityBombDoctype("methodResponse"), "&l9;"), true, u""},
-        FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult, Reply(kBlowUpDtd, kBlowUpText), true, u""},
+        FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult, Reply(BlowUpDtd, BlowUpText), true, u""},
         FileCase{"MillionDeepRefused", Command::ShowResult, DeeplyNested(), true, u""},
         FileCase{"MillionDeepTemplateRefused", Command::Prepare, DeeplyNested(), true, u""},
         FileCase{"InvalidUtf8Refused", Command::ShowResult, Reply("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\x28\xFF"), true, u""},
         FileCase{"InvalidShiftJisRefused", Command::ShowResult,
                  Reply("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "\x81\x20\xA0\xFD"), true, u""},
-        FileCase{"Utf16WithoutByteOrderMarkListed", Command::ShowResult, kUtf16Reply, false,
+        FileCase{"Utf16WithoutByteOrderMarkListed", Command::ShowResult, Utf16Reply, false,
                  u"town" + UnicodeString(14, u' ') + u"  内神田\r\n"},
         FileCase{"ReplyFileIsADirectory", Command::ShowResult, std::nullopt, true, u""},
         FileCase{"TemplateFileIsADirectory", Command::Prepare, std::nullopt, true, u""}),

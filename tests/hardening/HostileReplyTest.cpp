@@ -41,8 +41,8 @@ using test_support::PrintTo;
 struct ServedWindow : Window {
     ServedWindow()
     {
-        dir.Write(kRequestFile, "<methodCall/>");
-        dir.Write(kResponseFile, kOldResponse);
+        dir.Write(RequestFile, "<methodCall/>");
+        dir.Write(ResponseFile, OldResponse);
         form.IdHTTP1->ConnectTimeout = 2s;
         form.IdHTTP1->ReadTimeout = 300ms;
         form.IdHTTP1->ExchangeTimeout = 2s;
@@ -59,7 +59,7 @@ struct ServedWindow : Window {
     void ExpectTheNextSendWorks()
     {
         EXPECT_FALSE(SendTo(replies::Ok(replies::Xml)));
-        EXPECT_EQ(dir.Read(kResponseFile), replies::Xml);
+        EXPECT_EQ(dir.Read(ResponseFile), replies::Xml);
         EXPECT_NE(form.Memo1->Text(), u"");
     }
 };
@@ -95,7 +95,7 @@ TEST_P(HostileReply, FailsSilentlyAndLeavesTheResponseFile)
     ServedWindow window;
     EXPECT_FALSE(window.SendTo(GetParam().reply));
     EXPECT_EQ(window.form.Memo1->Text(), u"");
-    EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+    EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
     window.ExpectTheNextSendWorks();
 }
 
@@ -132,7 +132,7 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
     ServedWindow window;
     window.form.IdHTTP1->ExchangeTimeout = 60s;
     EXPECT_FALSE(window.SendTo(replies::Ok(body)));
-    EXPECT_TRUE(window.dir.Read(kResponseFile) == body);
+    EXPECT_TRUE(window.dir.Read(ResponseFile) == body);
     // A line that long is more than the text area shows, so nothing is.
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     // The test's four copies of the reply, then the client's buffer, the document and its
@@ -144,12 +144,12 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
 TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
 {
     ServedWindow window;
-    std::filesystem::remove(window.dir / kResponseFile);
-    std::filesystem::create_directory(window.dir / kResponseFile);
+    std::filesystem::remove(window.dir / ResponseFile);
+    std::filesystem::create_directory(window.dir / ResponseFile);
     EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
     EXPECT_EQ(window.form.Memo1->Text(), u"");
-    EXPECT_TRUE(std::filesystem::is_directory(window.dir / kResponseFile));
-    std::filesystem::remove(window.dir / kResponseFile);
+    EXPECT_TRUE(std::filesystem::is_directory(window.dir / ResponseFile));
+    std::filesystem::remove(window.dir / ResponseFile);
     window.ExpectTheNextSendWorks();
 }
 
@@ -194,11 +194,11 @@ TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
     ServedWindow window;
     std::optional<ErrorReport> report;
     {
-        const RemoveWhenWritten remover(window.dir / kResponseFile);
+        const RemoveWhenWritten remover(window.dir / ResponseFile);
         report = window.SendTo(replies::Ok(replies::Xml));
     }
     EXPECT_FALSE(report);
-    EXPECT_FALSE(std::filesystem::exists(window.dir / kResponseFile));
+    EXPECT_FALSE(std::filesystem::exists(window.dir / ResponseFile));
     // Either the load came first and the reply is shown, or the file had gone and nothing is.
     window.dir.Write("expected.xml", replies::Xml);
     const UnicodeString memo = window.form.Memo1->Text();
@@ -219,16 +219,16 @@ class UnreadableRequest : public testing::TestWithParam<UnreadableFile> {};
 TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
 {
     ServedWindow window;
-    std::filesystem::remove(window.dir / kRequestFile);
-    GetParam().make(window.dir / kRequestFile);
+    std::filesystem::remove(window.dir / RequestFile);
+    GetParam().make(window.dir / RequestFile);
     const ScriptedServer server({replies::Ok(replies::Xml)}, 80);
     const std::optional<ErrorReport> report = window.Send();
     ASSERT_TRUE(report);
     EXPECT_EQ(vcl::ToUnicodeString(report->text),
-        EFOpenError(rtl::FromUtf8((window.dir / kRequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
+        EFOpenError(rtl::FromUtf8((window.dir / RequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
-    EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+    EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableRequest, testing::ValuesIn(UnreadableFiles()),
@@ -249,7 +249,7 @@ class ResponseFileInPlace : public testing::TestWithParam<ResponseFileCase> {};
 TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
 {
     ServedWindow window;
-    const std::filesystem::path file = window.dir / kResponseFile;
+    const std::filesystem::path file = window.dir / ResponseFile;
     std::filesystem::remove(file);
     window.dir.Write("elsewhere.xml", "<elsewhere/>");
     GetParam().make(window.dir);
@@ -265,12 +265,12 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
     EXPECT_EQ(window.dir.Read("elsewhere.xml"), "<elsewhere/>");
     if (GetParam().replaced) {
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::regular);
-        EXPECT_EQ(window.dir.Read(kResponseFile), replies::Xml);
+        EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
         EXPECT_EQ(window.form.Memo1->Text(), XmlOf(file));
     } else {
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
         if (type == std::filesystem::file_type::regular) {
-            EXPECT_EQ(window.dir.Read(kResponseFile), kOldResponse);
+            EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
         }
         EXPECT_EQ(window.form.Memo1->Text(), u"");
     }
@@ -283,28 +283,28 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ResponseFileInPlace,
     testing::Values(
         ResponseFileCase{"LinkToAFileElsewhere",
-            [](const TempDir& d) { std::filesystem::create_symlink("elsewhere.xml", d / kResponseFile); },
+            [](const TempDir& d) { std::filesystem::create_symlink("elsewhere.xml", d / ResponseFile); },
             true},
         ResponseFileCase{"LinkToAReadOnlyFile",
             [](const TempDir& d) {
                 std::filesystem::permissions(d / "elsewhere.xml", std::filesystem::perms::owner_read);
-                std::filesystem::create_symlink("elsewhere.xml", d / kResponseFile);
+                std::filesystem::create_symlink("elsewhere.xml", d / ResponseFile);
             },
             true},
         ResponseFileCase{"LinkToDevZero",
-            [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d / kResponseFile); },
+            [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d / ResponseFile); },
             true},
         ResponseFileCase{"ReadOnlyFile",
             [](const TempDir& d) {
-                d.Write(kResponseFile, kOldResponse);
-                std::filesystem::permissions(d / kResponseFile, std::filesystem::perms::owner_read);
+                d.Write(ResponseFile, OldResponse);
+                std::filesystem::permissions(d / ResponseFile, std::filesystem::perms::owner_read);
             },
             false},
         ResponseFileCase{"Fifo",
-            [](const TempDir& d) { MakeFifo(d / kResponseFile); },
+            [](const TempDir& d) { MakeFifo(d / ResponseFile); },
             false},
         ResponseFileCase{"Socket",
-            [](const TempDir& d) { MakeSocket(d / kResponseFile); },
+            [](const TempDir& d) { MakeSocket(d / ResponseFile); },
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -333,18 +333,18 @@ TEST(DiskFull, WhileTheReplyIsSavedTheResponseFileKeepsTheWholeEarlierReply)
     ServedWindow window;
     const SmallDisk disk(window.dir / "disk");
     const CurrentDirectory onDisk(disk.path());
-    WriteFile(kRequestFile, "<methodCall/>");
-    WriteFile(kResponseFile, kOldResponse);
+    WriteFile(RequestFile, "<methodCall/>");
+    WriteFile(ResponseFile, OldResponse);
     const std::string tooLarge = "<methodResponse>" + std::string(256 * 1024, 'x') + "</methodResponse>";
 
     EXPECT_FALSE(window.SendTo(replies::Ok(tooLarge)));
     EXPECT_EQ(window.form.Memo1->Text(), u"");
-    EXPECT_EQ(ReadFile(kResponseFile), kOldResponse);
+    EXPECT_EQ(ReadFile(ResponseFile), OldResponse);
     EXPECT_EQ(EntriesIn(disk.path()), 2u);
 
     EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
-    EXPECT_EQ(ReadFile(kResponseFile), replies::Xml);
-    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(disk.path() / kResponseFile));
+    EXPECT_EQ(ReadFile(ResponseFile), replies::Xml);
+    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(disk.path() / ResponseFile));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Struct Office(Struct address, const char* office) {
 
 Struct FaultOf(int code, const std::string& text) { return {{"faultCode", "int", std::to_string(code)}, {"faultString", "string", text}}; }
 
-const Struct kUchikanda = Address("101004701", "1010047", "東京都", "千代田区", "内神田", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ｳﾁｶﾝﾀﾞ");
+const Struct Uchikanda = Address("101004701", "1010047", "東京都", "千代田区", "内神田", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ｳﾁｶﾝﾀﾞ");
 
 class HttpServiceTest : public testing::Test {
 protected:
@@ -75,9 +75,9 @@ struct LookupCase {
 
 TEST_F(HttpServiceTest, AnswersEveryAddressOfACode) {
     const std::vector<LookupCase> cases = {
-        {"OneTown", "1010047", {kUchikanda}},
-        {"Hyphen", "101-0047", {kUchikanda}},
-        {"FullWidth", "１０１－００４７", {kUchikanda}},
+        {"OneTown", "1010047", {Uchikanda}},
+        {"Hyphen", "101-0047", {Uchikanda}},
+        {"FullWidth", "１０１－００４７", {Uchikanda}},
         {"SeveralTowns", "4520961",
          {Address("452096101", "4520961", "愛知県", "清須市", "春日明河原", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｱｹｶﾞﾜﾗ"),
           Address("452096102", "4520961", "愛知県", "清須市", "春日一番割", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾊﾞﾝﾜﾘ"),
@@ -121,7 +121,7 @@ TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
         SCOPED_TRACE(head);
         ServiceConnection connection(server_.Port());
         connection.Send(head + "\r\n\r\n" + body);
-        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
         EXPECT_TRUE(connection.ClosedByServer());
     }
 }
@@ -133,7 +133,7 @@ TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody) {
                     std::to_string(body.size()) + "\r\n\r\n");
     EXPECT_EQ(connection.Read().result(), http::status::continue_);
     connection.Send(body);
-    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
 }
 
 TEST_F(HttpServiceTest, SendsNoInterimReplyToAnHttp10Client) {
@@ -143,7 +143,7 @@ TEST_F(HttpServiceTest, SendsNoInterimReplyToAnHttp10Client) {
                     "\r\n\r\n" + body);
     const auto reply = connection.Read();
     EXPECT_EQ(reply.result(), http::status::ok);
-    EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+    EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
 }
 
 TEST_F(HttpServiceTest, AnswersHeadWithoutABody) {
@@ -157,7 +157,7 @@ TEST_F(HttpServiceTest, AnswersHeadWithoutABody) {
         EXPECT_NE(head[http::field::content_length], "0");
         // Had the body been sent, it would now be read as the reply to this request.
         connection.Send(ClientRequest(body));
-        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm) {
             Exchange("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
         EXPECT_EQ(reply.result(), status);
         if (status == http::status::ok) {
-            EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{kUchikanda});
+            EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
         }
     }
 }
@@ -259,7 +259,7 @@ TEST_F(HttpServiceTest, FaultsABadCall) {
 TEST_F(HttpServiceTest, UntypedValueIsAString) {
     EXPECT_EQ(ReadArrayOfStructs(Answer("<methodCall><methodName>fetchAddressByPostcode</methodName><params><param>"
                                         "<value>101-0047</value></param></params></methodCall>")),
-              std::vector<Struct>{kUchikanda});
+              std::vector<Struct>{Uchikanda});
 }
 
 // What looks like markup inside a comment, a CDATA section or the declaration is no element.
@@ -267,7 +267,7 @@ TEST_F(HttpServiceTest, AnswersACallWhoseOtherMarkupLooksLikeElements) {
     const std::string call = "<?xml version='1.0' encoding=\"UTF-8\" ?>\n<!-- <methodCall a=\"1\"> -->"
                              "<methodCall ><methodName>fetchAddressByPostcode</methodName\n><params><param><value><string>"
                              "<![CDATA[1010047]]><!--<x y='z'/>--></string></value></param></params></methodCall>";
-    EXPECT_EQ(ReadArrayOfStructs(Answer(call)), std::vector<Struct>{kUchikanda});
+    EXPECT_EQ(ReadArrayOfStructs(Answer(call)), std::vector<Struct>{Uchikanda});
 }
 
 // The parser keeps the element names it has seen; thousands of made-up ones, a few per call, must
@@ -276,16 +276,16 @@ TEST_F(HttpServiceTest, KeepsAnsweringAfterCallsFullOfMadeUpNames) {
     const std::string call = LookupCall("1010047");
     const auto crowded = [&](int first) {
         std::string names;
-        for (int i = first; i < first + static_cast<int>(service::kUnknownElementLimit); ++i) names += "<n" + std::to_string(i) + "/>";
+        for (int i = first; i < first + static_cast<int>(service::UnknownElementLimit); ++i) names += "<n" + std::to_string(i) + "/>";
         return call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
     };
     ServiceConnection connection(server_.Port());
-    for (int first = 0; first < 5000; first += static_cast<int>(service::kUnknownElementLimit)) {
+    for (int first = 0; first < 5000; first += static_cast<int>(service::UnknownElementLimit)) {
         connection.Send(ClientRequest(crowded(first)));
-        ASSERT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda}) << first;
+        ASSERT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda}) << first;
     }
     connection.Send(ClientRequest(call));
-    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{kUchikanda});
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
 }
 
 struct StatusCase {
@@ -311,7 +311,7 @@ TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint) {
          http::status::payload_too_large},
         {"NotHttp", "HELLO\r\n\r\n", http::status::bad_request},
         {"BadContentLength", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: x\r\n\r\n", http::status::bad_request},
-        {"HeadTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::kHeaderLimit, 'x') + "\r\n\r\n",
+        {"HeadTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::HeaderLimit, 'x') + "\r\n\r\n",
          http::status::request_header_fields_too_large},
     };
     for (const auto& c : cases) {

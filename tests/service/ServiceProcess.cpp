@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kPoll{10};
+constexpr std::chrono::milliseconds Poll{10};
 
 cpu_set_t FirstProcessors(std::size_t count) {
     cpu_set_t usable;
@@ -71,22 +71,22 @@ ServiceProcess::~ServiceProcess() {
 }
 
 std::optional<unsigned short> ServiceProcess::WaitForPort() {
-    constexpr std::string_view kListening = " listening on 127.0.0.1:";
-    for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10); waited += kPoll) {
+    constexpr std::string_view Listening = " listening on 127.0.0.1:";
+    for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10); waited += Poll) {
         const std::string log = Log();
-        if (const auto at = log.find(kListening); at != std::string::npos && log.find('\n', at) != std::string::npos)
-            return static_cast<unsigned short>(std::stoul(log.substr(at + kListening.size())));
-        if (WaitForExit(kPoll)) return std::nullopt;
+        if (const auto at = log.find(Listening); at != std::string::npos && log.find('\n', at) != std::string::npos)
+            return static_cast<unsigned short>(std::stoul(log.substr(at + Listening.size())));
+        if (WaitForExit(Poll)) return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<int> ServiceProcess::WaitForExit(std::chrono::milliseconds bound) {
-    for (auto waited = std::chrono::milliseconds(0); !status_; waited += kPoll) {
+    for (auto waited = std::chrono::milliseconds(0); !status_; waited += Poll) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         else if (waited >= bound) break;
-        else std::this_thread::sleep_for(kPoll);
+        else std::this_thread::sleep_for(Poll);
     }
     return status_;
 }

@@ -16,7 +16,7 @@ namespace {
 using service::HttpServer;
 using namespace std::chrono_literals;
 
-const ServiceProcess::Limits kRoomy{1024, 2};
+const ServiceProcess::Limits Roomy{1024, 2};
 
 std::vector<std::string> LinesWith(const std::string& log, std::string_view part) {
     std::vector<std::string> lines;
@@ -45,7 +45,7 @@ private:
 };
 
 TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines) {
-    ServiceProcess service(kRoomy);
+    ServiceProcess service(Roomy);
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
     for (int i = 0; i < 20; ++i) {
@@ -68,7 +68,7 @@ TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines) {
 
 TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops) {
     const std::size_t loops = std::min<std::size_t>(2, ServiceProcess::UsableProcessors());
-    const rlim_t limit = loops * HttpServer::kDescriptorsPerLoop + HttpServer::kSpareDescriptors - 1;
+    const rlim_t limit = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors - 1;
     ServiceProcess service({limit, loops});
     EXPECT_EQ(service.WaitForExit(10s), 1);
     EXPECT_EQ(LinesWith(service.Log(), "<3>postcode-service: the open-file limit of " + std::to_string(limit) + " cannot hold " +
