@@ -1,4 +1,5 @@
 #include "CookieHeader.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct HeaderCase {
     std::vector<Expected> cookies;
 };
 
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class SetCookieLine : public testing::TestWithParam<HeaderCase> {};
 
@@ -98,8 +99,6 @@ struct DateCase {
     std::string text;
     std::optional<system_clock::time_point> when;
 };
-
-void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
 
 class CookieDate : public testing::TestWithParam<DateCase> {};
 

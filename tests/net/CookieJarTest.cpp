@@ -1,4 +1,5 @@
 #include "CookieJar.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ struct JarCase {
     std::chrono::seconds later = 0s;  // how long after the settings the request goes out
 };
 
-void PrintTo(const JarCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class Jar : public testing::TestWithParam<JarCase> {};
 

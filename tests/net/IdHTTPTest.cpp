@@ -7,6 +7,7 @@
 #include "HttpError.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
+#include "NamedRow.h"
 
 using namespace std::chrono_literals;
 
@@ -50,7 +51,7 @@ struct RequestCase {
     std::string file;
 };
 
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class RequestBytes : public testing::TestWithParam<RequestCase> {};
 
@@ -77,8 +78,6 @@ struct ReplyCase {
     std::string body;  // what the response buffer receives after what it held
     std::chrono::milliseconds exchange = 20s;
 };
-
-void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class Replies : public testing::TestWithParam<ReplyCase> {};
 
@@ -153,8 +152,6 @@ struct CookieCase {
     std::string secondPath;
     std::string cookieLines;  // expected in the second request's head, after "User-Agent"
 };
-
-void PrintTo(const CookieCase& c, std::ostream* os) { *os << c.name; }
 
 class Cookies : public testing::TestWithParam<CookieCase> {};
 

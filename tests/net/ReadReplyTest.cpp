@@ -8,6 +8,7 @@
 
 #include "HttpError.h"
 #include "ScriptedReplies.h"
+#include "NamedRow.h"
 
 // What a reply's bytes make of a send, read from memory: whether it succeeds, and what the
 // response buffer gets. Every row is read in pieces of several sizes, since how the bytes
@@ -68,7 +69,7 @@ struct ReplyBytesCase {
     std::string body;  // what the response buffer gets after what it held
 };
 
-void PrintTo(const ReplyBytesCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class ReplyBytes : public testing::TestWithParam<ReplyBytesCase> {};
 

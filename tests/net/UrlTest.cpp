@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "HttpError.h"
+#include "NamedRow.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct UrlCase {
     std::string target;
 };
 
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
+using test_support::PrintTo;
 
 class Url : public testing::TestWithParam<UrlCase> {};
 

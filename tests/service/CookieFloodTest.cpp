@@ -5,6 +5,7 @@
 #include "PostcodeTable.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ struct FloodCase {
     std::string setCookieLines;  // what one reply of another server on the same host sets
 };
 
-void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
+using test_support::PrintTo;
 
 class CookieFlood : public testing::TestWithParam<FloodCase> {};
 

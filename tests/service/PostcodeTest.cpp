@@ -1,4 +1,5 @@
 #include "Postcode.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ struct Case {
     std::optional<std::uint32_t> code;
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+using test_support::PrintTo;
 
 class PostcodeTest : public testing::TestWithParam<Case> {};
 

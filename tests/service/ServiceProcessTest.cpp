@@ -2,6 +2,7 @@
 
 #include "HttpServer.h"
 #include "ServiceClient.h"
+#include "NamedRow.h"
 
 #include <boost/asio/connect.hpp>
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ struct ExhaustionCase {
     std::size_t idle;
 };
 
-void PrintTo(const ExhaustionCase& c, std::ostream* out) { *out << c.name; }
+using test_support::PrintTo;
 
 class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
 

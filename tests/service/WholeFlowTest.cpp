@@ -2,6 +2,7 @@
 #include "PostcodeTable.h"
 
 #include "TempDir.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct FlowCase {
     std::vector<std::string> lines;
 };
 
-void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.name; }
+using test_support::PrintTo;
 
 class WholeFlowTest : public testing::TestWithParam<FlowCase> {};
 
