@@ -11,8 +11,7 @@ namespace bindings {
 inline IXMLNodePtr Child(TXMLNode& node, const UnicodeString& name) { return node.ChildNodes()->Nodes(name); }
 
 // Holds because the parent registered the name with the class behind I.
-template <class I>
-std::shared_ptr<I> TypedChild(TXMLNode& node, const UnicodeString& name)
+template <class I> std::shared_ptr<I> TypedChild(TXMLNode& node, const UnicodeString& name)
 {
     return xmlnode::InterfaceCast<I>(Child(node, name));
 }

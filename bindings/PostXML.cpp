@@ -16,10 +16,7 @@ void TXMLMethodResponseType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLParamsTypePtr TXMLMethodResponseType::GetParams()
-{
-    return TypedChild<IXMLParamsType>(*this, u"params");
-}
+IXMLParamsTypePtr TXMLMethodResponseType::GetParams() { return TypedChild<IXMLParamsType>(*this, u"params"); }
 
 void TXMLParamsType::AfterConstruction()
 {
@@ -27,10 +24,7 @@ void TXMLParamsType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLParamTypePtr TXMLParamsType::GetParam()
-{
-    return TypedChild<IXMLParamType>(*this, u"param");
-}
+IXMLParamTypePtr TXMLParamsType::GetParam() { return TypedChild<IXMLParamType>(*this, u"param"); }
 
 void TXMLParamType::AfterConstruction()
 {
@@ -38,10 +32,7 @@ void TXMLParamType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLValueTypePtr TXMLParamType::GetValue()
-{
-    return TypedChild<IXMLValueType>(*this, u"value");
-}
+IXMLValueTypePtr TXMLParamType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
 
 void TXMLValueType::AfterConstruction()
 {
@@ -50,35 +41,17 @@ void TXMLValueType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-UnicodeString TXMLValueType::GetString()
-{
-    return Child(*this, u"string")->Text();
-}
+UnicodeString TXMLValueType::GetString() { return Child(*this, u"string")->Text(); }
 
-int TXMLValueType::GetInt()
-{
-    return VarToInt(Child(*this, u"int")->GetNodeValue());
-}
+int TXMLValueType::GetInt() { return VarToInt(Child(*this, u"int")->GetNodeValue()); }
 
-IXMLStructTypePtr TXMLValueType::GetStruct()
-{
-    return TypedChild<IXMLStructType>(*this, u"struct");
-}
+IXMLStructTypePtr TXMLValueType::GetStruct() { return TypedChild<IXMLStructType>(*this, u"struct"); }
 
-IXMLArrayTypePtr TXMLValueType::GetArray()
-{
-    return TypedChild<IXMLArrayType>(*this, u"array");
-}
+IXMLArrayTypePtr TXMLValueType::GetArray() { return TypedChild<IXMLArrayType>(*this, u"array"); }
 
-void TXMLValueType::SetString(const UnicodeString& value)
-{
-    Child(*this, u"string")->SetNodeValue(value);
-}
+void TXMLValueType::SetString(const UnicodeString& value) { Child(*this, u"string")->SetNodeValue(value); }
 
-void TXMLValueType::SetInt(int value)
-{
-    Child(*this, u"int")->SetNodeValue(value);
-}
+void TXMLValueType::SetInt(int value) { Child(*this, u"int")->SetNodeValue(value); }
 
 void TXMLStructType::AfterConstruction()
 {
@@ -88,20 +61,11 @@ void TXMLStructType::AfterConstruction()
     TXMLNodeCollection::AfterConstruction();
 }
 
-IXMLMemberTypePtr TXMLStructType::GetMember(int index)
-{
-    return InterfaceCast<IXMLMemberType>(List()->Get(index));
-}
+IXMLMemberTypePtr TXMLStructType::GetMember(int index) { return InterfaceCast<IXMLMemberType>(List()->Get(index)); }
 
-IXMLMemberTypePtr TXMLStructType::AddMember()
-{
-    return InterfaceCast<IXMLMemberType>(AddItem(-1));
-}
+IXMLMemberTypePtr TXMLStructType::AddMember() { return InterfaceCast<IXMLMemberType>(AddItem(-1)); }
 
-IXMLMemberTypePtr TXMLStructType::InsertMember(int index)
-{
-    return InterfaceCast<IXMLMemberType>(AddItem(index));
-}
+IXMLMemberTypePtr TXMLStructType::InsertMember(int index) { return InterfaceCast<IXMLMemberType>(AddItem(index)); }
 
 void TXMLMemberType::AfterConstruction()
 {
@@ -109,20 +73,11 @@ void TXMLMemberType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-UnicodeString TXMLMemberType::GetName()
-{
-    return Child(*this, u"name")->Text();
-}
+UnicodeString TXMLMemberType::GetName() { return Child(*this, u"name")->Text(); }
 
-IXMLValueTypePtr TXMLMemberType::GetValue()
-{
-    return TypedChild<IXMLValueType>(*this, u"value");
-}
+IXMLValueTypePtr TXMLMemberType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
 
-void TXMLMemberType::SetName(const UnicodeString& value)
-{
-    Child(*this, u"name")->SetNodeValue(value);
-}
+void TXMLMemberType::SetName(const UnicodeString& value) { Child(*this, u"name")->SetNodeValue(value); }
 
 void TXMLArrayType::AfterConstruction()
 {
@@ -130,10 +85,7 @@ void TXMLArrayType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLDataTypePtr TXMLArrayType::GetData()
-{
-    return TypedChild<IXMLDataType>(*this, u"data");
-}
+IXMLDataTypePtr TXMLArrayType::GetData() { return TypedChild<IXMLDataType>(*this, u"data"); }
 
 void TXMLDataType::AfterConstruction()
 {
@@ -141,10 +93,7 @@ void TXMLDataType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLValueTypePtr TXMLDataType::GetValue()
-{
-    return TypedChild<IXMLValueType>(*this, u"value");
-}
+IXMLValueTypePtr TXMLDataType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
 
 IXMLMethodResponseTypePtr GetMethodResponse(IXMLDocument& document)
 {

@@ -19,10 +19,7 @@ UnicodeString TXMLMethodCallType::GetMethodName() { return Child(*this, u"method
 
 IXMLParamsTypePtr TXMLMethodCallType::GetParams() { return TypedChild<IXMLParamsType>(*this, u"params"); }
 
-void TXMLMethodCallType::SetMethodName(const UnicodeString& value)
-{
-    Child(*this, u"methodName")->SetNodeValue(value);
-}
+void TXMLMethodCallType::SetMethodName(const UnicodeString& value) { Child(*this, u"methodName")->SetNodeValue(value); }
 
 void TXMLParamsType::AfterConstruction()
 {

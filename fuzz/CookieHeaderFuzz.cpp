@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string_view value(reinterpret_cast<const char*>(data + 1), size - 1);
     for (const net::SetCookie& cookie : net::ParseSetCookie(value))
-        if (cookie.name.size() + cookie.value.size() > value.size() || cookie.size <= cookie.name.size() || cookie.size > value.size())
+        if (cookie.name.size() + cookie.value.size() > value.size() || cookie.size <= cookie.name.size()
+            || cookie.size > value.size())
             __builtin_trap();
     net::ParseCookieDate(value);
 

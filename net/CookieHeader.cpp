@@ -17,11 +17,11 @@ using rtl::TrimBytes;
 
 bool AllOf(std::string_view text, int (*test)(int))
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
+    return !text.empty()
+        && std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
 }
 
-template <class Number>
-std::optional<Number> ToNumber(std::string_view digits)
+template <class Number> std::optional<Number> ToNumber(std::string_view digits)
 {
     if (!AllOf(digits, isdigit))
         return std::nullopt;
@@ -158,8 +158,7 @@ std::vector<SetCookie> ParseSetCookie(std::string_view headerValue)
             current.emplace();
             current->name = name;
             current->value = *value;
-        }
-        else if (current && !first && !name.empty())
+        } else if (current && !first && !name.empty())
             Apply(*current, name, value);
         first = false;
         if (scanner.Peek() == ',') {
@@ -176,8 +175,8 @@ std::vector<SetCookie> ParseSetCookie(std::string_view headerValue)
 std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string_view text)
 {
     using namespace std::chrono;
-    static constexpr std::array<std::string_view, 12> months{"jan", "feb", "mar", "apr", "may", "jun",
-                                                             "jul", "aug", "sep", "oct", "nov", "dec"};
+    static constexpr std::array<std::string_view, 12> months{
+        "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
     std::optional<unsigned> day, month;
     std::optional<int> year;
     std::optional<seconds> time;
@@ -190,12 +189,14 @@ std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string
             const auto h = ToNumber<int>(token.substr(0, token.find(':')));
             const std::string_view rest = token.substr(token.find(':') + 1);
             const auto m = ToNumber<int>(rest.substr(0, rest.find(':')));
-            const auto s = rest.find(':') == std::string_view::npos ? std::optional<int>(0) : ToNumber<int>(rest.substr(rest.find(':') + 1));
+            const auto s = rest.find(':') == std::string_view::npos ? std::optional<int>(0)
+                                                                    : ToNumber<int>(rest.substr(rest.find(':') + 1));
             if (!h || !m || !s || *h > 23 || *m > 59 || *s > 60)
                 return std::nullopt;
             time = hours(*h) + minutes(*m) + seconds(*s);
         } else if (AllOf(token, isalpha) && token.size() >= 3) {
-            const auto found = std::find_if(months.begin(), months.end(), [&](std::string_view name) { return EqualsIgnoringCase(token.substr(0, 3), name); });
+            const auto found = std::find_if(months.begin(), months.end(),
+                [&](std::string_view name) { return EqualsIgnoringCase(token.substr(0, 3), name); });
             if (found != months.end() && !month)
                 month = static_cast<unsigned>(found - months.begin() + 1);
         } else if (const auto number = ToNumber<int>(token)) {

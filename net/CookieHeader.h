@@ -12,11 +12,11 @@ namespace net {
 // One cookie as a "Set-Cookie" or "Set-Cookie2" line states it, attributes not yet judged.
 struct SetCookie {
     std::string name;
-    std::string value;                    // as sent, quotes kept, so it goes back unchanged
-    std::optional<std::string> domain;    // attribute values with their quotes removed
+    std::string value;  // as sent, quotes kept, so it goes back unchanged
+    std::optional<std::string> domain;  // attribute values with their quotes removed
     std::optional<std::string> path;
-    std::optional<std::string> port;      // "" for a "Port" attribute without a value
-    std::optional<long long> maxAge;      // seconds; absent when missing or not a number >= 0
+    std::optional<std::string> port;  // "" for a "Port" attribute without a value
+    std::optional<long long> maxAge;  // seconds; absent when missing or not a number >= 0
     std::optional<std::chrono::system_clock::time_point> expires;  // absent when missing or unreadable
     std::optional<int> version;
     bool discard = false;

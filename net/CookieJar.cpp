@@ -22,8 +22,9 @@ std::string Lower(std::string_view text)
 
 bool IsAddress(std::string_view host)
 {
-    return host.find(':') != std::string_view::npos
-        || std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
+    return host.find(':') != std::string_view::npos || std::all_of(host.begin(), host.end(), [](char c) {
+        return c == '.' || std::isdigit(static_cast<unsigned char>(c));
+    });
 }
 
 // RFC 2965: a host name without dots is taken as "<name>.local".
@@ -50,10 +51,7 @@ bool HasEmbeddedDot(std::string_view domain)
     return inner.find('.') != std::string_view::npos && !inner.starts_with('.');
 }
 
-std::string RequestPath(const Endpoint& endpoint)
-{
-    return endpoint.target.substr(0, endpoint.target.find('?'));
-}
+std::string RequestPath(const Endpoint& endpoint) { return endpoint.target.substr(0, endpoint.target.find('?')); }
 
 std::optional<std::vector<unsigned short>> ParsePorts(std::string_view list)
 {
@@ -72,7 +70,7 @@ std::optional<std::vector<unsigned short>> ParsePorts(std::string_view list)
 }  // namespace
 
 void CookieJar::Store(const Endpoint& endpoint, const std::vector<std::string_view>& setCookie2,
-                      const std::vector<std::string_view>& setCookie, Clock::time_point now)
+    const std::vector<std::string_view>& setCookie, Clock::time_point now)
 {
     std::set<std::string> namedBySetCookie2;
     for (const std::string_view line : setCookie2)
@@ -88,8 +86,8 @@ void CookieJar::Store(const Endpoint& endpoint, const std::vector<std::string_vi
                     Keep(std::move(*cookie), now);
 }
 
-std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, const net::SetCookie& parsed, bool setCookie2,
-                                                   Clock::time_point now) const
+std::optional<CookieJar::Cookie> CookieJar::Accept(
+    const Endpoint& endpoint, const net::SetCookie& parsed, bool setCookie2, Clock::time_point now) const
 {
     // Names beginning with "$" are the attributes of the "Cookie" line itself.
     if (parsed.size > MaxCookieSize || parsed.name.starts_with('$') || (setCookie2 && !parsed.version))
@@ -124,7 +122,8 @@ std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, con
         if (!DomainMatches(host, domain))
             return std::nullopt;
         // A host of the form H.D, where H itself has a dot, may not set a cookie for D.
-        const std::string_view prefix = std::string_view(host).substr(0, host.size() - std::min(host.size(), domain.size()));
+        const std::string_view prefix
+            = std::string_view(host).substr(0, host.size() - std::min(host.size(), domain.size()));
         if (prefix.find('.') != std::string_view::npos)
             return std::nullopt;
         cookie.domain = std::move(domain);
@@ -135,7 +134,8 @@ std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, con
 
     if (setCookie2 && parsed.port) {
         cookie.ports = parsed.port->empty() ? std::optional(std::vector{endpoint.port}) : ParsePorts(*parsed.port);
-        if (!cookie.ports || std::find(cookie.ports->begin(), cookie.ports->end(), endpoint.port) == cookie.ports->end())
+        if (!cookie.ports
+            || std::find(cookie.ports->begin(), cookie.ports->end(), endpoint.port) == cookie.ports->end())
             return std::nullopt;
         cookie.portText = *parsed.port;
     }
@@ -150,9 +150,8 @@ std::optional<CookieJar::Cookie> CookieJar::Accept(const Endpoint& endpoint, con
 
 void CookieJar::Keep(Cookie cookie, Clock::time_point now)
 {
-    const auto held = std::ranges::find_if(cookies_, [&](const Cookie& c) {
-        return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
-    });
+    const auto held = std::ranges::find_if(cookies_,
+        [&](const Cookie& c) { return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path; });
     const std::string domain = cookie.domain;
     // A replacement takes its namesake's place, and so its age; one already expired (Max-Age=0,
     // a past Expires) only removes it.
@@ -190,12 +189,14 @@ CookieLines CookieJar::LinesFor(const Endpoint& endpoint, Clock::time_point now)
             && DomainMatches(cookie.fromSetCookie2 ? effectiveHost : host, cookie.domain))
             sent.push_back(&cookie);
     }
-    std::stable_sort(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) { return a->path.size() > b->path.size(); });
+    std::stable_sort(
+        sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) { return a->path.size() > b->path.size(); });
 
     CookieLines lines;
-    const int version = sent.empty() ? 0 : (*std::max_element(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) {
-        return a->version < b->version;
-    }))->version;
+    const int version
+        = sent.empty() ? 0 : (*std::max_element(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) {
+              return a->version < b->version;
+          }))->version;
     if (version > 0)
         lines.cookie = "$Version=\"" + std::to_string(version) + "\"";
     for (const Cookie* cookie : sent) {

@@ -36,7 +36,7 @@ public:
     // One reply's "Set-Cookie2" and "Set-Cookie" values, received for a request to endpoint.
     // A "Set-Cookie" naming a cookie that a "Set-Cookie2" of the same reply sets is ignored.
     void Store(const Endpoint& endpoint, const std::vector<std::string_view>& setCookie2,
-               const std::vector<std::string_view>& setCookie, Clock::time_point now);
+        const std::vector<std::string_view>& setCookie, Clock::time_point now);
 
     // The lines for a request to endpoint: the stored cookies that apply, longest path first.
     CookieLines LinesFor(const Endpoint& endpoint, Clock::time_point now) const;
@@ -45,10 +45,10 @@ private:
     struct Cookie {
         std::string name;
         std::string value;
-        std::string domain;                   // lower case; leading dot only when given so
+        std::string domain;  // lower case; leading dot only when given so
         std::string path;
         std::optional<std::vector<unsigned short>> ports;  // absent: any port
-        std::optional<Clock::time_point> expiry;           // absent: for as long as the jar lives
+        std::optional<Clock::time_point> expiry;  // absent: for as long as the jar lives
         int version = 0;
         bool fromSetCookie2 = false;
         bool domainGiven = false;
@@ -57,8 +57,8 @@ private:
         bool secure = false;
     };
 
-    std::optional<Cookie> Accept(const Endpoint& endpoint, const net::SetCookie& parsed, bool setCookie2,
-                                 Clock::time_point now) const;
+    std::optional<Cookie> Accept(
+        const Endpoint& endpoint, const net::SetCookie& parsed, bool setCookie2, Clock::time_point now) const;
     void Keep(Cookie cookie, Clock::time_point now);
     void Evict(const std::string& domain, Clock::time_point now);
 

@@ -23,8 +23,8 @@ struct TIdHTTP::Session {
 
 namespace {
 
-PostRequest RequestFor(const Endpoint& endpoint, const TIdHTTPRequest& settings, const TMemoryStream& source,
-                       const CookieLines& cookies)
+PostRequest RequestFor(
+    const Endpoint& endpoint, const TIdHTTPRequest& settings, const TMemoryStream& source, const CookieLines& cookies)
 {
     PostRequest request;
     request.method_string("POST");
@@ -65,10 +65,12 @@ void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStrea
         session_->context, Connection::Limits{ConnectTimeout, ReadTimeout, Connection::Clock::now() + ExchangeTimeout});
 
     connection->Open(endpoint);
-    PostRequest request = RequestFor(endpoint, Request, source, AllowCookies ? session_->cookies.LinesFor(endpoint, CookieJar::Clock::now()) : CookieLines{});
+    PostRequest request = RequestFor(endpoint, Request, source,
+        AllowCookies ? session_->cookies.LinesFor(endpoint, CookieJar::Clock::now()) : CookieLines{});
     connection->Send(request);
 
-    const net::detail::ReplyOutcome reply = net::detail::ReadReply(connection->Reader(), response, AllowCookies ? &session_->cookies : nullptr, endpoint);
+    const net::detail::ReplyOutcome reply
+        = net::detail::ReadReply(connection->Reader(), response, AllowCookies ? &session_->cookies : nullptr, endpoint);
     if (reply.asksKeepAlive && !connection->Reader().PeerClosed())
         session_->idle = std::move(connection);
     if (!reply.status.success)

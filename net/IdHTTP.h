@@ -8,8 +8,8 @@
 
 // Post reads none of these flags, so every value of HTTPOptions makes the same request.
 enum TIdHTTPOption : unsigned {
-    hoInProcessAuth = 1u << 0,      // inert: no credentials are sent, so a challenge fails the send
-    hoKeepOrigProtocol = 1u << 1,   // inert: a POST goes out as HTTP/1.0 whether it is set or not
+    hoInProcessAuth = 1u << 0,  // inert: no credentials are sent, so a challenge fails the send
+    hoKeepOrigProtocol = 1u << 1,  // inert: a POST goes out as HTTP/1.0 whether it is set or not
     hoForceEncodeParams = 1u << 2,  // inert: it concerns posting form fields, which Post never does
 };
 

@@ -10,10 +10,7 @@ namespace net {
 
 namespace {
 
-[[noreturn]] void Reject(std::string_view url)
-{
-    throw EHttpError(u"Not an http address: " + rtl::FromUtf8(url));
-}
+[[noreturn]] void Reject(std::string_view url) { throw EHttpError(u"Not an http address: " + rtl::FromUtf8(url)); }
 
 }  // namespace
 

@@ -12,16 +12,15 @@ constexpr char AsciiLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? stati
 constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
     return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // Every text contains the empty part, the empty text included.
 constexpr bool ContainsIgnoringCase(std::string_view text, std::string_view part) noexcept
 {
-    return part.empty()
-           || std::search(text.begin(), text.end(), part.begin(), part.end(),
-                          [](char x, char y) { return AsciiLower(x) == AsciiLower(y); })
-                  != text.end();
+    return part.empty() || std::search(text.begin(), text.end(), part.begin(), part.end(), [](char x, char y) {
+        return AsciiLower(x) == AsciiLower(y);
+    }) != text.end();
 }
 
 // Spaces and horizontal tabs: the blanks that surround HTTP header values and cookie parts.

@@ -10,7 +10,4 @@ UnicodeString ExpandFileName(const UnicodeString& fileName)
     return rtl::FromUtf8(path.lexically_normal().string());
 }
 
-UnicodeString SysErrorMessage(int error)
-{
-    return rtl::FromUtf8(std::system_category().message(error));
-}
+UnicodeString SysErrorMessage(int error) { return rtl::FromUtf8(std::system_category().message(error)); }

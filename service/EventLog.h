@@ -28,9 +28,9 @@ enum class Incident {
 constexpr std::size_t IncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
 
 // The service's log: lines on a stream (standard error) with the syslog priority prefix that the
-// journal reads, "<6>" for notices, "<4>" for incidents and "<3>" for a failure that ends the service. Each kind of incident is written when
-// it first happens and then at most once per Interval with the count of those passed over, so a
-// flood of bad requests costs a line a minute, not a disk. Safe to use from every thread.
+// journal reads, "<6>" for notices, "<4>" for incidents and "<3>" for a failure that ends the service. Each kind of
+// incident is written when it first happens and then at most once per Interval with the count of those passed over, so
+// a flood of bad requests costs a line a minute, not a disk. Safe to use from every thread.
 class EventLog {
 public:
     static constexpr std::chrono::seconds Interval{60};

@@ -12,19 +12,22 @@
 namespace service {
 namespace {
 
-void CheckDescriptorLimit(std::size_t loops) {
+void CheckDescriptorLimit(std::size_t loops)
+{
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
     const std::size_t needed = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors;
     if (limit.rlim_cur < needed)
-        throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold " +
-                                 std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed) +
-                                 " (ulimit -n, or LimitNOFILE= in a unit)");
+        throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold "
+            + std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed)
+            + " (ulimit -n, or LimitNOFILE= in a unit)");
 }
 
 }  // namespace
 
-HttpServer::HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
+HttpServer::HttpServer(
+    const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
     : log_(log),
       loops_([&] {
           const std::size_t count = std::max<std::size_t>(threads, 1);
@@ -40,19 +43,25 @@ HttpServer::HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const
           return loops;
       }()),
       acceptor_(loops_.front()->context, endpoint),
-      retry_(loops_.front()->context) {
-    for (auto& loop : loops_) keepRunning_.push_back(boost::asio::make_work_guard(loop->context));
+      retry_(loops_.front()->context)
+{
+    for (auto& loop : loops_)
+        keepRunning_.push_back(boost::asio::make_work_guard(loop->context));
     Accept();
-    for (auto& loop : loops_) threads_.emplace_back([this, &loop] { Run(loop->context); });
+    for (auto& loop : loops_)
+        threads_.emplace_back([this, &loop] { Run(loop->context); });
 }
 
-HttpServer::~HttpServer() {
-    for (auto& loop : loops_) loop->context.stop();
+HttpServer::~HttpServer()
+{
+    for (auto& loop : loops_)
+        loop->context.stop();
     threads_.clear();
 }
 
 // A handler's exception ends only that handler (and the connection whose handler it was).
-void HttpServer::Run(boost::asio::io_context& context) {
+void HttpServer::Run(boost::asio::io_context& context)
+{
     for (;;) {
         try {
             context.run();
@@ -64,11 +73,14 @@ void HttpServer::Run(boost::asio::io_context& context) {
 }
 
 // Each accepted connection goes to the next loop in turn and stays on it.
-void HttpServer::Accept() {
+void HttpServer::Accept()
+{
     Loop& loop = *loops_[nextLoop_++ % loops_.size()];
     acceptor_.async_accept(loop.context, [this, &loop](boost::system::error_code error, tcp::socket socket) {
-        if (error == boost::asio::error::operation_aborted) return;
-        if (error) return PauseAccepting(error);
+        if (error == boost::asio::error::operation_aborted)
+            return;
+        if (error)
+            return PauseAccepting(error);
         pause_ = FirstPause;
         try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
@@ -82,12 +94,14 @@ void HttpServer::Accept() {
 }
 
 // The connection stays queued in the backlog meanwhile; retrying at once would only fail again.
-void HttpServer::PauseAccepting(const boost::system::error_code& error) {
+void HttpServer::PauseAccepting(const boost::system::error_code& error)
+{
     log_.Report(Incident::AcceptFailure, error.message());
     retry_.expires_after(pause_);
     pause_ = std::min(pause_ * 2, LongestPause);
     retry_.async_wait([this](boost::system::error_code waited) {
-        if (!waited) Accept();
+        if (!waited)
+            Accept();
     });
 }
 

@@ -20,63 +20,84 @@ namespace beast = boost::beast;
 constexpr std::chrono::seconds DrainTimeout{2};
 constexpr std::size_t DrainLimit = 1024 * 1024;
 
-bool FromParser(const beast::error_code& error) {
+bool FromParser(const beast::error_code& error)
+{
     return error.category() == beast::http::make_error_code(http::error::bad_target).category();
 }
 
 // Chunked is the one transfer coding read here; any other, alone or under chunked, is refused.
-bool UnreadableCoding(const http::request_header<>& request) {
+bool UnreadableCoding(const http::request_header<>& request)
+{
     const auto coding = request[http::field::transfer_encoding];
     return !coding.empty() && !beast::iequals(coding, "chunked");
 }
 
-Incident IncidentOf(const beast::error_code& error) {
-    if (error == http::error::body_limit) return Incident::BodyTooLarge;
-    if (error == http::error::header_limit) return Incident::HeaderTooLarge;
-    if (error == http::error::bad_transfer_encoding) return Incident::TransferCoding;
+Incident IncidentOf(const beast::error_code& error)
+{
+    if (error == http::error::body_limit)
+        return Incident::BodyTooLarge;
+    if (error == http::error::header_limit)
+        return Incident::HeaderTooLarge;
+    if (error == http::error::bad_transfer_encoding)
+        return Incident::TransferCoding;
     return Incident::BadRequest;
 }
 
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket socket, const RequestHandler& handler, EventLog& log)
-    : stream_(std::move(socket)), handler_(handler), log_(log) {}
+    : stream_(std::move(socket)),
+      handler_(handler),
+      log_(log)
+{
+}
 
-void HttpSession::Start() {
+void HttpSession::Start()
+{
     boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
 }
 
-void HttpSession::ReadHeader() {
+void HttpSession::ReadHeader()
+{
     parser_.emplace();
     parser_->header_limit(HttpServer::HeaderLimit);
     parser_->body_limit(HttpServer::BodyLimit);
     stream_.expires_after(HttpServer::IdleTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
 
-void HttpSession::OnHeader(beast::error_code error) {
-    if (error) return Refuse(error);
+void HttpSession::OnHeader(beast::error_code error)
+{
+    if (error)
+        return Refuse(error);
     const auto& request = parser_->get();
-    if (UnreadableCoding(request)) return Refuse(http::error::bad_transfer_encoding);
-    if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue")) return ReadBody();
+    if (UnreadableCoding(request))
+        return Refuse(http::error::bad_transfer_encoding);
+    if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
+        return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
     http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-        if (!error) self->ReadBody();
+        if (!error)
+            self->ReadBody();
     });
 }
 
-void HttpSession::ReadBody() {
+void HttpSession::ReadBody()
+{
     http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
 }
 
-void HttpSession::OnBody(beast::error_code error) {
-    if (error) return Refuse(error);
+void HttpSession::OnBody(beast::error_code error)
+{
+    if (error)
+        return Refuse(error);
     Answer();
 }
 
-void HttpSession::Answer() {
+void HttpSession::Answer()
+{
     const auto& request = parser_->get();
     http::response<http::string_body> reply;
     try {
@@ -90,46 +111,58 @@ void HttpSession::Answer() {
 
 // A request that cannot be read whole: the parser's faults get their status, anything else (the
 // peer gone, the idle time-out) just ends the connection.
-void HttpSession::Refuse(beast::error_code error) {
-    if (error == http::error::end_of_stream || !FromParser(error)) return Close();
+void HttpSession::Refuse(beast::error_code error)
+{
+    if (error == http::error::end_of_stream || !FromParser(error))
+        return Close();
     log_.Report(IncidentOf(error), error.message());
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
-    if (error == http::error::body_limit) return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
+    if (error == http::error::body_limit)
+        return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
     if (error == http::error::header_limit)
-        return Write(PlainReply(http::status::request_header_fields_too_large, version, "Request Header Fields Too Large\n"));
+        return Write(
+            PlainReply(http::status::request_header_fields_too_large, version, "Request Header Fields Too Large\n"));
     Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));
 }
 
-void HttpSession::Write(http::response<http::string_body> reply) {
+void HttpSession::Write(http::response<http::string_body> reply)
+{
     // A refused request may be half read, so its connection is never reused.
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     // The reply to HEAD keeps the Content-Length that its body would have had.
-    if (parser_->is_header_done() && parser_->get().method() == http::verb::head) reply.body().clear();
+    if (parser_->is_header_done() && parser_->get().method() == http::verb::head)
+        reply.body().clear();
     reply_ = std::move(reply);
     http::async_write(stream_, *reply_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
         self->OnWrite(keepAlive, error);
     });
 }
 
-void HttpSession::OnWrite(bool keepAlive, beast::error_code error) {
-    if (error) return;
-    if (keepAlive) return ReadHeader();
+void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
+{
+    if (error)
+        return;
+    if (keepAlive)
+        return ReadHeader();
     Close();
 }
 
-void HttpSession::Close() {
+void HttpSession::Close()
+{
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(DrainTimeout);
     Drain(DrainLimit);
 }
 
-void HttpSession::Drain(std::size_t left) {
+void HttpSession::Drain(std::size_t left)
+{
     auto scratch = std::make_shared<std::array<char, 16 * 1024>>();
     stream_.async_read_some(boost::asio::buffer(*scratch),
-                            [self = shared_from_this(), scratch, left](beast::error_code error, std::size_t read) {
-                                if (!error && read < left) self->Drain(left - read);
-                            });
+        [self = shared_from_this(), scratch, left](beast::error_code error, std::size_t read) {
+            if (!error && read < left)
+                self->Drain(left - read);
+        });
 }
 
 }  // namespace service

@@ -11,36 +11,48 @@
 namespace service {
 namespace {
 
-std::uint32_t RequestedCode(const MethodCall& call) {
-    if (call.methodName != MethodName) throw XmlRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
+std::uint32_t RequestedCode(const MethodCall& call)
+{
+    if (call.methodName != MethodName)
+        throw XmlRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
     if (call.params.size() != 1 || !call.params.front())
         throw XmlRpcFault(FaultCode::WrongParameters, "fetchAddressByPostcode takes one string, the postal code");
     const auto code = ParsePostcode(*call.params.front());
-    if (!code) throw XmlRpcFault(FaultCode::WrongParameters, "not a postal code of seven digits: " + *call.params.front());
+    if (!code)
+        throw XmlRpcFault(FaultCode::WrongParameters, "not a postal code of seven digits: " + *call.params.front());
     return *code;
 }
 
-Incident IncidentOf(FaultCode code) {
+Incident IncidentOf(FaultCode code)
+{
     switch (code) {
-    case FaultCode::NotWellFormed: return Incident::NotWellFormed;
-    case FaultCode::NotXmlRpc: return Incident::NotXmlRpc;
-    case FaultCode::UnknownMethod: return Incident::UnknownMethod;
-    case FaultCode::WrongParameters: break;
+    case FaultCode::NotWellFormed:
+        return Incident::NotWellFormed;
+    case FaultCode::NotXmlRpc:
+        return Incident::NotXmlRpc;
+    case FaultCode::UnknownMethod:
+        return Incident::UnknownMethod;
+    case FaultCode::WrongParameters:
+        break;
     }
     return Incident::WrongParameters;
 }
 
 // The path of an origin-form target as it is; of an absolute-form one, what follows its authority.
-std::string_view RequestPath(std::string_view target) {
+std::string_view RequestPath(std::string_view target)
+{
     constexpr std::string_view Scheme = "http://";
-    if (target.size() < Scheme.size() || !boost::beast::iequals(boost::beast::string_view(target.data(), Scheme.size()), "http://")) return target;
+    if (target.size() < Scheme.size()
+        || !boost::beast::iequals(boost::beast::string_view(target.data(), Scheme.size()), "http://"))
+        return target;
     const auto path = target.find('/', Scheme.size());
     return path == std::string_view::npos ? "/" : target.substr(path);
 }
 
 }  // namespace
 
-std::string LookupService::Answer(std::string_view body) {
+std::string LookupService::Answer(std::string_view body)
+{
     try {
         return WriteAddresses(table_.Find(RequestedCode(parser_.Parse(body))));
     } catch (const XmlRpcFault& fault) {
@@ -49,7 +61,8 @@ std::string LookupService::Answer(std::string_view body) {
     }
 }
 
-http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request) {
+http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request)
+{
     // The request was read whole, so even a refused one leaves the connection usable.
     const std::string_view target(request.target().data(), request.target().size());
     if (RequestPath(target) != EndpointPath) {
@@ -59,7 +72,8 @@ http::response<http::string_body> LookupService::operator()(const http::request<
         return reply;
     }
     if (request.method() != http::verb::post) {
-        log_.Report(Incident::WrongMethod, std::string_view(request.method_string().data(), request.method_string().size()));
+        log_.Report(
+            Incident::WrongMethod, std::string_view(request.method_string().data(), request.method_string().size()));
         auto reply = PlainReply(http::status::method_not_allowed, request.version(), "Method Not Allowed\n");
         reply.set(http::field::allow, "POST");
         reply.keep_alive(request.keep_alive());
@@ -73,7 +87,8 @@ http::response<http::string_body> LookupService::operator()(const http::request<
     return reply;
 }
 
-http::response<http::string_body> PlainReply(http::status status, unsigned version, std::string_view text) {
+http::response<http::string_body> PlainReply(http::status status, unsigned version, std::string_view text)
+{
     http::response<http::string_body> reply{status, version};
     reply.set(http::field::content_type, "text/plain; charset=utf-8");
     reply.body() = text;

@@ -28,9 +28,9 @@ public:
     // holding a postal code.
     std::string Answer(std::string_view body);
 
-    // 404 for any target but the endpoint path (alone, or in the absolute form "http://host/path"), 405 for a verb other than POST there, otherwise
-    // 200 with the methodResponse as text/xml. The reply keeps the request's HTTP version and
-    // keep-alive choice.
+    // 404 for any target but the endpoint path (alone, or in the absolute form "http://host/path"), 405 for a verb
+    // other than POST there, otherwise 200 with the methodResponse as text/xml. The reply keeps the request's HTTP
+    // version and keep-alive choice.
     http::response<http::string_body> operator()(const http::request<http::string_body>& request);
 
 private:

@@ -9,24 +9,46 @@ namespace service {
 namespace {
 
 constexpr std::array<std::string_view, 19> XmlRpcNames = {
-    "methodCall", "methodName", "params", "param",  "value", "string", "int",   "i4",   "i8",   "boolean",
-    "double",     "dateTime.iso8601", "base64", "struct", "member", "name", "array", "data", "nil",
+    "methodCall",
+    "methodName",
+    "params",
+    "param",
+    "value",
+    "string",
+    "int",
+    "i4",
+    "i8",
+    "boolean",
+    "double",
+    "dateTime.iso8601",
+    "base64",
+    "struct",
+    "member",
+    "name",
+    "array",
+    "data",
+    "nil",
 };
 
-[[noreturn]] void Refuse(const char* why) { throw XmlRpcFault(FaultCode::NotXmlRpc, std::string("not an XML-RPC methodCall: ") + why); }
+[[noreturn]] void Refuse(const char* why)
+{
+    throw XmlRpcFault(FaultCode::NotXmlRpc, std::string("not an XML-RPC methodCall: ") + why);
+}
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Where the markup that opens at `at` with `open` ends, just after `close`; the end of the
 // body when it is not closed.
-std::size_t After(std::string_view body, std::size_t at, std::string_view open, std::string_view close) {
+std::size_t After(std::string_view body, std::size_t at, std::string_view open, std::string_view close)
+{
     const auto end = body.find(close, at + open.size());
     return end == std::string_view::npos ? body.size() : end + close.size();
 }
 
 }  // namespace
 
-void CheckMarkupBounds(std::string_view body) {
+void CheckMarkupBounds(std::string_view body)
+{
     std::size_t elements = 0;
     std::size_t unknown = 0;
     for (std::size_t at = body.find('<'); at != std::string_view::npos; at = body.find('<', at)) {
@@ -44,13 +66,16 @@ void CheckMarkupBounds(std::string_view body) {
         } else {
             const std::string_view tag = markup.substr(1);
             const std::size_t nameEnd = std::min(tag.find_first_of(" \t\r\n/>"), tag.size());
-            if (++elements > ElementLimit) Refuse("too many elements");
-            if (std::find(XmlRpcNames.begin(), XmlRpcNames.end(), tag.substr(0, nameEnd)) == XmlRpcNames.end() &&
-                ++unknown > UnknownElementLimit)
+            if (++elements > ElementLimit)
+                Refuse("too many elements");
+            if (std::find(XmlRpcNames.begin(), XmlRpcNames.end(), tag.substr(0, nameEnd)) == XmlRpcNames.end()
+                && ++unknown > UnknownElementLimit)
                 Refuse("too many elements that XML-RPC does not name");
             std::size_t next = nameEnd;
-            while (next < tag.size() && Blank(tag[next])) ++next;
-            if (next < tag.size() && tag[next] != '/' && tag[next] != '>') Refuse("an element with attributes");
+            while (next < tag.size() && Blank(tag[next]))
+                ++next;
+            if (next < tag.size() && tag[next] != '/' && tag[next] != '>')
+                Refuse("an element with attributes");
             at += 1 + next;
         }
     }

@@ -23,31 +23,41 @@ struct DocumentDeleter {
 };
 using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
 
-[[noreturn]] void NotXmlRpc(const std::string& why) { throw XmlRpcFault(FaultCode::NotXmlRpc, "not an XML-RPC methodCall: " + why); }
+[[noreturn]] void NotXmlRpc(const std::string& why)
+{
+    throw XmlRpcFault(FaultCode::NotXmlRpc, "not an XML-RPC methodCall: " + why);
+}
 
-bool Named(const xmlNode* node, std::string_view name) {
+bool Named(const xmlNode* node, std::string_view name)
+{
     return node->type == XML_ELEMENT_NODE && reinterpret_cast<const char*>(node->name) == name;
 }
 
-bool Blank(const xmlNode* node) {
-    if (node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE) return true;
+bool Blank(const xmlNode* node)
+{
+    if (node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE)
+        return true;
     return node->type == XML_TEXT_NODE && xmlIsBlankNode(node);
 }
 
 // The first child element with that name, or nullptr.
-const xmlNode* Child(const xmlNode* parent, std::string_view name) {
+const xmlNode* Child(const xmlNode* parent, std::string_view name)
+{
     for (const xmlNode* child = parent->children; child; child = child->next)
-        if (Named(child, name)) return child;
+        if (Named(child, name))
+            return child;
     return nullptr;
 }
 
 // The character data of an element that holds nothing else (comments aside). An entity reference
 // is refused rather than expanded, so nested entities cannot blow the text up.
-std::optional<std::string> PlainText(const xmlNode* element) {
+std::optional<std::string> PlainText(const xmlNode* element)
+{
     std::string text;
     for (const xmlNode* child = element->children; child; child = child->next) {
         if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-            if (child->content) text += reinterpret_cast<const char*>(child->content);
+            if (child->content)
+                text += reinterpret_cast<const char*>(child->content);
         } else if (child->type != XML_COMMENT_NODE && child->type != XML_PI_NODE) {
             return std::nullopt;
         }
@@ -55,7 +65,8 @@ std::optional<std::string> PlainText(const xmlNode* element) {
     return text;
 }
 
-std::optional<std::string> ReadValue(const xmlNode* value) {
+std::optional<std::string> ReadValue(const xmlNode* value)
+{
     const xmlNode* typed = nullptr;
     bool otherContent = false;
     for (const xmlNode* child = value->children; child; child = child->next) {
@@ -67,48 +78,63 @@ std::optional<std::string> ReadValue(const xmlNode* value) {
             typed = child;
         }
     }
-    if (typed && otherContent) NotXmlRpc("a value holds more than its type element");
+    if (typed && otherContent)
+        NotXmlRpc("a value holds more than its type element");
     if (!typed) {
         auto text = PlainText(value);
-        if (!text) NotXmlRpc("a value holds an entity reference");
+        if (!text)
+            NotXmlRpc("a value holds an entity reference");
         return text;
     }
-    if (!Named(typed, "string")) return std::nullopt;
+    if (!Named(typed, "string"))
+        return std::nullopt;
     auto text = PlainText(typed);
-    if (!text) NotXmlRpc("a string holds more than text");
+    if (!text)
+        NotXmlRpc("a string holds more than text");
     return text;
 }
 
 }  // namespace
 
-MethodCallParser::MethodCallParser() : context_(xmlNewParserCtxt()) {
-    if (!context_) throw std::bad_alloc();
+MethodCallParser::MethodCallParser() : context_(xmlNewParserCtxt())
+{
+    if (!context_)
+        throw std::bad_alloc();
 }
 
-MethodCall MethodCallParser::Parse(std::string_view body) {
+MethodCall MethodCallParser::Parse(std::string_view body)
+{
     if (static_cast<std::size_t>(xmlDictSize(context_->dict)) > DictionaryBound) {
         context_.reset(xmlNewParserCtxt());
-        if (!context_) throw std::bad_alloc();
+        if (!context_)
+            throw std::bad_alloc();
     }
-    if (body.size() > INT_MAX) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+    if (body.size() > INT_MAX)
+        throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     CheckMarkupBounds(body);
     const Document document(
         xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, ParseOptions));
-    if (!document) throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+    if (!document)
+        throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     const xmlNode* root = xmlDocGetRootElement(document.get());
-    if (!root || !Named(root, "methodCall")) NotXmlRpc("the root element is not methodCall");
+    if (!root || !Named(root, "methodCall"))
+        NotXmlRpc("the root element is not methodCall");
 
     const xmlNode* name = Child(root, "methodName");
-    if (!name) NotXmlRpc("no methodName");
+    if (!name)
+        NotXmlRpc("no methodName");
     auto methodName = PlainText(name);
-    if (!methodName) NotXmlRpc("the methodName holds more than text");
+    if (!methodName)
+        NotXmlRpc("the methodName holds more than text");
 
     MethodCall call{std::move(*methodName), {}};
     if (const xmlNode* params = Child(root, "params")) {
         for (const xmlNode* param = params->children; param; param = param->next) {
-            if (!Named(param, "param")) continue;
+            if (!Named(param, "param"))
+                continue;
             const xmlNode* value = Child(param, "value");
-            if (!value) NotXmlRpc("a param without a value");
+            if (!value)
+                NotXmlRpc("a param without a value");
             call.params.push_back(ReadValue(value));
         }
     }

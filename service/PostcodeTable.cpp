@@ -18,9 +18,11 @@ constexpr std::string_view Magic = "KPC1";
 constexpr std::size_t HeaderSize = Magic.size() + 2 * sizeof(std::uint32_t);
 constexpr std::size_t LengthSize = sizeof(std::uint16_t);
 
-std::string ReadWhole(const std::filesystem::path& file) {
+std::string ReadWhole(const std::filesystem::path& file)
+{
     std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("cannot open the postal-code table " + file.string());
+    if (!in)
+        throw std::runtime_error("cannot open the postal-code table " + file.string());
     std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
     in.seekg(0);
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
@@ -28,27 +30,33 @@ std::string ReadWhole(const std::filesystem::path& file) {
     return bytes;
 }
 
-std::uint32_t ReadU32(std::string_view bytes, std::size_t at) {
+std::uint32_t ReadU32(std::string_view bytes, std::size_t at)
+{
     std::uint32_t value;
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
 }
 
-bool TextFits(std::string_view blob, std::uint32_t offset) {
-    if (offset > blob.size() || blob.size() - offset < LengthSize) return false;
+bool TextFits(std::string_view blob, std::uint32_t offset)
+{
+    if (offset > blob.size() || blob.size() - offset < LengthSize)
+        return false;
     std::uint16_t length;
     std::memcpy(&length, blob.data() + offset, sizeof length);
     return blob.size() - offset - LengthSize >= length;
 }
 
-bool Consistent(const std::vector<PostcodeTable::Record>& records, std::string_view blob) {
+bool Consistent(const std::vector<PostcodeTable::Record>& records, std::string_view blob)
+{
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto& record = records[i];
         // Ordered by yid means ordered by code too, which the lookup relies on.
-        if (i > 0 && records[i - 1].yid >= record.yid) return false;
-        if (record.yid / 100 != record.code) return false;
+        if (i > 0 && records[i - 1].yid >= record.yid)
+            return false;
+        if (record.yid / 100 != record.code)
+            return false;
         if (!std::all_of(std::begin(record.texts), std::end(record.texts),
-                         [&](std::uint32_t offset) { return TextFits(blob, offset); }))
+                [&](std::uint32_t offset) { return TextFits(blob, offset); }))
             return false;
     }
     return true;
@@ -61,38 +69,47 @@ struct ByCode {
 
 }  // namespace
 
-PostcodeTable PostcodeTable::Load(const std::filesystem::path& file) {
+PostcodeTable PostcodeTable::Load(const std::filesystem::path& file)
+{
     const std::string bytes = ReadWhole(file);
     const auto broken = [&] { return std::runtime_error("not a valid postal-code table: " + file.string()); };
-    if (bytes.size() < HeaderSize || !std::string_view(bytes).starts_with(Magic)) throw broken();
+    if (bytes.size() < HeaderSize || !std::string_view(bytes).starts_with(Magic))
+        throw broken();
     const std::uint64_t count = ReadU32(bytes, Magic.size());
     const std::uint64_t blobSize = ReadU32(bytes, Magic.size() + 4);
-    if (bytes.size() != HeaderSize + count * sizeof(Record) + blobSize) throw broken();
+    if (bytes.size() != HeaderSize + count * sizeof(Record) + blobSize)
+        throw broken();
 
     std::vector<Record> records(count);
     std::memcpy(records.data(), bytes.data() + HeaderSize, count * sizeof(Record));
     std::string blob = bytes.substr(HeaderSize + count * sizeof(Record));
-    if (!Consistent(records, blob)) throw broken();
+    if (!Consistent(records, blob))
+        throw broken();
     return PostcodeTable(std::move(records), std::move(blob));
 }
 
 PostcodeTable::PostcodeTable(std::vector<Record> records, std::string blob)
-    : records_(std::move(records)), blob_(std::move(blob)) {}
+    : records_(std::move(records)),
+      blob_(std::move(blob))
+{
+}
 
-std::string_view PostcodeTable::Text(std::uint32_t offset) const {
+std::string_view PostcodeTable::Text(std::uint32_t offset) const
+{
     std::uint16_t length;
     std::memcpy(&length, blob_.data() + offset, sizeof length);
     return std::string_view(blob_).substr(offset + LengthSize, length);
 }
 
-std::vector<PostalAddress> PostcodeTable::Find(std::uint32_t code) const {
+std::vector<PostalAddress> PostcodeTable::Find(std::uint32_t code) const
+{
     const auto [first, last] = std::equal_range(records_.begin(), records_.end(), code, ByCode{});
     std::vector<PostalAddress> found;
     found.reserve(static_cast<std::size_t>(last - first));
     for (auto record = first; record != last; ++record) {
         const auto& t = record->texts;
         found.push_back({static_cast<std::int32_t>(record->yid), Text(t[0]), Text(t[1]), Text(t[2]), Text(t[3]),
-                         Text(t[4]), Text(t[5]), Text(t[6]), Text(t[7]), Text(t[8])});
+            Text(t[4]), Text(t[5]), Text(t[6]), Text(t[7]), Text(t[8])});
     }
     return found;
 }

@@ -9,28 +9,39 @@ namespace {
 
 constexpr std::string_view UsageText = "usage: postcode-service [--address ADDR] [--port N] [--data FILE]";
 
-[[noreturn]] void Usage(std::string_view why) { throw std::invalid_argument(std::string(why) + "\n" + std::string(UsageText)); }
+[[noreturn]] void Usage(std::string_view why)
+{
+    throw std::invalid_argument(std::string(why) + "\n" + std::string(UsageText));
+}
 
-unsigned short ReadPort(std::string_view text) {
+unsigned short ReadPort(std::string_view text)
+{
     unsigned short port = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc{} || end != text.data() + text.size()) Usage("not a port number: " + std::string(text));
+    if (error != std::errc{} || end != text.data() + text.size())
+        Usage("not a port number: " + std::string(text));
     return port;
 }
 
 }  // namespace
 
-ServiceOptions ParseServiceOptions(std::span<const char* const> arguments, std::filesystem::path defaultData) {
+ServiceOptions ParseServiceOptions(std::span<const char* const> arguments, std::filesystem::path defaultData)
+{
     ServiceOptions options;
     options.data = std::move(defaultData);
     for (std::size_t i = 0; i < arguments.size(); i += 2) {
         const std::string_view name = arguments[i];
-        if (i + 1 == arguments.size()) Usage("missing the value of " + std::string(name));
+        if (i + 1 == arguments.size())
+            Usage("missing the value of " + std::string(name));
         const std::string_view value = arguments[i + 1];
-        if (name == "--address") options.address = value;
-        else if (name == "--port") options.port = ReadPort(value);
-        else if (name == "--data") options.data = value;
-        else Usage("unknown option: " + std::string(name));
+        if (name == "--address")
+            options.address = value;
+        else if (name == "--port")
+            options.port = ReadPort(value);
+        else if (name == "--data")
+            options.data = value;
+        else
+            Usage("unknown option: " + std::string(name));
     }
     return options;
 }

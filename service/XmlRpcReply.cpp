@@ -8,20 +8,23 @@ namespace {
 constexpr std::string_view Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // The member's value is the texts one after the other.
-void AppendMember(std::string& xml, std::string_view name, std::string_view type,
-                  std::initializer_list<std::string_view> texts) {
+void AppendMember(
+    std::string& xml, std::string_view name, std::string_view type, std::initializer_list<std::string_view> texts)
+{
     xml += "        <member><name>";
     AppendEscaped(xml, name);
     xml += "</name><value><";
     xml += type;
     xml += '>';
-    for (const auto text : texts) AppendEscaped(xml, text);
+    for (const auto text : texts)
+        AppendEscaped(xml, text);
     xml += "</";
     xml += type;
     xml += "></value></member>\n";
 }
 
-void AppendAddress(std::string& xml, const PostalAddress& address) {
+void AppendAddress(std::string& xml, const PostalAddress& address)
+{
     xml += "      <value><struct>\n";
     AppendMember(xml, "yid", "int", {std::to_string(address.yid)});
     AppendMember(xml, "zipcode", "string", {address.zipcode});
@@ -31,14 +34,17 @@ void AppendAddress(std::string& xml, const PostalAddress& address) {
     AppendMember(xml, "prefecture_kana", "string", {address.prefecture_kana});
     AppendMember(xml, "city_kana", "string", {address.city_kana});
     AppendMember(xml, "town_kana", "string", {address.town_kana});
-    if (!address.office.empty()) AppendMember(xml, "office", "string", {address.office});
+    if (!address.office.empty())
+        AppendMember(xml, "office", "string", {address.office});
     xml += "      </struct></value>\n";
 }
 
 }  // namespace
 
-void AppendEscaped(std::string& xml, std::string_view text) {
-    for (auto special = text.find_first_of("&<>"); special != std::string_view::npos; special = text.find_first_of("&<>")) {
+void AppendEscaped(std::string& xml, std::string_view text)
+{
+    for (auto special = text.find_first_of("&<>"); special != std::string_view::npos;
+         special = text.find_first_of("&<>")) {
         xml += text.substr(0, special);
         xml += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
         text.remove_prefix(special + 1);
@@ -46,18 +52,21 @@ void AppendEscaped(std::string& xml, std::string_view text) {
     xml += text;
 }
 
-std::string WriteAddresses(const std::vector<PostalAddress>& addresses) {
+std::string WriteAddresses(const std::vector<PostalAddress>& addresses)
+{
     std::string xml;
     // About what one address takes, so that the text grows once or not at all.
     xml.reserve(Declaration.size() + 128 + 1024 * addresses.size());
     xml += Declaration;
     xml += "<methodResponse>\n<params>\n<param>\n<value><array><data>\n";
-    for (const auto& address : addresses) AppendAddress(xml, address);
+    for (const auto& address : addresses)
+        AppendAddress(xml, address);
     xml += "</data></array></value>\n</param>\n</params>\n</methodResponse>\n";
     return xml;
 }
 
-std::string WriteFault(FaultCode code, std::string_view message) {
+std::string WriteFault(FaultCode code, std::string_view message)
+{
     std::string xml(Declaration);
     xml += "<methodResponse>\n<fault>\n<value><struct>\n";
     AppendMember(xml, "faultCode", "int", {std::to_string(static_cast<int>(code))});

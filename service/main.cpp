@@ -21,19 +21,23 @@
 namespace {
 
 // One event loop per processor the service may run on (a unit's CPUAffinity= narrows them).
-std::size_t UsableProcessors() {
+std::size_t UsableProcessors()
+{
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
     return std::thread::hardware_concurrency();
 }
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     service::EventLog log(std::cerr);
     try {
-        const auto options = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1), POSTCODE_DEFAULT_DATA);
+        const auto options
+            = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1), POSTCODE_DEFAULT_DATA);
         const auto started = std::chrono::steady_clock::now();
         const auto table = service::PostcodeTable::Load(options.data);
         const auto loaded = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
@@ -42,12 +46,17 @@ int main(int argc, char* argv[]) {
 
         const service::tcp::endpoint endpoint(boost::asio::ip::make_address(options.address), options.port);
         const std::size_t loops = UsableProcessors();
-        service::HttpServer server(endpoint, loops, [&table, &log] {
-            return [lookup = std::make_shared<service::LookupService>(table, log)](const auto& request) { return (*lookup)(request); };
-        }, log);
+        service::HttpServer server(
+            endpoint, loops,
+            [&table, &log] {
+                return [lookup = std::make_shared<service::LookupService>(table, log)](
+                           const auto& request) { return (*lookup)(request); };
+            },
+            log);
         std::ostringstream start;
-        start << "postcode-service: " << table.Size() << " entries from " << options.data.string() << " in " << loaded.count()
-              << " ms; " << loops << " event loops; listening on " << options.address << ':' << server.Port();
+        start << "postcode-service: " << table.Size() << " entries from " << options.data.string() << " in "
+              << loaded.count() << " ms; " << loops << " event loops; listening on " << options.address << ':'
+              << server.Port();
         log.Notice(start.str());
 
         boost::asio::io_context signals;

@@ -28,8 +28,7 @@ public:
     bool MainFormOnTaskBar = false;
 
     // Creates a window of class Form, owned by the application; the first becomes the main window.
-    template <class Form>
-    void CreateForm(Form*& reference)
+    template <class Form> void CreateForm(Form*& reference)
     {
         auto form = std::make_unique<Form>();
         reference = form.get();

@@ -4,10 +4,7 @@
 
 #include "QtText.h"
 
-TButton::TButton(QWidget* parent) : QPushButton(parent)
-{
-    setAutoDefault(false);
-}
+TButton::TButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }
 
 void TButton::SetCaption(const UnicodeString& caption) { setText(vcl::ToQString(caption)); }
 

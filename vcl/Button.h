@@ -16,8 +16,7 @@ public:
     void SetCaption(const UnicodeString& caption);
 
     // handler runs on every click, with this button as Sender; what escapes it is reported.
-    template <class Form>
-    void SetOnClick(Form* form, void (Form::*handler)(TObject* Sender))
+    template <class Form> void SetOnClick(Form* form, void (Form::*handler)(TObject* Sender))
     {
         connect(this, &QPushButton::clicked, form,
             [this, form, handler] { Application->HandleEvent([&] { (form->*handler)(this); }); });

@@ -14,8 +14,7 @@ QFont ToQFont(const TFont& font)
 
 namespace {
 
-template <class Place>
-void ForEachAligned(QWidget& parent, TAlign align, Place place)
+template <class Place> void ForEachAligned(QWidget& parent, TAlign align, Place place)
 {
     for (QObject* child : parent.children()) {
         auto* widget = qobject_cast<QWidget*>(child);

@@ -12,8 +12,8 @@ using TObject = QObject;
 
 // How a control is placed when its parent is resized.
 enum TAlign {
-    alNone,    // stays where its bounds put it
-    alTop,     // full inner width at the top, keeping its height
+    alNone,  // stays where its bounds put it
+    alTop,  // full inner width at the top, keeping its height
     alClient,  // all the inner space the alTop controls leave
 };
 

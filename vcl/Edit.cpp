@@ -11,7 +11,8 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_li
 void TEdit::SetNumbersOnly(bool numbersOnly)
 {
     // The validator is a child of the box, so the box owns it.
-    setValidator(numbersOnly ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this) : nullptr);
+    setValidator(
+        numbersOnly ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this) : nullptr);
 }
 
 void TEdit::SetImeMode(TImeMode mode)

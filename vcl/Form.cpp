@@ -6,10 +6,7 @@
 #include "Application.h"
 #include "QtText.h"
 
-TForm::TForm()
-{
-    SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
-}
+TForm::TForm() { SetBorderIcons(biSystemMenu | biMinimize | biMaximize); }
 
 void TForm::SetCaption(const UnicodeString& caption) { setWindowTitle(vcl::ToQString(caption)); }
 

@@ -13,7 +13,7 @@ enum TBorderIcon : unsigned {
 };
 
 enum TPosition {
-    poDesigned,        // where its stored left and top put it
+    poDesigned,  // where its stored left and top put it
     poMainFormCenter,  // centred on the primary screen at its first showing
 };
 
@@ -37,8 +37,7 @@ public:
 
     // handler runs each time the window goes from hidden to shown, before it appears; what
     // escapes it is reported and the window is shown all the same.
-    template <class Form>
-    void SetOnShow(Form* form, void (Form::*handler)(TObject* Sender))
+    template <class Form> void SetOnShow(Form* form, void (Form::*handler)(TObject* Sender))
     {
         onShow_ = [form, handler] { (form->*handler)(form); };
     }

@@ -23,7 +23,8 @@ void TMemoLines::Add(const UnicodeString& line)
     pending_ += QLatin1Char('\n');
     if (!flushQueued_) {
         flushQueued_ = true;
-        QMetaObject::invokeMethod(&area_, [this] { Flush(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &area_, [this] { Flush(); }, Qt::QueuedConnection);
     }
 }
 

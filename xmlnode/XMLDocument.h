@@ -33,8 +33,8 @@ public:
     bool Modified() const override;
     void DiscardChanges() override;
     IXMLNodePtr DocumentElement() override;
-    IXMLNodePtr GetDocBinding(const UnicodeString& tagName, TXMLNodeClass nodeClass,
-        const UnicodeString& namespaceURI) override;
+    IXMLNodePtr GetDocBinding(
+        const UnicodeString& tagName, TXMLNodeClass nodeClass, const UnicodeString& namespaceURI) override;
 
 private:
     void Close();

@@ -110,15 +110,15 @@ public:
     virtual IXMLNodePtr DocumentElement() = 0;
     // The root element, created with tagName when there is none, viewed as nodeClass when
     // its node name or local name is tagName; otherwise as a plain node.
-    virtual IXMLNodePtr GetDocBinding(const UnicodeString& tagName, TXMLNodeClass nodeClass,
-        const UnicodeString& namespaceURI) = 0;
+    virtual IXMLNodePtr GetDocBinding(
+        const UnicodeString& tagName, TXMLNodeClass nodeClass, const UnicodeString& namespaceURI)
+        = 0;
 };
 
 namespace xmlnode {
 
 // The cast that typed accessors use: EIntfCastError when the node's view does not offer I.
-template <class I>
-std::shared_ptr<I> InterfaceCast(const IXMLNodePtr& node)
+template <class I> std::shared_ptr<I> InterfaceCast(const IXMLNodePtr& node)
 {
     auto typed = std::dynamic_pointer_cast<I>(node);
     if (!typed)

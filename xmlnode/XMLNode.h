@@ -17,8 +17,7 @@ class XMLTree;
 }  // namespace detail
 
 // The TXMLNodeClass of T, as a typed view registers its children and a binding its root.
-template <class T>
-TXMLNodeClass NodeClass()
+template <class T> TXMLNodeClass NodeClass()
 {
     return []() -> std::shared_ptr<TXMLNode> { return std::make_shared<T>(); };
 }

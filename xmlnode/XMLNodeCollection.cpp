@@ -77,8 +77,8 @@ const std::vector<xmlNode*>& TXMLNodeCollection::ItemIndex(TXMLNode& view)
     auto& collection = static_cast<TXMLNodeCollection&>(view);
     const xmlNode* element = XMLTree::NodeOf(view);
     return XMLTree::Indexed(XMLTree::StateOf(view).items, element, [&](const xmlNode* child) {
-        return child->type == XML_ELEMENT_NODE && collection.items_->tag == reinterpret_cast<const char*>(child->name) &&
-            collection.OffersItemInterface(XMLTree::ChildClass(view, child));
+        return child->type == XML_ELEMENT_NODE && collection.items_->tag == reinterpret_cast<const char*>(child->name)
+            && collection.OffersItemInterface(XMLTree::ChildClass(view, child));
     });
 }
 

@@ -22,8 +22,7 @@ public:
 
 protected:
     void SetItemTag(const UnicodeString& tagName);
-    template <class I>
-    void SetItemInterface()
+    template <class I> void SetItemInterface()
     {
         SetItemFilter([](const IXMLNode& node) { return dynamic_cast<const I*>(&node) != nullptr; });
     }

@@ -26,8 +26,8 @@ xmlNode* XMLNodeList::Find(const UnicodeString& name) const
     const std::string wanted = rtl::ToUtf8(name);
     const auto parentNamespace = NamespaceOf(parent);
     const auto matches = [&](const xmlNode* node) {
-        return node->type == XML_ELEMENT_NODE && NameMatches(node, wanted) &&
-            (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace));
+        return node->type == XML_ELEMENT_NODE && NameMatches(node, wanted)
+            && (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace));
     };
     if (allChildren_) {
         if (parent->type != XML_ELEMENT_NODE)

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-
 #include "IdHTTP.h"
 
 namespace {
@@ -40,8 +39,8 @@ int main(int argc, char** argv)
         const auto start = std::chrono::steady_clock::now();
         http.Post(rtl::FromUtf8(argv[1]), request, response);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        std::printf("post_ms=%.2f idle_kb=%ld peak_kb=%ld reply_bytes=%zu\n", took.count(), idle, StatusKilobytes("VmHWM"),
-                    response.Size());
+        std::printf("post_ms=%.2f idle_kb=%ld peak_kb=%ld reply_bytes=%zu\n", took.count(), idle,
+            StatusKilobytes("VmHWM"), response.Size());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_send: %s\n", error.what());

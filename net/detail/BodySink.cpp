@@ -31,7 +31,8 @@ void BodySink::Expect(std::uint64_t length)
     if (!target_)
         return;
     const std::size_t held = target_->Size();
-    announced_ = held + static_cast<std::size_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::size_t>::max() - held));
+    announced_ = held
+        + static_cast<std::size_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::size_t>::max() - held));
     MakeRoom(std::min(announced_, held + BodyReserveLimit));
 }
 

@@ -25,7 +25,7 @@ private:
 
     TMemoryStream* target_;
     std::size_t announced_ = 0;  // the size the target reaches with the whole announced body
-    std::size_t room_ = 0;       // the size reserved so far
+    std::size_t room_ = 0;  // the size reserved so far
 };
 
 }  // namespace net::detail

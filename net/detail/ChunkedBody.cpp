@@ -42,8 +42,7 @@ void ReadChunkedBody(ReplyReader& reader, BodySink& sink)
             FailChunk();
     }
     std::size_t budget = ReplyHeadLimit;
-    while (!reader.ReadLine(budget, LinesTooLong).empty()) {
-    }
+    while (!reader.ReadLine(budget, LinesTooLong).empty()) {}
 }
 
 }  // namespace net::detail

@@ -20,14 +20,18 @@ namespace {
 
 [[noreturn]] void Fail(std::string_view step, const beast::error_code& ec)
 {
-    const std::string reason = ec == beast::error::timeout || ec == asio::error::operation_aborted ? "timed out" : ec.message();
+    const std::string reason
+        = ec == beast::error::timeout || ec == asio::error::operation_aborted ? "timed out" : ec.message();
     throw EHttpError(rtl::FromUtf8(std::string(step) + ": " + reason));
 }
 
 }  // namespace
 
 Connection::Connection(asio::io_context& context, Limits limits)
-    : context_(context), limits_(limits), stream_(context), reader_([this](std::span<char> room) { return Fill(room); })
+    : context_(context),
+      limits_(limits),
+      stream_(context),
+      reader_([this](std::span<char> room) { return Fill(room); })
 {
 }
 
@@ -57,11 +61,11 @@ void Connection::Open(const Endpoint& endpoint)
     beast::error_code result;
     tcp::resolver::results_type addresses;
     resolver.async_resolve(endpoint.host, std::to_string(endpoint.port),
-                           [&](const beast::error_code& ec, tcp::resolver::results_type found) {
-                               result = ec;
-                               addresses = std::move(found);
-                               timer.cancel();
-                           });
+        [&](const beast::error_code& ec, tcp::resolver::results_type found) {
+            result = ec;
+            addresses = std::move(found);
+            timer.cancel();
+        });
     timer.async_wait([&](const beast::error_code& ec) {
         if (!ec)
             resolver.cancel();

@@ -24,7 +24,7 @@ public:
     struct Limits {
         std::chrono::milliseconds connect;  // resolving and connecting together
         std::chrono::milliseconds silence;  // each wait for the peer to send or take bytes
-        Clock::time_point deadline;         // no step of the exchange waits past this
+        Clock::time_point deadline;  // no step of the exchange waits past this
     };
 
     Connection(boost::asio::io_context& context, Limits limits);

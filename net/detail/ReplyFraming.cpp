@@ -41,7 +41,8 @@ ReplyFraming FramingOf(const ReplyHead& head)
     if (!MayCarryBody(head.status))
         return {Kind::None};
     const std::vector<std::string_view> codings = head.Values("Transfer-Encoding");
-    if (std::any_of(codings.begin(), codings.end(), [](std::string_view v) { return rtl::ContainsIgnoringCase(v, "chunked"); }))
+    if (std::any_of(
+            codings.begin(), codings.end(), [](std::string_view v) { return rtl::ContainsIgnoringCase(v, "chunked"); }))
         return {Kind::Chunked};
     const std::optional<std::uint64_t> length = ContentLength(head.Values("Content-Length"));
     if (!length)

@@ -29,13 +29,15 @@ bool IsTokenChar(char c)
 std::optional<unsigned> StatusCode(std::string_view line)
 {
     constexpr std::string_view Name = "HTTP/";
-    if (!line.starts_with(Name) || line.size() < Name.size() + 3 || !IsDigit(line[5]) || line[6] != '.' || !IsDigit(line[7]))
+    if (!line.starts_with(Name) || line.size() < Name.size() + 3 || !IsDigit(line[5]) || line[6] != '.'
+        || !IsDigit(line[7]))
         return std::nullopt;
     line.remove_prefix(Name.size() + 3);
     if (line.empty() || !IsBlank(line.front()))
         return std::nullopt;
     line.remove_prefix(std::min(line.find_first_not_of(rtl::HttpBlanks), line.size()));
-    if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, IsDigit) || (line.size() > 3 && !IsBlank(line[3])))
+    if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, IsDigit)
+        || (line.size() > 3 && !IsBlank(line[3])))
         return std::nullopt;
     return static_cast<unsigned>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
 }
@@ -83,7 +85,8 @@ ReplyHead ReadReplyHead(ReplyReader& reader)
     if (!status)
         throw EHttpError(u"reading the reply: status line without a readable code");
     head.status = *status;
-    for (std::string line = reader.ReadLine(budget, HeadTooLarge); !line.empty(); line = reader.ReadLine(budget, HeadTooLarge))
+    for (std::string line = reader.ReadLine(budget, HeadTooLarge); !line.empty();
+         line = reader.ReadLine(budget, HeadTooLarge))
         AddFieldLine(line, head.fields);
     return head;
 }

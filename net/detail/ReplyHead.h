@@ -11,7 +11,7 @@ namespace net::detail {
 // A reply's status line and header lines, as the rest of the exchange reads them.
 struct ReplyHead {
     struct Field {
-        std::string name;   // as sent; compared in any letter case
+        std::string name;  // as sent; compared in any letter case
         std::string value;  // without the blanks around it
     };
 

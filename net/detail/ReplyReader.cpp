@@ -18,7 +18,9 @@ constexpr std::size_t ReadChunk = 256 * 1024;
 }  // namespace
 
 // Not zeroed: only bytes the source wrote are ever read.
-ReplyReader::ReplyReader(Source source) : source_(std::move(source)), buffer_(std::make_unique_for_overwrite<char[]>(ReadChunk))
+ReplyReader::ReplyReader(Source source)
+    : source_(std::move(source)),
+      buffer_(std::make_unique_for_overwrite<char[]>(ReadChunk))
 {
 }
 
@@ -80,9 +82,6 @@ void ReplyReader::ReadToEnd(BodySink& sink)
     } while (Fill());
 }
 
-bool ReplyReader::AtEnd()
-{
-    return Buffered() == 0 && !Fill();
-}
+bool ReplyReader::AtEnd() { return Buffered() == 0 && !Fill(); }
 
 }  // namespace net::detail

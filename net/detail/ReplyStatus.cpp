@@ -23,7 +23,8 @@ ReplyStatus Classify(unsigned status, const std::vector<std::string_view>& locat
     return {false, u"status " + code};
 }
 
-bool AsksKeepAlive(const std::vector<std::string_view>& connection, const std::vector<std::string_view>& proxyConnection)
+bool AsksKeepAlive(
+    const std::vector<std::string_view>& connection, const std::vector<std::string_view>& proxyConnection)
 {
     return std::any_of(connection.begin(), connection.end(), IsKeepAlive)
         || std::any_of(proxyConnection.begin(), proxyConnection.end(), IsKeepAlive);

@@ -18,6 +18,7 @@ ReplyStatus Classify(unsigned status, const std::vector<std::string_view>& locat
 
 // The reply asked to keep the connection: "Connection" or "Proxy-Connection" equal to
 // "keep-alive" in any letter case.
-bool AsksKeepAlive(const std::vector<std::string_view>& connection, const std::vector<std::string_view>& proxyConnection);
+bool AsksKeepAlive(
+    const std::vector<std::string_view>& connection, const std::vector<std::string_view>& proxyConnection);
 
 }  // namespace net::detail

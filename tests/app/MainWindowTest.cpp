@@ -48,7 +48,8 @@ TEST(MainWindow, ShownWithItsLayoutTextsAndDefaults)
     EXPECT_EQ(form.size(), QSize(392, 313));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // Centred by its inner size, the outer frame being the window system's.
-    EXPECT_EQ(form.pos(), QPoint(screen.left() + (screen.width() - 392) / 2, screen.top() + (screen.height() - 313) / 2));
+    EXPECT_EQ(
+        form.pos(), QPoint(screen.left() + (screen.width() - 392) / 2, screen.top() + (screen.height() - 313) / 2));
 
     const struct {
         QWidget* control;

@@ -85,7 +85,8 @@ TEST(PrepareRequest, StoresTheTrimmedCodeAndShowsTheSavedXML)
         EXPECT_EQ(OutlineOfFile(window.dir / RequestFile),
             std::string("methodCall(methodName=fetchAddressByPostcode,params(param(value(string=") + c.stored + "))))");
         EXPECT_EQ(window.form.Memo1->Text(), window.form.XMLDocument1->XML()) << c.stored;
-        EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + rtl::FromUtf8(c.stored)), UnicodeString::npos) << c.stored;
+        EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + rtl::FromUtf8(c.stored)), UnicodeString::npos)
+            << c.stored;
         EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.stored;
     }
 }

@@ -27,8 +27,7 @@ namespace {
 // The window, a server on port 80 answering with reply, the given request file, if any, and
 // an earlier reply in the response file.
 struct ServedWindow : Window {
-    ServedWindow(const ScriptedReply& reply, const std::optional<std::string>& request)
-        : server({reply}, 80)
+    ServedWindow(const ScriptedReply& reply, const std::optional<std::string>& request) : server({reply}, 80)
     {
         if (request)
             dir.Write(RequestFile, *request);
@@ -45,7 +44,7 @@ struct SendCase {
     const char* name;
     ScriptedReply reply;
     std::optional<std::string> saved;  // the response file afterwards; nullopt: left as it was
-    bool shown;                         // Memo1 shows the saved reply as XML
+    bool shown;  // Memo1 shows the saved reply as XML
 };
 
 using test_support::PrintTo;
@@ -63,18 +62,17 @@ TEST_P(Send, SavesAndShowsOnlyWhatSucceeds)
     EXPECT_EQ(window.server.Requests().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, Send,
+INSTANTIATE_TEST_SUITE_P(Replies, Send,
     testing::Values(SendCase{"OkXml", replies::Ok(replies::Xml), std::string(replies::Xml), true},
-                    SendCase{"Chunked", replies::OkChunkedWithTrailer(), "<a>chunked</a>", true},
-                    SendCase{"NoContent", replies::NoContent(), "", false},
-                    SendCase{"OkNotXml", replies::Ok("<html>error page"), "<html>error page", false},
-                    SendCase{"Found", replies::Found(), std::nullopt, false},
-                    SendCase{"OkWithLocation", replies::OkWithLocation(), std::nullopt, false},
-                    SendCase{"ServerErrorXml", replies::ServerErrorXml(), std::nullopt, false},
-                    SendCase{"Unauthorized", replies::Unauthorized(), std::nullopt, false},
-                    SendCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), std::nullopt, false},
-                    SendCase{"Silent", replies::Silent(), std::nullopt, false}),
+        SendCase{"Chunked", replies::OkChunkedWithTrailer(), "<a>chunked</a>", true},
+        SendCase{"NoContent", replies::NoContent(), "", false},
+        SendCase{"OkNotXml", replies::Ok("<html>error page"), "<html>error page", false},
+        SendCase{"Found", replies::Found(), std::nullopt, false},
+        SendCase{"OkWithLocation", replies::OkWithLocation(), std::nullopt, false},
+        SendCase{"ServerErrorXml", replies::ServerErrorXml(), std::nullopt, false},
+        SendCase{"Unauthorized", replies::Unauthorized(), std::nullopt, false},
+        SendCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), std::nullopt, false},
+        SendCase{"Silent", replies::Silent(), std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
@@ -118,8 +116,8 @@ TEST(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWhereI
         ASSERT_TRUE(window.Prepare(u"1234567")) << c.name;
         ASSERT_TRUE(window.form.XMLDocument1->Modified()) << c.name;
         if (c.writableAgain)
-            std::filesystem::permissions(window.dir / RequestFile, std::filesystem::perms::owner_write,
-                std::filesystem::perm_options::add);
+            std::filesystem::permissions(
+                window.dir / RequestFile, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 
         EXPECT_FALSE(window.Send()) << c.name;
         EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml) << c.name;
@@ -150,8 +148,9 @@ TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)
 
 TEST(TwoSends, OpenTwoConnectionsAndCarryTheCookie)
 {
-    ServedWindow window(replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\nConnection: keep-alive\r\n", ScriptedReply::Then::KeepOpen),
-                  "<methodCall/>");
+    ServedWindow window(replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\nConnection: keep-alive\r\n",
+                            ScriptedReply::Then::KeepOpen),
+        "<methodCall/>");
     EXPECT_FALSE(window.Send());
     EXPECT_FALSE(window.Send());
     ASSERT_EQ(window.server.Requests().size(), 2u);

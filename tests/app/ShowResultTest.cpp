@@ -16,8 +16,8 @@ namespace {
 std::string Reply(const std::string& members)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<methodResponse><params><param><value><array><data><value><struct>" +
-           members + "</struct></value></data></array></value></param></params></methodResponse>\n";
+           "<methodResponse><params><param><value><array><data><value><struct>"
+        + members + "</struct></value></data></array></value></param></params></methodResponse>\n";
 }
 
 std::string Text(const std::string& name, const std::string& text)
@@ -48,8 +48,8 @@ const ShowCase Cases[] = {
             Line(u"address", 11, u"東京都千代田区神田淡路町")},
         std::nullopt},
     {"names of 18 and 20 code units, a surrogate pair counting two",
-        Reply(Text("abcdefghijklmnopqr", "a") + Text("abcdefghijklmnopqrst", "b") + Text("𠮷野", "c") +
-              Yid("<int>-12</int>")),
+        Reply(Text("abcdefghijklmnopqr", "a") + Text("abcdefghijklmnopqrst", "b") + Text("𠮷野", "c")
+            + Yid("<int>-12</int>")),
         {Line(u"abcdefghijklmnopqr", 0, u"a"), Line(u"abcdefghijklmnopqrst", 0, u"b"), Line(u"𠮷野", 15, u"c"),
             Line(u"yid", 15, u"-12")},
         std::nullopt},
@@ -59,8 +59,8 @@ const ShowCase Cases[] = {
         "<value><int>4</int></value></member></struct></value></fault></methodResponse>\n",
         {}, std::nullopt},
     {"struct not in an array",
-        "<methodResponse><params><param><value><struct>" + Text("zipcode", "1010047") +
-            "</struct></value></param></params></methodResponse>",
+        "<methodResponse><params><param><value><struct>" + Text("zipcode", "1010047")
+            + "</struct></value></param></params></methodResponse>",
         {}, std::nullopt},
     {"empty params", "<methodResponse><params/></methodResponse>", {}, std::nullopt},
     {"values without a string child read empty",
@@ -72,9 +72,13 @@ const ShowCase Cases[] = {
         {Line(u"YID", 15, u"upper"), Line(u"Yid", 15, u"title")}, std::nullopt},
     {"only the array's first element",
         "<methodResponse><params><param><value><array><data>"
-        "<value><struct>" + Text("first", "1") + "</struct></value>"
-        "<value><struct>" + Text("second", "2") + "</struct></value>"
-        "</data></array></value></param></params></methodResponse>",
+        "<value><struct>"
+            + Text("first", "1")
+            + "</struct></value>"
+              "<value><struct>"
+            + Text("second", "2")
+            + "</struct></value>"
+              "</data></array></value></param></params></methodResponse>",
         {Line(u"first", 13, u"1")}, std::nullopt},
     {"yid without an int stops the listing before it",
         Reply(Text("zipcode", "1010047") + Yid("<string>7</string>") + Text("after", "x")),

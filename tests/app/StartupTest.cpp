@@ -29,7 +29,8 @@ const char* const Caption = "Kestavo専用 〒から住所検索\u3000XML-RPC";
 // A child process, killed and reaped if it is still running when the scope ends.
 class Child {
 public:
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, posix_spawn_file_actions_t* files = nullptr)
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+        posix_spawn_file_actions_t* files = nullptr)
     {
         std::vector<char*> args, vars;
         for (const auto& a : argv)
@@ -83,8 +84,8 @@ public:
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_adddup2(&files, fds[1], 3);
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+        server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten",
+                                              "tcp", "-screen", "0", "1280x1024x24"},
             std::vector<std::string>{}, &files);
         posix_spawn_file_actions_destroy(&files);
         ::close(fds[1]);
@@ -110,7 +111,8 @@ std::string WindowName(Display* display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+            == Success
         && data)
         name.assign(reinterpret_cast<char*>(data), count);
     if (data)
@@ -156,7 +158,8 @@ std::vector<std::string> ProgramEnvironment(const std::string& display)
     std::vector<std::string> env;
     for (char** var = environ; *var; ++var) {
         const std::string entry = *var;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0
+            && entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
             env.push_back(entry);
     }
     env.push_back("DISPLAY=" + display);
@@ -187,7 +190,8 @@ std::string Pixels(Display* display, Window window, int width, int height)
     std::string previous;
     for (int capture = 0; capture < 50; ++capture) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::unique_ptr<XImage, ImageDeleter> image(XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap));
+        const std::unique_ptr<XImage, ImageDeleter> image(
+            XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap));
         if (!image)
             return {};
         std::string pixels(image->data, static_cast<std::size_t>(image->bytes_per_line) * height);
@@ -253,6 +257,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
 
         // Closing before any command has run writes no file.
         EXPECT_EQ(dir.Read(RequestFile), request);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     }
 }

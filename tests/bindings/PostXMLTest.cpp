@@ -15,8 +15,8 @@ namespace {
 // A reply whose array's first value holds the given struct content.
 std::string Reply(const std::string& structContent)
 {
-    return "<?xml version=\"1.0\"?>\n<methodResponse><params><param><value><array><data><value><struct>" +
-           structContent + "</struct></value></data></array></value></param></params></methodResponse>\n";
+    return "<?xml version=\"1.0\"?>\n<methodResponse><params><param><value><array><data><value><struct>" + structContent
+        + "</struct></value></data></array></value></param></params></methodResponse>\n";
 }
 
 class PostXMLTest : public ::testing::Test {
@@ -55,11 +55,10 @@ protected:
 
 TEST_F(PostXMLTest, MemberValueHoldingAStructIsItsOwnList)
 {
-    const auto root = Load(Reply(
-        "<member><name>outer</name><value><struct>"
-        "<member><name>a</name><value><string>1</string></value></member>"
-        "<member><name>b</name><value><string>2</string></value></member>"
-        "</struct></value></member>"));
+    const auto root = Load(Reply("<member><name>outer</name><value><struct>"
+                                 "<member><name>a</name><value><string>1</string></value></member>"
+                                 "<member><name>b</name><value><string>2</string></value></member>"
+                                 "</struct></value></member>"));
     const auto outer = ArrayStruct(root);
     ASSERT_EQ(outer->Count(), 1);
     const auto inner = outer->GetMember(0)->GetValue()->GetStruct();
@@ -70,11 +69,11 @@ TEST_F(PostXMLTest, MemberValueHoldingAStructIsItsOwnList)
 
 TEST_F(PostXMLTest, ArrayInArrayReachesTheFirstValueOfEachData)
 {
-    const auto root = Load(
-        "<methodResponse><params><param><value><array><data>"
-        "<value><array><data><value><string>deep</string></value><value><string>second</string></value></data></array></value>"
-        "<value><string>sibling</string></value>"
-        "</data></array></value></param></params></methodResponse>");
+    const auto root = Load("<methodResponse><params><param><value><array><data>"
+                           "<value><array><data><value><string>deep</string></value><value><string>second</string></"
+                           "value></data></array></value>"
+                           "<value><string>sibling</string></value>"
+                           "</data></array></value></param></params></methodResponse>");
     const auto outer = root->GetParams()->GetParam()->GetValue()->GetArray()->GetData()->GetValue();
     EXPECT_EQ(outer->GetArray()->GetData()->GetValue()->GetString(), u"deep");
 }
@@ -156,9 +155,8 @@ TEST_F(PostXMLTest, UnseenValueKindsReadEmptyOrFailAsIntegers)
         {"empty int", "<value><int/></value>"},
     };
     for (const auto& c : cases) {
-        const auto value = ArrayStruct(Load(Reply("<member><name>n</name>" + c.value + "</member>")))
-                               ->GetMember(0)
-                               ->GetValue();
+        const auto value
+            = ArrayStruct(Load(Reply("<member><name>n</name>" + c.value + "</member>")))->GetMember(0)->GetValue();
         EXPECT_EQ(value->GetString(), u"") << c.name;
         try {
             value->GetInt();
@@ -193,9 +191,9 @@ TEST_F(PostXMLTest, WrongRootFailsTheCastAndStaysAsItWas)
 
 TEST_F(PostXMLTest, FaultReplyWalkCreatesTheShapeAndEndsInAnEmptyStruct)
 {
-    const auto root = Load(
-        "<methodResponse><fault><value><struct><member><name>faultCode</name><value><int>4</int></value>"
-        "</member></struct></value></fault></methodResponse>");
+    const auto root
+        = Load("<methodResponse><fault><value><struct><member><name>faultCode</name><value><int>4</int></value>"
+               "</member></struct></value></fault></methodResponse>");
     const auto items = ArrayStruct(root);
     EXPECT_EQ(items->Count(), 0);
     EXPECT_FALSE(items->HasChildNodes());

@@ -68,9 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RequestEdit,
             [](const auto& call) { StoreCode(call, u"1010047"); },
             "<methodCall>\n  <methodName>lookup</methodName>\n<params><param><value><string>1010047</string>"
             "</value></param></params></methodCall>"},
-        Edit{"MissingStringCreatedLastInValue", "<methodCall><params><param><value><i4>1</i4></value></param></params></methodCall>",
+        Edit{"MissingStringCreatedLastInValue",
+            "<methodCall><params><param><value><i4>1</i4></value></param></params></methodCall>",
             [](const auto& call) { StoreCode(call, u"1010047"); },
-            "<methodCall><params><param><value><i4>1</i4><string>1010047</string></value></param></params></methodCall>"},
+            "<methodCall><params><param><value><i4>1</i4><string>1010047</string></value></param></params></"
+            "methodCall>"},
         Edit{"FirstOfTwoParams",
             "<methodCall><params><param><value><string>a</string></value></param>"
             "<param><value><string>b</string></value></param></params></methodCall>",

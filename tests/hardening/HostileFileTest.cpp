@@ -26,15 +26,19 @@ constexpr const char* Secret = "TOPSECRET";
 
 std::string Reply(const std::string& prolog, const std::string& text)
 {
-    return prolog + "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name>"
-        "<value><string>" + text + "</string></value></member></struct></value></data></array></value></param>"
-        "</params></methodResponse>";
+    return prolog
+        + "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name>"
+          "<value><string>"
+        + text
+        + "</string></value></member></struct></value></data></array></value></param>"
+          "</params></methodResponse>";
 }
 
 std::string Template(const std::string& prolog, const std::string& methodName)
 {
-    return prolog + "<methodCall><methodName>" + methodName + "</methodName><params><param><value><string/>"
-        "</value></param></params></methodCall>";
+    return prolog + "<methodCall><methodName>" + methodName
+        + "</methodName><params><param><value><string/>"
+          "</value></param></params></methodCall>";
 }
 
 // One entity of 64 KiB named 20000 times: a 1.3 GB text if every reference were expanded.
@@ -76,15 +80,18 @@ struct FileCase {
     const char* name;
     Command command;
     std::optional<std::string> bytes;  // nullopt: the file is a directory
-    bool reported;                     // the command ends in the default error report
-    UnicodeString memo;                // Memo1's text afterwards
+    bool reported;  // the command ends in the default error report
+    UnicodeString memo;  // Memo1's text afterwards
 };
 
 // The window, its directory also holding a file no document may read.
 struct GuardedWindow : Window {
     GuardedWindow() { dir.Write("secret.txt", Secret); }
 
-    std::optional<ErrorReport> Run(Command command) { return Press(command == Command::Prepare ? *form.Button1 : *form.Button3); }
+    std::optional<ErrorReport> Run(Command command)
+    {
+        return Press(command == Command::Prepare ? *form.Button1 : *form.Button3);
+    }
 };
 
 const char* FileOf(Command command) { return command == Command::Prepare ? RequestFile : ResponseFile; }
@@ -127,25 +134,28 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
 
 const std::string External = "<!DOCTYPE methodResponse [<!ENTITY x SYSTEM \"secret.txt\">]>";
 const std::string ExternalCall = "<!DOCTYPE methodCall [<!ENTITY x SYSTEM \"secret.txt\">]>";
-const std::string Utf16Reply = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(Reply("", "内神田")));
+const std::string Utf16Reply
+    = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(Reply("", "内神田")));
 const auto [BlowUpDtd, BlowUpText] = QuadraticBlowUp();
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HostileFile,
+INSTANTIATE_TEST_SUITE_P(Table, HostileFile,
     testing::Values(
         FileCase{"ExternalEntityInReplyStaysUnread", Command::ShowResult, Reply(External, "&x;"), true, u""},
         FileCase{"ExternalEntityInTemplateStaysUnread", Command::Prepare, Template(ExternalCall, "&x;"), false,
-                 u"<?xml version=\"1.0\"?>\r\n<!DOCTYPE methodCall [\r\n<!ENTITY x SYSTEM \"secret.txt\">\r\n]>\r\n<methodCall><methodName>&x;</methodName>"
-                 u"<params><param><value><string>1010047</string></value></param></params></methodCall>\r\n"},
-        FileCase{"BillionLaughsRefused", Command::ShowResult, Reply(EntityBombDoctype("methodResponse"), "&l9;"), true, u""},
+            u"<?xml version=\"1.0\"?>\r\n<!DOCTYPE methodCall [\r\n<!ENTITY x SYSTEM "
+            u"\"secret.txt\">\r\n]>\r\n<methodCall><methodName>&x;</methodName>"
+            u"<params><param><value><string>1010047</string></value></param></params></methodCall>\r\n"},
+        FileCase{
+            "BillionLaughsRefused", Command::ShowResult, Reply(EntityBombDoctype("methodResponse"), "&l9;"), true, u""},
         FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult, Reply(BlowUpDtd, BlowUpText), true, u""},
         FileCase{"MillionDeepRefused", Command::ShowResult, DeeplyNested(), true, u""},
         FileCase{"MillionDeepTemplateRefused", Command::Prepare, DeeplyNested(), true, u""},
-        FileCase{"InvalidUtf8Refused", Command::ShowResult, Reply("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\x28\xFF"), true, u""},
+        FileCase{"InvalidUtf8Refused", Command::ShowResult,
+            Reply("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\x28\xFF"), true, u""},
         FileCase{"InvalidShiftJisRefused", Command::ShowResult,
-                 Reply("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "\x81\x20\xA0\xFD"), true, u""},
+            Reply("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "\x81\x20\xA0\xFD"), true, u""},
         FileCase{"Utf16WithoutByteOrderMarkListed", Command::ShowResult, Utf16Reply, false,
-                 u"town" + UnicodeString(14, u' ') + u"  内神田\r\n"},
+            u"town" + UnicodeString(14, u' ') + u"  内神田\r\n"},
         FileCase{"ReplyFileIsADirectory", Command::ShowResult, std::nullopt, true, u""},
         FileCase{"TemplateFileIsADirectory", Command::Prepare, std::nullopt, true, u""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -179,8 +189,8 @@ TEST_P(UnreadableFileMet, IsReportedAsUnreadableAndLeftAsItIs)
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableFileMet,
     testing::Combine(testing::ValuesIn(UnreadableFiles()), testing::Values(Command::Prepare, Command::ShowResult)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-            (std::get<1>(info.param) == Command::Prepare ? "AsTemplate" : "AsReply");
+        return std::string(std::get<0>(info.param).name)
+            + (std::get<1>(info.param) == Command::Prepare ? "AsTemplate" : "AsReply");
     });
 
 }  // namespace

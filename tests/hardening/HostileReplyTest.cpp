@@ -99,15 +99,16 @@ TEST_P(HostileReply, FailsSilentlyAndLeavesTheResponseFile)
     window.ExpectTheNextSendWorks();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HostileReply,
-    testing::Values(
-        ReplyCase{"HeaderOfMegabytes", replies::HugeHeader()},
-        ReplyCase{"LengthBeyondTheBodyThenClose", Raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<methodResponse/>")},
+INSTANTIATE_TEST_SUITE_P(Table, HostileReply,
+    testing::Values(ReplyCase{"HeaderOfMegabytes", replies::HugeHeader()},
+        ReplyCase{
+            "LengthBeyondTheBodyThenClose", Raw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<methodResponse/>")},
         ReplyCase{"NegativeLength", Raw("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n<methodResponse/>")},
-        ReplyCase{"OverflowingLength", Raw("HTTP/1.1 200 OK\r\nContent-Length: 184467440737095516160\r\n\r\n<methodResponse/>")},
+        ReplyCase{"OverflowingLength",
+            Raw("HTTP/1.1 200 OK\r\nContent-Length: 184467440737095516160\r\n\r\n<methodResponse/>")},
         ReplyCase{"OverflowingChunkSize",
-                  Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffff1\r\n<methodResponse/>\r\n0\r\n\r\n")},
+            Raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+                "chunked\r\n\r\nfffffffffffffffff1\r\n<methodResponse/>\r\n0\r\n\r\n")},
         ReplyCase{"BodyByteEveryFewSeconds", TrickledBody(3s)},
         ReplyCase{"BodyTrickleOutlastsTheExchange", TrickledBody(50ms)},
         ReplyCase{"ContinueWithoutEnd", ContinueWithoutEnd()}),
@@ -126,8 +127,10 @@ std::size_t PeakResident()
 TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
 {
     // A valid document of 300 MB: one member whose text is a long run of one letter.
-    const std::string head = "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name><value><string>";
-    const std::string tail = "</string></value></member></struct></value></data></array></value></param></params></methodResponse>";
+    const std::string head
+        = "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name><value><string>";
+    const std::string tail
+        = "</string></value></member></struct></value></data></array></value></param></params></methodResponse>";
     const std::string body = head + std::string(300u << 20, 'x') + tail;
     ServedWindow window;
     window.form.IdHTTP1->ExchangeTimeout = 60s;
@@ -153,7 +156,8 @@ TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
     window.ExpectTheNextSendWorks();
 }
 
-// Removes a file as soon as it is written (closed by a writer or renamed into place), from a thread of its own, while the send goes on.
+// Removes a file as soon as it is written (closed by a writer or renamed into place), from a thread of its own, while
+// the send goes on.
 class RemoveWhenWritten {
 public:
     explicit RemoveWhenWritten(const std::filesystem::path& file) : fd_(::inotify_init1(IN_CLOEXEC))
@@ -182,7 +186,11 @@ public:
     }
     RemoveWhenWritten(const RemoveWhenWritten&) = delete;
     RemoveWhenWritten& operator=(const RemoveWhenWritten&) = delete;
-    ~RemoveWhenWritten() { thread_.join(); ::close(fd_); }
+    ~RemoveWhenWritten()
+    {
+        thread_.join();
+        ::close(fd_);
+    }
 
 private:
     int fd_;
@@ -279,12 +287,10 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
     window.ExpectTheNextSendWorks();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ResponseFileInPlace,
+INSTANTIATE_TEST_SUITE_P(Table, ResponseFileInPlace,
     testing::Values(
         ResponseFileCase{"LinkToAFileElsewhere",
-            [](const TempDir& d) { std::filesystem::create_symlink("elsewhere.xml", d / ResponseFile); },
-            true},
+            [](const TempDir& d) { std::filesystem::create_symlink("elsewhere.xml", d / ResponseFile); }, true},
         ResponseFileCase{"LinkToAReadOnlyFile",
             [](const TempDir& d) {
                 std::filesystem::permissions(d / "elsewhere.xml", std::filesystem::perms::owner_read);
@@ -292,20 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
             },
             true},
         ResponseFileCase{"LinkToDevZero",
-            [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d / ResponseFile); },
-            true},
+            [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d / ResponseFile); }, true},
         ResponseFileCase{"ReadOnlyFile",
             [](const TempDir& d) {
                 d.Write(ResponseFile, OldResponse);
                 std::filesystem::permissions(d / ResponseFile, std::filesystem::perms::owner_read);
             },
             false},
-        ResponseFileCase{"Fifo",
-            [](const TempDir& d) { MakeFifo(d / ResponseFile); },
-            false},
-        ResponseFileCase{"Socket",
-            [](const TempDir& d) { MakeSocket(d / ResponseFile); },
-            false}),
+        ResponseFileCase{"Fifo", [](const TempDir& d) { MakeFifo(d / ResponseFile); }, false},
+        ResponseFileCase{"Socket", [](const TempDir& d) { MakeSocket(d / ResponseFile); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A tmpfs of a few pages at a new folder, for the scope: a write beyond it fails as on a full

@@ -26,8 +26,9 @@ inline std::vector<UnreadableFile> UnreadableFiles()
     return {
         {"Fifo", MakeFifo, EINVAL},
         {"Socket", MakeSocket, EINVAL},
-        {"LinkToDevZero", [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); }, EINVAL},
-        {"BeyondTheLargestFile", [](const std::filesystem::path& at) { MakeSparseFile(at, TMemoryStream::MaxFileSize + 1); },
-            EFBIG},
+        {"LinkToDevZero", [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); },
+            EINVAL},
+        {"BeyondTheLargestFile",
+            [](const std::filesystem::path& at) { MakeSparseFile(at, TMemoryStream::MaxFileSize + 1); }, EFBIG},
     };
 }

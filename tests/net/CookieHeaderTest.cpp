@@ -52,20 +52,19 @@ TEST_P(SetCookieLine, SplitsIntoCookiesAndAttributes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SetCookieLine,
-    testing::Values(
-        HeaderCase{"NameAndValue", "session=abc", {{"session", "abc"}}},
-        HeaderCase{"EveryAttribute", "a=1; Domain=.x.com; PATH=\"/p\"; Port=\"80,81\"; Max-Age=60; Version=\"1\"; Discard; Secure; Comment=hi",
-                   {{"a", "1", ".x.com", "/p", "80,81", 60, 1, true, true}}},
-        HeaderCase{"QuotedValueHoldsSeparators", "a=\"x;y,z\\\"w\"; Path=/", {{"a", "\"x;y,z\\\"w\"", std::nullopt, "/"}}},
+INSTANTIATE_TEST_SUITE_P(Table, SetCookieLine,
+    testing::Values(HeaderCase{"NameAndValue", "session=abc", {{"session", "abc"}}},
+        HeaderCase{"EveryAttribute",
+            "a=1; Domain=.x.com; PATH=\"/p\"; Port=\"80,81\"; Max-Age=60; Version=\"1\"; Discard; Secure; Comment=hi",
+            {{"a", "1", ".x.com", "/p", "80,81", 60, 1, true, true}}},
+        HeaderCase{
+            "QuotedValueHoldsSeparators", "a=\"x;y,z\\\"w\"; Path=/", {{"a", "\"x;y,z\\\"w\"", std::nullopt, "/"}}},
         HeaderCase{"TwoCookies", "a=1; Path=/a, b=2", {{"a", "1", std::nullopt, "/a"}, {"b", "2"}}},
-        HeaderCase{"ExpiresCommaBelongsToTheDate", "a=1; expires=Wed, 09-Jun-2021 10:18:14 GMT, b=2", {{"a", "1"}, {"b", "2"}}},
+        HeaderCase{"ExpiresCommaBelongsToTheDate", "a=1; expires=Wed, 09-Jun-2021 10:18:14 GMT, b=2",
+            {{"a", "1"}, {"b", "2"}}},
         HeaderCase{"BarePort", "a=1; Version=1; Port", {{"a", "1", std::nullopt, std::nullopt, "", std::nullopt, 1}}},
-        HeaderCase{"BadMaxAgeIgnored", "a=1; Max-Age=-5", {{"a", "1"}}},
-        HeaderCase{"EmptyValue", "a=", {{"a", ""}}},
-        HeaderCase{"NoEqualsLeftOut", "junk; Path=/, b=2", {{"b", "2"}}},
-        HeaderCase{"NothingAtAll", " ;, ", {}}),
+        HeaderCase{"BadMaxAgeIgnored", "a=1; Max-Age=-5", {{"a", "1"}}}, HeaderCase{"EmptyValue", "a=", {{"a", ""}}},
+        HeaderCase{"NoEqualsLeftOut", "junk; Path=/, b=2", {{"b", "2"}}}, HeaderCase{"NothingAtAll", " ;, ", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetCookieLine, ReadsExpires)
@@ -102,24 +101,19 @@ struct DateCase {
 
 class CookieDate : public testing::TestWithParam<DateCase> {};
 
-TEST_P(CookieDate, ReadsTheFormatsCookiesUse)
-{
-    EXPECT_EQ(ParseCookieDate(GetParam().text), GetParam().when);
-}
+TEST_P(CookieDate, ReadsTheFormatsCookiesUse) { EXPECT_EQ(ParseCookieDate(GetParam().text), GetParam().when); }
 
 const system_clock::time_point June9 = sys_days(2021y / June / 9) + 10h + 18min + 14s;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CookieDate,
+INSTANTIATE_TEST_SUITE_P(Table, CookieDate,
     testing::Values(DateCase{"Rfc1123", "Wed, 09 Jun 2021 10:18:14 GMT", June9},
-                    DateCase{"Netscape", "Wednesday, 09-Jun-21 10:18:14 GMT", June9},
-                    DateCase{"Asctime", "Wed Jun  9 10:18:14 2021", June9},
-                    DateCase{"TwoDigitYearBefore70", "Thu, 01-Jan-70 00:00:00 GMT", sys_days(1970y / January / 1)},
-                    DateCase{"NoSuchDay", "Wed, 31 Feb 2021 10:18:14 GMT", std::nullopt},
-                    DateCase{"NoTime", "Wed, 09 Jun 2021", std::nullopt},
-                    DateCase{"Words", "tomorrow", std::nullopt},
-                    DateCase{"BeyondTheClockIsItsLatest", "Wed, 09-Jun-2531 10:18:14 GMT", system_clock::time_point::max()},
-                    DateCase{"BeforeTheClockIsItsEarliest", "Mon, 01 Jan 0001 00:00:00 GMT", system_clock::time_point::min()}),
+        DateCase{"Netscape", "Wednesday, 09-Jun-21 10:18:14 GMT", June9},
+        DateCase{"Asctime", "Wed Jun  9 10:18:14 2021", June9},
+        DateCase{"TwoDigitYearBefore70", "Thu, 01-Jan-70 00:00:00 GMT", sys_days(1970y / January / 1)},
+        DateCase{"NoSuchDay", "Wed, 31 Feb 2021 10:18:14 GMT", std::nullopt},
+        DateCase{"NoTime", "Wed, 09 Jun 2021", std::nullopt}, DateCase{"Words", "tomorrow", std::nullopt},
+        DateCase{"BeyondTheClockIsItsLatest", "Wed, 09-Jun-2531 10:18:14 GMT", system_clock::time_point::max()},
+        DateCase{"BeforeTheClockIsItsEarliest", "Mon, 01 Jan 0001 00:00:00 GMT", system_clock::time_point::min()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_P(Jar, StoresWhatTheRulesAllowAndSendsWhatApplies)
     net::CookieJar jar;
     for (const Setting& setting : GetParam().settings)
         jar.Store(net::ParseUrl(setting.url), {setting.setCookie2.begin(), setting.setCookie2.end()},
-                  {setting.setCookie.begin(), setting.setCookie.end()}, now + setting.at);
+            {setting.setCookie.begin(), setting.setCookie.end()}, now + setting.at);
     const net::CookieLines lines = jar.LinesFor(net::ParseUrl(GetParam().sendUrl), now + GetParam().later);
     EXPECT_EQ(lines.cookie, GetParam().cookie);
     EXPECT_EQ(lines.cookie2, GetParam().cookie2);
@@ -84,66 +84,71 @@ std::vector<Setting> Then(std::vector<Setting> settings, const Setting& last)
     return settings;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rfc2109, Jar,
+INSTANTIATE_TEST_SUITE_P(Rfc2109, Jar,
     testing::Values(JarCase{"PlainCookieToItsHost", {{Www, {}, {"a=1"}}}, Www, "a=1", V1},
-                    JarCase{"NotToAnotherHost", {{Www, {}, {"a=1"}}}, "http://other.example.com/service/xmlrpc/", "", ""},
-                    JarCase{"AnyPortForSetCookie", {{Www, {}, {"a=1; Port"}}}, "http://www.example.com:8080/service/xmlrpc/", "a=1", V1},
-                    JarCase{"DomainWithDotReachesSiblings", {{Www, {}, {"a=1; Domain=.example.com"}}},
-                            "http://other.example.com/service/xmlrpc/", "a=1", V1},
-                    JarCase{"DomainWithoutDotRejected", {{Www, {}, {"a=1; Domain=example.com"}}}, Www, "", ""},
-                    JarCase{"DomainWithoutEmbeddedDotRejected", {{Www, {}, {"a=1; Domain=.com"}}}, Www, "", ""},
-                    JarCase{"ForeignDomainRejected", {{Www, {}, {"a=1; Domain=.other.com"}}}, Www, "", ""},
-                    JarCase{"HostTooFarBelowDomainRejected", {{"http://a.b.example.com/", {}, {"a=1; Domain=.example.com"}}},
-                            "http://a.b.example.com/", "", ""},
-                    JarCase{"PathNotAboveRequestRejected", {{Www, {}, {"a=1; Path=/other"}}}, "http://www.example.com/other/", "", ""},
-                    JarCase{"Version1WithAttributes", {{Www, {}, {"a=\"1\"; Version=\"1\"; Path=\"/service\"; Domain=.example.com"}}},
-                            Www, V1 + "; a=\"1\"; $Path=\"/service\"; $Domain=\".example.com\"", V1},
-                    JarCase{"LongerPathFirst", {{Www, {}, {"a=1; Path=/", "b=2; Path=/service"}}}, Www, "b=2; a=1", V1},
-                    JarCase{"SameNameReplaces", {{Www, {}, {"a=1"}}, {Www, {}, {"a=2"}}}, Www, "a=2", V1},
-                    JarCase{"MaxAgeZeroRemoves", {{Www, {}, {"a=1"}}, {Www, {}, {"a=1; Max-Age=0"}}}, Www, "", ""},
-                    JarCase{"MaxAgeRunsOut", {{Www, {}, {"a=1; Max-Age=60"}}}, Www, "", "", 61s},
-                    JarCase{"PastExpiresRemoves", {{Www, {}, {"a=1"}}, {Www, {}, {"a=1; expires=Thu, 01-Jan-1970 00:00:01 GMT"}}}, Www, "", ""},
-                    JarCase{"FutureExpiresKeeps", {{Www, {}, {"a=1; expires=Fri, 31-Dec-2100 23:59:59 GMT"}}}, Www, "a=1", V1, 3600s},
-                    JarCase{"SecureNeverSent", {{Www, {}, {"a=1; Secure"}}}, Www, "", ""},
-                    JarCase{"DollarNameRejected", {{Www, {}, {"$Version=1"}}}, Www, "", ""},
-                    JarCase{"AddressHost", {{"http://127.0.0.1/service/xmlrpc/", {}, {"a=1"}}}, "http://127.0.0.1/service/xmlrpc/", "a=1", V1}),
+        JarCase{"NotToAnotherHost", {{Www, {}, {"a=1"}}}, "http://other.example.com/service/xmlrpc/", "", ""},
+        JarCase{"AnyPortForSetCookie", {{Www, {}, {"a=1; Port"}}}, "http://www.example.com:8080/service/xmlrpc/", "a=1",
+            V1},
+        JarCase{"DomainWithDotReachesSiblings", {{Www, {}, {"a=1; Domain=.example.com"}}},
+            "http://other.example.com/service/xmlrpc/", "a=1", V1},
+        JarCase{"DomainWithoutDotRejected", {{Www, {}, {"a=1; Domain=example.com"}}}, Www, "", ""},
+        JarCase{"DomainWithoutEmbeddedDotRejected", {{Www, {}, {"a=1; Domain=.com"}}}, Www, "", ""},
+        JarCase{"ForeignDomainRejected", {{Www, {}, {"a=1; Domain=.other.com"}}}, Www, "", ""},
+        JarCase{"HostTooFarBelowDomainRejected", {{"http://a.b.example.com/", {}, {"a=1; Domain=.example.com"}}},
+            "http://a.b.example.com/", "", ""},
+        JarCase{
+            "PathNotAboveRequestRejected", {{Www, {}, {"a=1; Path=/other"}}}, "http://www.example.com/other/", "", ""},
+        JarCase{"Version1WithAttributes",
+            {{Www, {}, {"a=\"1\"; Version=\"1\"; Path=\"/service\"; Domain=.example.com"}}}, Www,
+            V1 + "; a=\"1\"; $Path=\"/service\"; $Domain=\".example.com\"", V1},
+        JarCase{"LongerPathFirst", {{Www, {}, {"a=1; Path=/", "b=2; Path=/service"}}}, Www, "b=2; a=1", V1},
+        JarCase{"SameNameReplaces", {{Www, {}, {"a=1"}}, {Www, {}, {"a=2"}}}, Www, "a=2", V1},
+        JarCase{"MaxAgeZeroRemoves", {{Www, {}, {"a=1"}}, {Www, {}, {"a=1; Max-Age=0"}}}, Www, "", ""},
+        JarCase{"MaxAgeRunsOut", {{Www, {}, {"a=1; Max-Age=60"}}}, Www, "", "", 61s},
+        JarCase{"PastExpiresRemoves", {{Www, {}, {"a=1"}}, {Www, {}, {"a=1; expires=Thu, 01-Jan-1970 00:00:01 GMT"}}},
+            Www, "", ""},
+        JarCase{
+            "FutureExpiresKeeps", {{Www, {}, {"a=1; expires=Fri, 31-Dec-2100 23:59:59 GMT"}}}, Www, "a=1", V1, 3600s},
+        JarCase{"SecureNeverSent", {{Www, {}, {"a=1; Secure"}}}, Www, "", ""},
+        JarCase{"DollarNameRejected", {{Www, {}, {"$Version=1"}}}, Www, "", ""},
+        JarCase{"AddressHost", {{"http://127.0.0.1/service/xmlrpc/", {}, {"a=1"}}}, "http://127.0.0.1/service/xmlrpc/",
+            "a=1", V1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Rfc2965, Jar,
+INSTANTIATE_TEST_SUITE_P(Rfc2965, Jar,
     testing::Values(JarCase{"Version1WithoutCookie2", {{Www, {"a=1; Version=1"}, {}}}, Www, V1 + "; a=1", ""},
-                    JarCase{"WithoutVersionRejected", {{Www, {"a=1"}, {}}}, Www, "", ""},
-                    JarCase{"DomainGetsItsDot", {{Www, {"a=1; Version=1; Domain=example.com"}, {}}},
-                            "http://other.example.com/service/xmlrpc/", V1 + "; a=1; $Domain=\".example.com\"", ""},
-                    JarCase{"DotlessHostIsLocal", {{"http://localhost/", {"a=1; Version=1; Domain=.local"}, {}}}, "http://localhost/",
-                            V1 + "; a=1; $Domain=\".local\"", ""},
-                    JarCase{"PortListWithRequestPort", {{Www, {"a=1; Version=1; Port=\"80,8080\""}, {}}},
-                            "http://www.example.com:8080/service/xmlrpc/", V1 + "; a=1; $Port=\"80,8080\"", ""},
-                    JarCase{"PortListWithoutRequestPortRejected", {{Www, {"a=1; Version=1; Port=\"8080\""}, {}}}, Www, "", ""},
-                    JarCase{"BarePortMeansThisPort", {{Www, {"a=1; Version=1; Port"}, {}}},
-                            "http://www.example.com:8080/service/xmlrpc/", "", ""},
-                    JarCase{"DiscardKeptWhileTheJarLives", {{Www, {"a=1; Version=1; Discard"}, {}}}, Www, V1 + "; a=1", ""},
-                    JarCase{"SetCookieOfTheSameNameIgnored", {{Www, {"a=2; Version=1"}, {"a=1", "b=1"}}}, Www, V1 + "; a=2; b=1", V1}),
+        JarCase{"WithoutVersionRejected", {{Www, {"a=1"}, {}}}, Www, "", ""},
+        JarCase{"DomainGetsItsDot", {{Www, {"a=1; Version=1; Domain=example.com"}, {}}},
+            "http://other.example.com/service/xmlrpc/", V1 + "; a=1; $Domain=\".example.com\"", ""},
+        JarCase{"DotlessHostIsLocal", {{"http://localhost/", {"a=1; Version=1; Domain=.local"}, {}}},
+            "http://localhost/", V1 + "; a=1; $Domain=\".local\"", ""},
+        JarCase{"PortListWithRequestPort", {{Www, {"a=1; Version=1; Port=\"80,8080\""}, {}}},
+            "http://www.example.com:8080/service/xmlrpc/", V1 + "; a=1; $Port=\"80,8080\"", ""},
+        JarCase{"PortListWithoutRequestPortRejected", {{Www, {"a=1; Version=1; Port=\"8080\""}, {}}}, Www, "", ""},
+        JarCase{"BarePortMeansThisPort", {{Www, {"a=1; Version=1; Port"}, {}}},
+            "http://www.example.com:8080/service/xmlrpc/", "", ""},
+        JarCase{"DiscardKeptWhileTheJarLives", {{Www, {"a=1; Version=1; Discard"}, {}}}, Www, V1 + "; a=1", ""},
+        JarCase{
+            "SetCookieOfTheSameNameIgnored", {{Www, {"a=2; Version=1"}, {"a=1", "b=1"}}}, Www, V1 + "; a=2; b=1", V1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, Jar,
+INSTANTIATE_TEST_SUITE_P(Bounds, Jar,
     testing::Values(JarCase{"CookieOf4096BytesKept", {{Www, {}, {CookieOfSize(4096)}}}, Www, CookieOfSize(4096), V1},
-                    JarCase{"CookieOf4097BytesIgnored", {{Www, {}, {CookieOfSize(4097)}}}, Www, "", ""},
-                    JarCase{"AttributesCountTowardsTheSize", {{Www, {}, {CookieOfSize(4097, "; Path=/")}}}, Www, "", ""},
-                    JarCase{"OversizedLeavesItsNamesakeAlone", {{Www, {}, {"a=1"}}, {Www, {}, {CookieOfSize(4097)}}}, Www, "a=1", V1},
-                    JarCase{"OverFiftyDropsTheDomainsOldest", {{Www, {}, Numbered(0, 50)}}, Www, Sent(1, 50), V1},
-                    JarCase{"ReplacedKeepsItsAge", {{Www, {}, Numbered(0, 49)}, {Www, {}, {"c0=1"}}, {Www, {}, {"c50=1"}}}, Www,
-                            Sent(1, 50), V1},
-                    JarCase{"ExpiredGoFirst",
-                            {{Www, {}, Numbered(0, 48)}, {Www, {}, {"c49=1; Max-Age=60"}}, {Www, {}, {"c50=1"}, 61s}}, Www,
-                            Sent(0, 48) + "; c50=1", V1, 61s},
-                    JarCase{"OtherDomainsKeepTheirs", {{Www, {}, {"a=1"}}, {"http://other.example.com/", {}, Numbered(0, 50)}},
-                            Www, "a=1", V1},
-                    JarCase{"OverThreeThousandDropsTheOldestOfAll", Then(FullJar(), {"http://h60.example.com/", {}, {"c0=1"}}),
-                            "http://h0.example.com/", Sent(1, 49), V1},
-                    JarCase{"FullJarKeepsEveryHost", FullJar(), "http://h0.example.com/", Sent(0, 49), V1}),
+        JarCase{"CookieOf4097BytesIgnored", {{Www, {}, {CookieOfSize(4097)}}}, Www, "", ""},
+        JarCase{"AttributesCountTowardsTheSize", {{Www, {}, {CookieOfSize(4097, "; Path=/")}}}, Www, "", ""},
+        JarCase{
+            "OversizedLeavesItsNamesakeAlone", {{Www, {}, {"a=1"}}, {Www, {}, {CookieOfSize(4097)}}}, Www, "a=1", V1},
+        JarCase{"OverFiftyDropsTheDomainsOldest", {{Www, {}, Numbered(0, 50)}}, Www, Sent(1, 50), V1},
+        JarCase{"ReplacedKeepsItsAge", {{Www, {}, Numbered(0, 49)}, {Www, {}, {"c0=1"}}, {Www, {}, {"c50=1"}}}, Www,
+            Sent(1, 50), V1},
+        JarCase{"ExpiredGoFirst",
+            {{Www, {}, Numbered(0, 48)}, {Www, {}, {"c49=1; Max-Age=60"}}, {Www, {}, {"c50=1"}, 61s}}, Www,
+            Sent(0, 48) + "; c50=1", V1, 61s},
+        JarCase{"OtherDomainsKeepTheirs", {{Www, {}, {"a=1"}}, {"http://other.example.com/", {}, Numbered(0, 50)}}, Www,
+            "a=1", V1},
+        JarCase{"OverThreeThousandDropsTheOldestOfAll", Then(FullJar(), {"http://h60.example.com/", {}, {"c0=1"}}),
+            "http://h0.example.com/", Sent(1, 49), V1},
+        JarCase{"FullJarKeepsEveryHost", FullJar(), "http://h0.example.com/", Sent(0, 49), V1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

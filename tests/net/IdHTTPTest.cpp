@@ -17,7 +17,8 @@ std::string Head(const ScriptedServer& server, std::size_t length, std::string_v
 {
     return "POST /service/xmlrpc/ HTTP/1.0\r\nConnection: keep-alive\r\nContent-Length: " + std::to_string(length)
         + "\r\nHost: 127.0.0.1:" + std::to_string(server.Port())
-        + "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+        + "\r\nAccept: text/html, */*\r\nAccept-Encoding: identity\r\nUser-Agent: Mozilla/3.0 (compatible; Indy "
+          "Library)\r\n"
         + std::string(cookieLines) + "\r\n";
 }
 
@@ -66,10 +67,10 @@ TEST_P(RequestBytes, GoOutAsHeadThenTheFileUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RequestBytes,
-                         testing::Values(RequestCase{"XmlFile", "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>x</methodName></methodCall>"},
-                                         RequestCase{"EmptyFile", ""},
-                                         RequestCase{"NotXml", std::string("\xEF\xBB\xBFplain \x00\xFF text\n", 17)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(
+        RequestCase{"XmlFile", "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>x</methodName></methodCall>"},
+        RequestCase{"EmptyFile", ""}, RequestCase{"NotXml", std::string("\xEF\xBB\xBFplain \x00\xFF text\n", 17)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ReplyCase {
     const char* name;
@@ -98,28 +99,26 @@ TEST_P(Replies, DecideTheOutcomeAndWhatTheResponseGets)
 const std::string Compressed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01\x00", 12);
 const std::string Large(9 << 20, 'x');  // above the parser's own default body limit
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Replies,
+INSTANTIATE_TEST_SUITE_P(Table, Replies,
     testing::Values(ReplyCase{"OkXml", replies::Ok(replies::Xml), true, std::string(replies::Xml)},
-                    ReplyCase{"ChunkedWithTrailer", replies::OkChunkedWithTrailer(), true, "<a>chunked</a>"},
-                    ReplyCase{"NoLengthUntilClose", replies::OkUntilClose(), true, "<a>until the end</a>\r\n"},
-                    ReplyCase{"ZeroLength", replies::OkZeroLength(), true, ""},
-                    ReplyCase{"CompressedBodyKeptAsSent", replies::Ok(Compressed, "Content-Encoding: gzip\r\n"), true, Compressed},
-                    ReplyCase{"LargeBody", replies::Ok(Large), true, Large},
-                    ReplyCase{"ContinueThenOk", replies::ContinueThenOk(), true, std::string(replies::Xml)},
-                    ReplyCase{"NoContent", replies::NoContent(), true, ""},
-                    ReplyCase{"CreatedWithLocation", replies::CreatedWithLocation(), true, std::string(replies::Xml)},
-                    ReplyCase{"OkWithLocation", replies::OkWithLocation(), false, ""},
-                    ReplyCase{"Found", replies::Found(), false, ""},
-                    ReplyCase{"NotModified", replies::NotModified(), false, ""},
-                    ReplyCase{"Unauthorized", replies::Unauthorized(), false, ""},
-                    ReplyCase{"ServerErrorXml", replies::ServerErrorXml(), false, ""},
-                    ReplyCase{"GarbageStatusLine", replies::GarbageStatusLine(), false, ""},
-                    ReplyCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), false, ""},
-                    ReplyCase{"SilentServer", replies::Silent(), false, ""},
-                    ReplyCase{"EndlessContinue", replies::EndlessContinue(), false, ""},
-                    ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms},
-                    ReplyCase{"HugeHeader", replies::HugeHeader(), false, ""}),
+        ReplyCase{"ChunkedWithTrailer", replies::OkChunkedWithTrailer(), true, "<a>chunked</a>"},
+        ReplyCase{"NoLengthUntilClose", replies::OkUntilClose(), true, "<a>until the end</a>\r\n"},
+        ReplyCase{"ZeroLength", replies::OkZeroLength(), true, ""},
+        ReplyCase{"CompressedBodyKeptAsSent", replies::Ok(Compressed, "Content-Encoding: gzip\r\n"), true, Compressed},
+        ReplyCase{"LargeBody", replies::Ok(Large), true, Large},
+        ReplyCase{"ContinueThenOk", replies::ContinueThenOk(), true, std::string(replies::Xml)},
+        ReplyCase{"NoContent", replies::NoContent(), true, ""},
+        ReplyCase{"CreatedWithLocation", replies::CreatedWithLocation(), true, std::string(replies::Xml)},
+        ReplyCase{"OkWithLocation", replies::OkWithLocation(), false, ""},
+        ReplyCase{"Found", replies::Found(), false, ""}, ReplyCase{"NotModified", replies::NotModified(), false, ""},
+        ReplyCase{"Unauthorized", replies::Unauthorized(), false, ""},
+        ReplyCase{"ServerErrorXml", replies::ServerErrorXml(), false, ""},
+        ReplyCase{"GarbageStatusLine", replies::GarbageStatusLine(), false, ""},
+        ReplyCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), false, ""},
+        ReplyCase{"SilentServer", replies::Silent(), false, ""},
+        ReplyCase{"EndlessContinue", replies::EndlessContinue(), false, ""},
+        ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms},
+        ReplyCase{"HugeHeader", replies::HugeHeader(), false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Connections, EverySendOpensItsOwnAfterClosingTheKeptOne)
@@ -147,7 +146,7 @@ TEST(Connections, NoServerIsAFailure)
 
 struct CookieCase {
     const char* name;
-    ScriptedReply setting;   // the reply to the first send
+    ScriptedReply setting;  // the reply to the first send
     std::string firstPath;
     std::string secondPath;
     std::string cookieLines;  // expected in the second request's head, after "User-Agent"
@@ -165,24 +164,24 @@ TEST_P(Cookies, SetByOneReplyGoBackWhereTheyApply)
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].find("Cookie"), std::string::npos);
-    const std::string tail = "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" + GetParam().cookieLines + "\r\n<a/>";
+    const std::string tail
+        = "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n" + GetParam().cookieLines + "\r\n<a/>";
     EXPECT_TRUE(requests[1].ends_with(tail)) << requests[1];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Cookies,
-    testing::Values(CookieCase{"SetCookie", replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\n"), "/service/xmlrpc/",
-                               "/service/xmlrpc/", "Cookie: session=abc\r\nCookie2: $Version=\"1\"\r\n"},
-                    CookieCase{"SetByFailedReply", WithHeader(replies::ServerErrorXml(), "Set-Cookie: s=1\r\n"),
-                               "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: s=1\r\nCookie2: $Version=\"1\"\r\n"},
-                    CookieCase{"SetCookie2WithPath",
-                               replies::Ok(replies::Xml, "Set-Cookie2: id=\"7\"; Version=\"1\"; Path=\"/service\"\r\n"),
-                               "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: $Version=\"1\"; id=\"7\"; $Path=\"/service\"\r\n"},
-                    CookieCase{"OtherDomain", replies::Ok(replies::Xml, "Set-Cookie: d=1; Domain=.example.com\r\n"),
-                               "/service/xmlrpc/", "/service/xmlrpc/", ""},
-                    CookieCase{"OtherPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/c/", ""},
-                    CookieCase{"BelowItsPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/a/b/c",
-                               "Cookie: p=1\r\nCookie2: $Version=\"1\"\r\n"}),
+INSTANTIATE_TEST_SUITE_P(Table, Cookies,
+    testing::Values(CookieCase{"SetCookie", replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\n"),
+                        "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: session=abc\r\nCookie2: $Version=\"1\"\r\n"},
+        CookieCase{"SetByFailedReply", WithHeader(replies::ServerErrorXml(), "Set-Cookie: s=1\r\n"), "/service/xmlrpc/",
+            "/service/xmlrpc/", "Cookie: s=1\r\nCookie2: $Version=\"1\"\r\n"},
+        CookieCase{"SetCookie2WithPath",
+            replies::Ok(replies::Xml, "Set-Cookie2: id=\"7\"; Version=\"1\"; Path=\"/service\"\r\n"),
+            "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: $Version=\"1\"; id=\"7\"; $Path=\"/service\"\r\n"},
+        CookieCase{"OtherDomain", replies::Ok(replies::Xml, "Set-Cookie: d=1; Domain=.example.com\r\n"),
+            "/service/xmlrpc/", "/service/xmlrpc/", ""},
+        CookieCase{"OtherPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/c/", ""},
+        CookieCase{"BelowItsPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/a/b/c",
+            "Cookie: p=1\r\nCookie2: $Version=\"1\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CookiesOfAClient, AreGoneForANewClient)

@@ -58,9 +58,15 @@ std::string HeadOfSize(std::size_t size)
     return start + std::string(size - start.size() - 4, 'p') + "\r\n\r\nok";
 }
 
-std::string WithLength(std::string_view value) { return "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(value) + "\r\n\r\nokxx"; }
+std::string WithLength(std::string_view value)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(value) + "\r\n\r\nokxx";
+}
 
-std::string Chunked(std::string_view body) { return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(body); }
+std::string Chunked(std::string_view body)
+{
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(body);
+}
 
 struct ReplyBytesCase {
     const char* name;
@@ -79,14 +85,14 @@ TEST_P(ReplyBytes, DecideTheOutcomeAndWhatTheResponseGets)
         net::CookieJar cookies;
         const Read read = ReadFrom(GetParam().bytes, piece, cookies);
         EXPECT_EQ(read.succeeded, GetParam().succeeds) << "pieces of " << piece;
-        EXPECT_TRUE(read.response == "held|" + GetParam().body) << "pieces of " << piece << ": " << read.response.size() << " bytes";
+        EXPECT_TRUE(read.response == "held|" + GetParam().body)
+            << "pieces of " << piece << ": " << read.response.size() << " bytes";
     }
 }
 
 const std::string Xml(replies::Xml);
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReplyBytes,
+INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
     testing::Values(
         // The replies the loopback table sends, read the same way without a socket.
         ReplyBytesCase{"OkXml", replies::Ok(replies::Xml).bytes, true, Xml},
@@ -107,12 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyBytesCase{"HugeHeader", replies::HugeHeader().bytes, false, ""},
         // The status line: a version, then three digits; what follows them is not needed.
         ReplyBytesCase{"StatusWithoutReason", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", true, "ok"},
-        ReplyBytesCase{"StatusWithAnyReason", "HTTP/1.0 299 \xff\x01 odd\tone\r\nContent-Length: 2\r\n\r\nok", true, "ok"},
+        ReplyBytesCase{
+            "StatusWithAnyReason", "HTTP/1.0 299 \xff\x01 odd\tone\r\nContent-Length: 2\r\n\r\nok", true, "ok"},
         ReplyBytesCase{"CodeOfFourDigits", "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"CodeOfTwoDigits", "HTTP/1.1 20 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"CodeRunIntoTheReason", "HTTP/1.1 200OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"NoVersion", "200 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
-        ReplyBytesCase{"InterimOtherThanContinue", "HTTP/1.1 103 Early Hints\r\n\r\n" + replies::Ok("ok").bytes, false, ""},
+        ReplyBytesCase{
+            "InterimOtherThanContinue", "HTTP/1.1 103 Early Hints\r\n\r\n" + replies::Ok("ok").bytes, false, ""},
         ReplyBytesCase{"SixteenContinuesPassedOver", Continues(16) + replies::Ok("ok").bytes, true, "ok"},
         ReplyBytesCase{"SeventeenContinues", Continues(17) + replies::Ok("ok").bytes, false, ""},
         ReplyBytesCase{"LinesEndingInLineFeedAlone", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", true, "ok"},
@@ -122,22 +130,34 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyBytesCase{"LineWithoutColon", "HTTP/1.1 200 OK\r\nContent-Length 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"BlankBeforeTheColon", "HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"NulInAValue", "HTTP/1.1 200 OK\r\nX-A: a\0b\r\nContent-Length: 2\r\n\r\nok"s, false, ""},
-        ReplyBytesCase{"FoldedValue", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip,\r\n chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", true, "ok"},
-        ReplyBytesCase{"FoldWithoutALineBefore", "HTTP/1.1 200 OK\r\n X-A: a\r\nContent-Length: 2\r\n\r\nok", false, ""},
+        ReplyBytesCase{"FoldedValue",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip,\r\n chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", true, "ok"},
+        ReplyBytesCase{
+            "FoldWithoutALineBefore", "HTTP/1.1 200 OK\r\n X-A: a\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"HeadOfExactlyTheLimit", HeadOfSize(64 * 1024), true, "ok"},
         ReplyBytesCase{"HeadOneByteOverTheLimit", HeadOfSize(64 * 1024 + 1), false, ""},
         // Framing, in order: chunked, then a length above 0, then no length, then a length of 0.
-        ReplyBytesCase{"ChunkedWinsOverLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
-        ReplyBytesCase{"ChunkedLeavesTheLengthUnread", "HTTP/1.1 200 OK\r\nContent-Length: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
-        ReplyBytesCase{"ChunkedAnywhereInAnyCase", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, CHUNKED\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
-        ReplyBytesCase{"ChunkedInARepeatedLine", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
-        ReplyBytesCase{"OtherCodingTakesTheLength", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nokxx", true, "ok"},
+        ReplyBytesCase{"ChunkedWinsOverLength",
+            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true,
+            "abc"},
+        ReplyBytesCase{"ChunkedLeavesTheLengthUnread",
+            "HTTP/1.1 200 OK\r\nContent-Length: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true,
+            "abc"},
+        ReplyBytesCase{"ChunkedAnywhereInAnyCase",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, CHUNKED\r\n\r\n3\r\nabc\r\n0\r\n\r\n", true, "abc"},
+        ReplyBytesCase{"ChunkedInARepeatedLine",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+            true, "abc"},
+        ReplyBytesCase{"OtherCodingTakesTheLength",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nokxx", true, "ok"},
         ReplyBytesCase{"LengthStopsAtItsCount", WithLength("2"), true, "ok"},
         ReplyBytesCase{"LengthWithLeadingZeros", WithLength("0002"), true, "ok"},
-        ReplyBytesCase{"RepeatedEqualLengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nokxx", true, "ok"},
+        ReplyBytesCase{"RepeatedEqualLengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\ncontent-length: 2\r\n\r\nokxx",
+            true, "ok"},
         ReplyBytesCase{"ZeroLengthTakesNothing", WithLength("0"), true, ""},
         ReplyBytesCase{"NoContentHasNoBody", "HTTP/1.1 204 No Content\r\nContent-Length: 2\r\n\r\nok", true, ""},
-        ReplyBytesCase{"TwoDifferentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nokx", false, ""},
+        ReplyBytesCase{
+            "TwoDifferentLengths", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nokx", false, ""},
         ReplyBytesCase{"LengthWithLetters", WithLength("2a"), false, ""},
         ReplyBytesCase{"LengthWithPlus", WithLength("+2"), false, ""},
         ReplyBytesCase{"NegativeLength", WithLength("-2"), false, ""},
@@ -149,13 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
         // A length far beyond memory reserves no more than a modest room: the body is simply cut.
         ReplyBytesCase{"TerabyteLengthCutShort", WithLength("1000000000000"), false, "okxx"},
         // Chunked coding: only the chunks' data, joined.
-        ReplyBytesCase{"ChunkExtensionAndUpperCaseSize", Chunked("A ;x=\"1\"\r\n0123456789\r\n0;end\r\n\r\n"), true, "0123456789"},
+        ReplyBytesCase{
+            "ChunkExtensionAndUpperCaseSize", Chunked("A ;x=\"1\"\r\n0123456789\r\n0;end\r\n\r\n"), true, "0123456789"},
         ReplyBytesCase{"ChunkSizeNotHexadecimal", Chunked("zz\r\nok\r\n0\r\n\r\n"), false, ""},
         ReplyBytesCase{"ChunkSizeWithSign", Chunked("+2\r\nok\r\n0\r\n\r\n"), false, ""},
         ReplyBytesCase{"ChunkSizePast64Bits", Chunked("fffffffffffffffff1\r\nok\r\n0\r\n\r\n"), false, ""},
         ReplyBytesCase{"ChunkWithoutLineEnd", Chunked("2\r\nokX\r\n0\r\n\r\n"), false, "ok"},
         ReplyBytesCase{"ChunkedCutBeforeTheLastChunk", Chunked("2\r\nok\r\n"), false, "ok"},
-        ReplyBytesCase{"ChunkedFailureBodyDropped", "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false, ""}),
+        ReplyBytesCase{"ChunkedFailureBodyDropped",
+            "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplyCookies, AreStoredFromAReplyThatFailsOnItsLength)

@@ -7,7 +7,7 @@ namespace {
 ScriptedReply Head(std::string_view statusLine, std::string_view headers, std::string_view body)
 {
     return {std::string(statusLine) + "\r\n" + std::string(headers) + "Content-Length: " + std::to_string(body.size())
-                + "\r\n\r\n" + std::string(body)};
+        + "\r\n\r\n" + std::string(body)};
 }
 
 }  // namespace
@@ -25,10 +25,7 @@ ScriptedReply OkChunkedWithTrailer()
             "4\r\n<a>c\r\na;note=x\r\nhunked</a>\r\n0\r\nX-Checksum: 1234\r\n\r\n"};
 }
 
-ScriptedReply OkUntilClose()
-{
-    return {"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<a>until the end</a>\r\n"};
-}
+ScriptedReply OkUntilClose() { return {"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<a>until the end</a>\r\n"}; }
 
 ScriptedReply OkZeroLength() { return Head("HTTP/1.1 200 OK", "", ""); }
 
@@ -49,7 +46,10 @@ ScriptedReply Found() { return Head("HTTP/1.1 302 Found", "Location: /elsewhere/
 
 ScriptedReply NotModified() { return {"HTTP/1.1 304 Not Modified\r\n\r\n"}; }
 
-ScriptedReply Unauthorized() { return Head("HTTP/1.1 401 Unauthorized", "WWW-Authenticate: Basic realm=\"lookup\"\r\n", "<a>denied</a>"); }
+ScriptedReply Unauthorized()
+{
+    return Head("HTTP/1.1 401 Unauthorized", "WWW-Authenticate: Basic realm=\"lookup\"\r\n", "<a>denied</a>");
+}
 
 ScriptedReply ServerErrorXml() { return Head("HTTP/1.1 500 Internal Server Error", "", Xml); }
 

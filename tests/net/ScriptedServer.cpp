@@ -23,7 +23,8 @@ void Check(bool ok, const char* what)
 std::size_t ContentLength(std::string_view head)
 {
     std::string lower(head);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::size_t at = lower.find("\r\ncontent-length:");
     if (at == std::string::npos)
         return 0;
@@ -119,7 +120,8 @@ void ScriptedServer::Serve()
         for (;;) {
             if (headEnd == std::string::npos)
                 headEnd = request.find("\r\n\r\n");
-            if (headEnd != std::string::npos && request.size() >= headEnd + 4 + ContentLength(request.substr(0, headEnd + 2)))
+            if (headEnd != std::string::npos
+                && request.size() >= headEnd + 4 + ContentLength(request.substr(0, headEnd + 2)))
                 break;
             pollfd readable[2] = {{connection, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
             if (::poll(readable, 2, -1) < 0 || (readable[1].revents & POLLIN))

@@ -10,9 +10,9 @@
 // What the server does on one connection once it has read the request.
 struct ScriptedReply {
     enum class Then {
-        Close,     // ends its side of the connection
+        Close,  // ends its side of the connection
         KeepOpen,  // holds the connection until the client closes it or the server stops
-        Reset,     // aborts the connection, so the client sees a reset
+        Reset,  // aborts the connection, so the client sees a reset
     };
     std::string bytes;  // sent as they are, all at once
     Then then = Then::Close;

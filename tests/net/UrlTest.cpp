@@ -30,14 +30,16 @@ TEST_P(Url, SplitsIntoHostPortAndTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Url,
-                         testing::Values(UrlCase{"HostAndPath", "http://lookup.example.jp/service/xmlrpc/", "lookup.example.jp", 80, "/service/xmlrpc/"},
-                                         UrlCase{"WithPort", "HTTP://127.0.0.1:8080/a?b=c#frag", "127.0.0.1", 8080, "/a?b=c"},
-                                         UrlCase{"NoPath", "http://localhost", "localhost", 80, "/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(
+        UrlCase{"HostAndPath", "http://lookup.example.jp/service/xmlrpc/", "lookup.example.jp", 80, "/service/xmlrpc/"},
+        UrlCase{"WithPort", "HTTP://127.0.0.1:8080/a?b=c#frag", "127.0.0.1", 8080, "/a?b=c"},
+        UrlCase{"NoPath", "http://localhost", "localhost", 80, "/"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Url, RejectsWhatIsNotAPlainHttpAddress)
 {
-    for (const char* url : {"https://x/", "http://", "http://:80/", "http://x:0/", "http://x:99999/", "http://x:/", "http://x:+80/", "http://x:8o/", "http://u@x/", "x/y"})
+    for (const char* url : {"https://x/", "http://", "http://:80/", "http://x:0/", "http://x:99999/", "http://x:/",
+             "http://x:+80/", "http://x:8o/", "http://u@x/", "x/y"})
         EXPECT_THROW(net::ParseUrl(url), EHttpError) << url;
 }
 

@@ -10,12 +10,10 @@ TEST(AsciiText, FoldsOnlyAsciiLettersAndTrimsOnlyTheGivenBytes)
         bool equal;
         bool contains;  // a contains b
     } compares[] = {
-        {"Content-Length", "content-LENGTH", true, true},
-        {"gzip, CHUNKED", "chunked", false, true},
-        {"chunke", "chunked", false, false},
-        {"", "", true, true},
+        {"Content-Length", "content-LENGTH", true, true}, {"gzip, CHUNKED", "chunked", false, true},
+        {"chunke", "chunked", false, false}, {"", "", true, true},
         {"\xC3\x84", "\xC3\xA4", false, false},  // only ASCII letters have a case
-        {"[@`{", "{`@[", false, false},         // the bytes beside the letters keep theirs
+        {"[@`{", "{`@[", false, false},  // the bytes beside the letters keep theirs
     };
     for (const auto& c : compares) {
         EXPECT_EQ(rtl::EqualsIgnoringCase(c.a, c.b), c.equal) << c.a << " = " << c.b;

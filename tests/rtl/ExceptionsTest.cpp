@@ -8,8 +8,8 @@ TEST(Exceptions, MessagesFollowTheirFormats)
     EXPECT_EQ(EXMLDocError::NotSingleTextNode(u"string").Message(),
         u"要素 \"string\" に単一のテキスト ノードが含まれていません");
     EXPECT_EQ(EIntfCastError().Message(), u"Interface はサポートされていません");
-    EXPECT_EQ(EVariantTypeCastError(u"Null", u"Integer").Message(),
-        u"Null型から Integer 型へのバリアント型変換はできません");
+    EXPECT_EQ(
+        EVariantTypeCastError(u"Null", u"Integer").Message(), u"Null型から Integer 型へのバリアント型変換はできません");
     EXPECT_EQ(EListError(-1).Message(), u"リストのインデックスが範囲を超えています (-1)");
     EXPECT_EQ(EFOpenError(u"/w/a.xml", u"No such file or directory").Message(),
         u"ファイル /w/a.xml は開けません。 No such file or directory ");

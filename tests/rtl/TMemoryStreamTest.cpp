@@ -13,8 +13,7 @@
 namespace {
 
 // The message of the error a load or save of the file raises; "(done)" when none is raised.
-template <class Error, class Operation>
-UnicodeString MessageOf(Operation operation)
+template <class Error, class Operation> UnicodeString MessageOf(Operation operation)
 {
     try {
         operation();
@@ -119,10 +118,12 @@ TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
         {"replaced file keeps its mode",
             [](const TempDir& d) {
                 d.Write("reply.xml", "an older and longer reply");
-                std::filesystem::permissions(d / "reply.xml", std::filesystem::perms::owner_read |
-                    std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+                std::filesystem::permissions(d / "reply.xml",
+                    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                        | std::filesystem::perms::group_read);
             },
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read},
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                | std::filesystem::perms::group_read},
     };
     for (const auto& c : cases) {
         TempDir d;
@@ -130,7 +131,8 @@ TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
         stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()));
         EXPECT_EQ(d.Read("reply.xml"), "new reply") << c.name;
         EXPECT_EQ(Permissions(d / "reply.xml"), c.mode) << c.name;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
             << c.name;
     }
 }

@@ -13,7 +13,10 @@ TEST(Trim, StripsOnlyCodeUnitsUpToSpace)
         {u"", u""},
         {u" \t\r\n", u""},
         {u"\t123", u"123"},
-        {UnicodeString(u"\0" u"12\x1F", 4), u"12"},
+        {UnicodeString(u"\0"
+                       u"12\x1F",
+             4),
+            u"12"},
         {u"\u30001010047\u3000", u"\u30001010047\u3000"},
         {u"101 0047", u"101 0047"},
     };

@@ -21,8 +21,7 @@ TEST_P(Utf8RoundTrip, ConvertsBothWays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
-    testing::Values(Utf8Case{"empty", "", u""},
-        Utf8Case{"ascii", "1010047", u"1010047"},
+    testing::Values(Utf8Case{"empty", "", u""}, Utf8Case{"ascii", "1010047", u"1010047"},
         Utf8Case{"kana_and_kanji", "東京都 チヨダク", u"東京都 チヨダク"},
         Utf8Case{"ideographic_space", "\xE3\x80\x80", u"\u3000"},
         Utf8Case{"astral_as_surrogate_pair", "\xF0\x9F\x93\xAE", u"\U0001F4EE"},
@@ -32,16 +31,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
 
 TEST(Utf8Decoding, IllFormedBytesBecomeReplacementCharacters)
 {
-    EXPECT_EQ(rtl::FromUtf8("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(rtl::FromUtf8("\xC0\xAF"), u"\uFFFD");          // overlong '/'
-    EXPECT_EQ(rtl::FromUtf8("\xED\xA0\x80"), u"\uFFFD");      // encoded surrogate
-    EXPECT_EQ(rtl::FromUtf8("\xE6\x9D"), u"\uFFFD");          // truncated at the end
+    EXPECT_EQ(rtl::FromUtf8("a\xFF"
+                            "b"),
+        u"a\uFFFDb");
+    EXPECT_EQ(rtl::FromUtf8("\xC0\xAF"), u"\uFFFD");  // overlong '/'
+    EXPECT_EQ(rtl::FromUtf8("\xED\xA0\x80"), u"\uFFFD");  // encoded surrogate
+    EXPECT_EQ(rtl::FromUtf8("\xE6\x9D"), u"\uFFFD");  // truncated at the end
 }
 
-TEST(Utf8Encoding, LoneSurrogateBecomesReplacementCharacter)
-{
-    EXPECT_EQ(rtl::ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
-}
+TEST(Utf8Encoding, LoneSurrogateBecomesReplacementCharacter) { EXPECT_EQ(rtl::ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx"); }
 
 TEST(IntToStr, WritesDecimalWithSignAndNoGrouping)
 {

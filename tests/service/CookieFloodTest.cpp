@@ -19,9 +19,9 @@ namespace {
 // The service that scripts/with-service runs beside this binary, in the namespace they share.
 constexpr auto ServiceUrl = u"http://127.0.0.1/service/xmlrpc/";
 
-constexpr std::string_view Call =
-    "<?xml version=\"1.0\"?><methodCall><methodName>fetchAddressByPostcode</methodName>"
-    "<params><param><value><string>1010047</string></value></param></params></methodCall>";
+constexpr std::string_view Call
+    = "<?xml version=\"1.0\"?><methodCall><methodName>fetchAddressByPostcode</methodName>"
+      "<params><param><value><string>1010047</string></value></param></params></methodCall>";
 
 std::string ThousandCookies()
 {
@@ -60,8 +60,8 @@ TEST_P(CookieFlood, LeavesTheNextRequestSmallEnoughForTheService)
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, CookieFlood,
-                         testing::Values(FloodCase{"OneCookieOf9KB", "Set-Cookie: big=" + std::string(9 * 1024, 'x') + "\r\n"},
-                                         FloodCase{"AThousandCookies", ThousandCookies()}),
-                         [](const testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
+    testing::Values(FloodCase{"OneCookieOf9KB", "Set-Cookie: big=" + std::string(9 * 1024, 'x') + "\r\n"},
+        FloodCase{"AThousandCookies", ThousandCookies()}),
+    [](const testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 using service::EventLog;
 using service::Incident;
 
-TEST(EventLogTest, WritesEachKindOnceInAFloodAsOneLineOfItsOwn) {
+TEST(EventLogTest, WritesEachKindOnceInAFloodAsOneLineOfItsOwn)
+{
     std::ostringstream out;
     EventLog log(out);
     log.Notice("postcode-service: started");
@@ -18,9 +19,11 @@ TEST(EventLogTest, WritesEachKindOnceInAFloodAsOneLineOfItsOwn) {
         log.Report(Incident::NotFound, "/a\r\nb\x01");
         log.Report(Incident::AcceptFailure, std::string(300, 'x'));
     }
-    EXPECT_EQ(out.str(), "<6>postcode-service: started\n"
-                         "<4>not-found: /a??b?\n"
-                         "<4>accept-failure: " + std::string(200, 'x') + "...\n");
+    EXPECT_EQ(out.str(),
+        "<6>postcode-service: started\n"
+        "<4>not-found: /a??b?\n"
+        "<4>accept-failure: "
+            + std::string(200, 'x') + "...\n");
 }
 
 }  // namespace

@@ -18,23 +18,23 @@ namespace {
 using service::HttpServer;
 
 Struct Address(const char* yid, const char* zipcode, const char* prefecture, const char* city, const char* town,
-               const char* prefectureKana, const char* cityKana, const char* townKana) {
-    return {{"yid", "int", yid},
-            {"zipcode", "string", zipcode},
-            {"prefecture", "string", prefecture},
-            {"city", "string", city},
-            {"town", "string", town},
-            {"prefecture_kana", "string", prefectureKana},
-            {"city_kana", "string", cityKana},
-            {"town_kana", "string", townKana}};
+    const char* prefectureKana, const char* cityKana, const char* townKana)
+{
+    return {{"yid", "int", yid}, {"zipcode", "string", zipcode}, {"prefecture", "string", prefecture},
+        {"city", "string", city}, {"town", "string", town}, {"prefecture_kana", "string", prefectureKana},
+        {"city_kana", "string", cityKana}, {"town_kana", "string", townKana}};
 }
 
-Struct Office(Struct address, const char* office) {
+Struct Office(Struct address, const char* office)
+{
     address.push_back({"office", "string", office});
     return address;
 }
 
-Struct FaultOf(int code, const std::string& text) { return {{"faultCode", "int", std::to_string(code)}, {"faultString", "string", text}}; }
+Struct FaultOf(int code, const std::string& text)
+{
+    return {{"faultCode", "int", std::to_string(code)}, {"faultString", "string", text}};
+}
 
 const Struct Uchikanda = Address("101004701", "1010047", "東京都", "千代田区", "内神田", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ｳﾁｶﾝﾀﾞ");
 
@@ -43,13 +43,15 @@ protected:
     static void SetUpTestSuite() { xmlInitParser(); }
 
     // The reply to one request on a fresh connection.
-    http::response<http::string_body> Exchange(std::string_view bytes) {
+    http::response<http::string_body> Exchange(std::string_view bytes)
+    {
         ServiceConnection connection(server_.Port());
         connection.Send(bytes);
         return connection.Read();
     }
 
-    std::string Answer(std::string_view body) {
+    std::string Answer(std::string_view body)
+    {
         const auto reply = Exchange(ClientRequest(body));
         EXPECT_EQ(reply.result(), http::status::ok);
         return reply.body();
@@ -59,12 +61,11 @@ protected:
     std::ostringstream logged_;
     service::EventLog log_{logged_};
     HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4,
-                       [this] {
-                           return [lookup = std::make_shared<service::LookupService>(table_, log_)](const auto& request) {
-                               return (*lookup)(request);
-                           };
-                       },
-                       log_};
+        [this] {
+            return [lookup = std::make_shared<service::LookupService>(table_, log_)](
+                       const auto& request) { return (*lookup)(request); };
+        },
+        log_};
 };
 
 struct LookupCase {
@@ -73,23 +74,26 @@ struct LookupCase {
     std::vector<Struct> addresses;
 };
 
-TEST_F(HttpServiceTest, AnswersEveryAddressOfACode) {
+TEST_F(HttpServiceTest, AnswersEveryAddressOfACode)
+{
     const std::vector<LookupCase> cases = {
         {"OneTown", "1010047", {Uchikanda}},
         {"Hyphen", "101-0047", {Uchikanda}},
         {"FullWidth", "１０１－００４７", {Uchikanda}},
         {"SeveralTowns", "4520961",
-         {Address("452096101", "4520961", "愛知県", "清須市", "春日明河原", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｱｹｶﾞﾜﾗ"),
-          Address("452096102", "4520961", "愛知県", "清須市", "春日一番割", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾊﾞﾝﾜﾘ"),
-          Address("452096103", "4520961", "愛知県", "清須市", "春日壱屋敷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾔｼｷ"),
-          Address("452096104", "4520961", "愛知県", "清須市", "春日一本松", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲｯﾎﾟﾝﾏﾂ"),
-          Address("452096105", "4520961", "愛知県", "清須市", "春日稲荷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾅﾘ")}},
+            {Address("452096101", "4520961", "愛知県", "清須市", "春日明河原", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｱｹｶﾞﾜﾗ"),
+                Address("452096102", "4520961", "愛知県", "清須市", "春日一番割", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾊﾞﾝﾜﾘ"),
+                Address("452096103", "4520961", "愛知県", "清須市", "春日壱屋敷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾔｼｷ"),
+                Address("452096104", "4520961", "愛知県", "清須市", "春日一本松", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲｯﾎﾟﾝﾏﾂ"),
+                Address("452096105", "4520961", "愛知県", "清須市", "春日稲荷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾅﾘ")}},
         {"TwoPrefectures", "4980000",
-         {Address("498000001", "4980000", "愛知県", "弥富市", "", "ｱｲﾁｹﾝ", "ﾔﾄﾐｼ", ""),
-          Address("498000002", "4980000", "三重県", "桑名郡木曽岬町", "", "ﾐｴｹﾝ", "ｸﾜﾅｸﾞﾝｷｿｻｷﾁｮｳ", "")}},
+            {Address("498000001", "4980000", "愛知県", "弥富市", "", "ｱｲﾁｹﾝ", "ﾔﾄﾐｼ", ""),
+                Address("498000002", "4980000", "三重県", "桑名郡木曽岬町", "", "ﾐｴｹﾝ", "ｸﾜﾅｸﾞﾝｷｿｻｷﾁｮｳ", "")}},
         {"OfficeWithStreet", "1008111",
-         {Office(Address("100811101", "1008111", "東京都", "千代田区", "千代田１－１", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ﾁﾖﾀﾞ"), "宮内庁")}},
-        {"EmptyTown", "0600000", {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
+            {Office(Address("100811101", "1008111", "東京都", "千代田区", "千代田１－１", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ﾁﾖﾀﾞ"),
+                "宮内庁")}},
+        {"EmptyTown", "0600000",
+            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
         {"UnknownCode", "9999999", {}},
     };
     for (const auto& c : cases) {
@@ -98,7 +102,8 @@ TEST_F(HttpServiceTest, AnswersEveryAddressOfACode) {
     }
 }
 
-TEST_F(HttpServiceTest, RepliesAsTheClientExpects) {
+TEST_F(HttpServiceTest, RepliesAsTheClientExpects)
+{
     ServiceConnection connection(server_.Port());
     connection.Send(ClientRequest(LookupCall("1010047")));
     const auto reply = connection.Read();
@@ -113,11 +118,12 @@ TEST_F(HttpServiceTest, RepliesAsTheClientExpects) {
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()).value().size(), 1u);
 }
 
-TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
+TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive)
+{
     const std::string body = LookupCall("1010047");
     for (const std::string& head : {"POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()),
-                                    "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-                                        std::to_string(body.size())}) {
+             "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
+                 + std::to_string(body.size())}) {
         SCOPED_TRACE(head);
         ServiceConnection connection(server_.Port());
         connection.Send(head + "\r\n\r\n" + body);
@@ -126,27 +132,30 @@ TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive) {
     }
 }
 
-TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody) {
+TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody)
+{
     const std::string body = LookupCall("1010047");
     ServiceConnection connection(server_.Port());
-    connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
-                    std::to_string(body.size()) + "\r\n\r\n");
+    connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n");
     EXPECT_EQ(connection.Read().result(), http::status::continue_);
     connection.Send(body);
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
 }
 
-TEST_F(HttpServiceTest, SendsNoInterimReplyToAnHttp10Client) {
+TEST_F(HttpServiceTest, SendsNoInterimReplyToAnHttp10Client)
+{
     const std::string body = LookupCall("1010047");
     ServiceConnection connection(server_.Port());
-    connection.Send("POST /service/xmlrpc/ HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\n\r\n" + body);
+    connection.Send("POST /service/xmlrpc/ HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n\r\n" + body);
     const auto reply = connection.Read();
     EXPECT_EQ(reply.result(), http::status::ok);
     EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
 }
 
-TEST_F(HttpServiceTest, AnswersHeadWithoutABody) {
+TEST_F(HttpServiceTest, AnswersHeadWithoutABody)
+{
     const std::string body = LookupCall("1010047");
     ServiceConnection connection(server_.Port());
     for (const char* target : {"/service/xmlrpc/", "/elsewhere"}) {
@@ -161,7 +170,8 @@ TEST_F(HttpServiceTest, AnswersHeadWithoutABody) {
     }
 }
 
-TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm) {
+TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm)
+{
     const std::string body = LookupCall("1010047");
     const std::vector<std::pair<std::string, http::status>> cases = {
         {"http://localhost/service/xmlrpc/", http::status::ok},
@@ -171,8 +181,8 @@ TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm) {
     };
     for (const auto& [target, status] : cases) {
         SCOPED_TRACE(target);
-        const auto reply =
-            Exchange("POST " + target + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        const auto reply = Exchange("POST " + target
+            + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
         EXPECT_EQ(reply.result(), status);
         if (status == http::status::ok) {
             EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
@@ -181,25 +191,29 @@ TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm) {
 }
 
 // The body's length cannot be known, so what follows the head must not be read as a request.
-TEST_F(HttpServiceTest, RefusesATransferCodingOtherThanChunkedAndCloses) {
+TEST_F(HttpServiceTest, RefusesATransferCodingOtherThanChunkedAndCloses)
+{
     for (const char* coding : {"gzip", "gzip, chunked", "chunked, gzip", "identity"}) {
         SCOPED_TRACE(coding);
         ServiceConnection connection(server_.Port());
-        connection.Send(std::string("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding + "\r\n\r\n" +
-                        ClientRequest(LookupCall("1010047")));
+        connection.Send(std::string("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding
+            + "\r\n\r\n" + ClientRequest(LookupCall("1010047")));
         EXPECT_EQ(connection.Read().result(), http::status::bad_request);
         EXPECT_TRUE(connection.ClosedByServer());
     }
 }
 
-std::string Repeated(std::string_view text, int times) {
+std::string Repeated(std::string_view text, int times)
+{
     std::string repeated;
-    for (int i = 0; i < times; ++i) repeated += text;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
     return repeated;
 }
 
 // A methodCall start tag with that many attributes of three-letter names.
-std::string ManyAttributes(int count) {
+std::string ManyAttributes(int count)
+{
     constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string tag = "<methodCall";
     for (int i = 0; i < count; ++i) {
@@ -215,40 +229,49 @@ struct FaultCase {
     Struct fault;
 };
 
-TEST_F(HttpServiceTest, FaultsABadCall) {
+TEST_F(HttpServiceTest, FaultsABadCall)
+{
     const std::string call = "<methodCall><methodName>fetchAddressByPostcode</methodName>";
     const std::vector<FaultCase> cases = {
         {"NotWellFormed", "<methodCall><methodName>", FaultOf(-32700, "not well-formed XML")},
         {"EmptyBody", "", FaultOf(-32700, "not well-formed XML")},
-        {"OtherRoot", "<methodResponse/>", FaultOf(-32600, "not an XML-RPC methodCall: the root element is not methodCall")},
+        {"OtherRoot", "<methodResponse/>",
+            FaultOf(-32600, "not an XML-RPC methodCall: the root element is not methodCall")},
         {"NoMethodName", "<methodCall/>", FaultOf(-32600, "not an XML-RPC methodCall: no methodName")},
         {"ParamWithoutValue", call + "<params><param/></params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: a param without a value")},
-        {"OtherMethod", "<methodCall><methodName>a&amp;b</methodName></methodCall>", FaultOf(-32601, "unknown method: a&b")},
-        {"NoParams", call + "</methodCall>", FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
-        {"TwoParams", call + "<params><param><value>1010047</value></param><param><value>1</value></param></params></methodCall>",
-         FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+            FaultOf(-32600, "not an XML-RPC methodCall: a param without a value")},
+        {"OtherMethod", "<methodCall><methodName>a&amp;b</methodName></methodCall>",
+            FaultOf(-32601, "unknown method: a&b")},
+        {"NoParams", call + "</methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"TwoParams",
+            call + "<params><param><value>1010047</value></param><param><value>1</value></param></params></methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
         {"IntParam", call + "<params><param><value><int>1010047</int></value></param></params></methodCall>",
-         FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
         {"NotACode", LookupCall("<1010047&>"), FaultOf(-32602, "not a postal code of seven digits: <1010047&>")},
         {"InternalEntity",
-         "<!DOCTYPE methodCall [<!ENTITY code \"1010047\">]>" + call +
-             "<params><param><value><string>&code;</string></value></param></params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
+            "<!DOCTYPE methodCall [<!ENTITY code \"1010047\">]>" + call
+                + "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
         {"ExternalEntity",
-         "<!DOCTYPE methodCall [<!ENTITY code SYSTEM \"file:///etc/hostname\">]>" + call +
-             "<params><param><value><string>&code;</string></value></param></params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
-        {"ElementInAString", call + "<params><param><value><string>1010047<b/></string></value></param></params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
-        {"AttributesWithinTheBodyLimit", ManyAttributes(500) + call.substr(std::string_view("<methodCall>").size()) + "</methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
-        {"AttributeAfterNewline", call + "<params><param><value><string\nlang='ja'>1010047</string></value></param></params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
-        {"TooManyElements", call + "<params>" + Repeated("<param><value>1</value></param>", 40) + "</params></methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: too many elements")},
+            "<!DOCTYPE methodCall [<!ENTITY code SYSTEM \"file:///etc/hostname\">]>" + call
+                + "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
+        {"ElementInAString",
+            call + "<params><param><value><string>1010047<b/></string></value></param></params></methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
+        {"AttributesWithinTheBodyLimit",
+            ManyAttributes(500) + call.substr(std::string_view("<methodCall>").size()) + "</methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
+        {"AttributeAfterNewline",
+            call + "<params><param><value><string\nlang='ja'>1010047</string></value></param></params></methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: an element with attributes")},
+        {"TooManyElements",
+            call + "<params>" + Repeated("<param><value>1</value></param>", 40) + "</params></methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: too many elements")},
         {"TooManyUnknownElements", call + Repeated("<x/>", 9) + "</methodCall>",
-         FaultOf(-32600, "not an XML-RPC methodCall: too many elements that XML-RPC does not name")},
+            FaultOf(-32600, "not an XML-RPC methodCall: too many elements that XML-RPC does not name")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,27 +279,32 @@ TEST_F(HttpServiceTest, FaultsABadCall) {
     }
 }
 
-TEST_F(HttpServiceTest, UntypedValueIsAString) {
+TEST_F(HttpServiceTest, UntypedValueIsAString)
+{
     EXPECT_EQ(ReadArrayOfStructs(Answer("<methodCall><methodName>fetchAddressByPostcode</methodName><params><param>"
                                         "<value>101-0047</value></param></params></methodCall>")),
-              std::vector<Struct>{Uchikanda});
+        std::vector<Struct>{Uchikanda});
 }
 
 // What looks like markup inside a comment, a CDATA section or the declaration is no element.
-TEST_F(HttpServiceTest, AnswersACallWhoseOtherMarkupLooksLikeElements) {
-    const std::string call = "<?xml version='1.0' encoding=\"UTF-8\" ?>\n<!-- <methodCall a=\"1\"> -->"
-                             "<methodCall ><methodName>fetchAddressByPostcode</methodName\n><params><param><value><string>"
-                             "<![CDATA[1010047]]><!--<x y='z'/>--></string></value></param></params></methodCall>";
+TEST_F(HttpServiceTest, AnswersACallWhoseOtherMarkupLooksLikeElements)
+{
+    const std::string call
+        = "<?xml version='1.0' encoding=\"UTF-8\" ?>\n<!-- <methodCall a=\"1\"> -->"
+          "<methodCall ><methodName>fetchAddressByPostcode</methodName\n><params><param><value><string>"
+          "<![CDATA[1010047]]><!--<x y='z'/>--></string></value></param></params></methodCall>";
     EXPECT_EQ(ReadArrayOfStructs(Answer(call)), std::vector<Struct>{Uchikanda});
 }
 
 // The parser keeps the element names it has seen; thousands of made-up ones, a few per call, must
 // not stop it from answering.
-TEST_F(HttpServiceTest, KeepsAnsweringAfterCallsFullOfMadeUpNames) {
+TEST_F(HttpServiceTest, KeepsAnsweringAfterCallsFullOfMadeUpNames)
+{
     const std::string call = LookupCall("1010047");
     const auto crowded = [&](int first) {
         std::string names;
-        for (int i = first; i < first + static_cast<int>(service::UnknownElementLimit); ++i) names += "<n" + std::to_string(i) + "/>";
+        for (int i = first; i < first + static_cast<int>(service::UnknownElementLimit); ++i)
+            names += "<n" + std::to_string(i) + "/>";
         return call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
     };
     ServiceConnection connection(server_.Port());
@@ -294,25 +322,28 @@ struct StatusCase {
     http::status status;
 };
 
-TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint) {
+TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint)
+{
     const std::string body = LookupCall("1010047");
     const std::vector<StatusCase> cases = {
         {"OtherPath", "POST /service/xmlrpc HTTP/1.0\r\nContent-Length: 0\r\n\r\n", http::status::not_found},
         {"RootPath", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", http::status::not_found},
         {"Get", "GET /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n\r\n", http::status::method_not_allowed},
         {"Put", "PUT /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 0\r\n\r\n", http::status::method_not_allowed},
-        {"EightThousandAttributes", ClientRequest(ManyAttributes(8000) + "<methodName>fetchAddressByPostcode</methodName></methodCall>"),
-         http::status::payload_too_large},
+        {"EightThousandAttributes",
+            ClientRequest(ManyAttributes(8000) + "<methodName>fetchAddressByPostcode</methodName></methodCall>"),
+            http::status::payload_too_large},
         {"DeclaredTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: 65537\r\n\r\n",
-         http::status::payload_too_large},
+            http::status::payload_too_large},
         {"ChunkedTooLarge",
-         "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" + std::string(65537, 'x') +
-             "\r\n0\r\n\r\n",
-         http::status::payload_too_large},
+            "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n"
+                + std::string(65537, 'x') + "\r\n0\r\n\r\n",
+            http::status::payload_too_large},
         {"NotHttp", "HELLO\r\n\r\n", http::status::bad_request},
         {"BadContentLength", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: x\r\n\r\n", http::status::bad_request},
-        {"HeadTooLarge", "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::HeaderLimit, 'x') + "\r\n\r\n",
-         http::status::request_header_fields_too_large},
+        {"HeadTooLarge",
+            "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::HeaderLimit, 'x') + "\r\n\r\n",
+            http::status::request_header_fields_too_large},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,7 +355,8 @@ TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint) {
     }
 }
 
-TEST_F(HttpServiceTest, ServesManyClientsAtOnce) {
+TEST_F(HttpServiceTest, ServesManyClientsAtOnce)
+{
     std::vector<std::jthread> clients;
     std::vector<std::vector<std::string>> towns(8);
     for (auto& seen : towns) {
@@ -339,20 +371,23 @@ TEST_F(HttpServiceTest, ServesManyClientsAtOnce) {
     }
     clients.clear();
     for (const auto& seen : towns)
-        for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "東京都" : "三重県");
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], i % 2 ? "東京都" : "三重県");
 }
 
-TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn) {
+TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn)
+{
     std::ostringstream logged;
     {
         service::EventLog log(logged);
-        const HttpServer server({boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
-                                [] {
-                                    return [](const http::request<http::string_body>&) -> http::response<http::string_body> {
-                                        throw std::runtime_error("out of luck");
-                                    };
-                                },
-                                log);
+        const HttpServer server(
+            {boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
+            [] {
+                return [](const http::request<http::string_body>&) -> http::response<http::string_body> {
+                    throw std::runtime_error("out of luck");
+                };
+            },
+            log);
         for (int i = 0; i < 3; ++i) {
             ServiceConnection connection(server.Port());
             connection.Send(ClientRequest(LookupCall("1010047")));

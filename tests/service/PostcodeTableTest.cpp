@@ -12,13 +12,16 @@ namespace {
 
 using service::PostcodeTable;
 
-std::vector<std::string> Towns(const std::vector<service::PostalAddress>& addresses) {
+std::vector<std::string> Towns(const std::vector<service::PostalAddress>& addresses)
+{
     std::vector<std::string> towns;
-    for (const auto& address : addresses) towns.emplace_back(address.town);
+    for (const auto& address : addresses)
+        towns.emplace_back(address.town);
     return towns;
 }
 
-TEST(PostcodeTableTest, FindsEveryEntryOfACodeInSourceOrder) {
+TEST(PostcodeTableTest, FindsEveryEntryOfACodeInSourceOrder)
+{
     const auto table = PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
     EXPECT_EQ(table.Size(), 11u);
 
@@ -36,7 +39,7 @@ TEST(PostcodeTableTest, FindsEveryEntryOfACodeInSourceOrder) {
     EXPECT_EQ(kanda[0].town_kana, "ｳﾁｶﾝﾀﾞ");
 
     EXPECT_EQ(Towns(table.Find(4520961)),
-              (std::vector<std::string>{"春日明河原", "春日一番割", "春日壱屋敷", "春日一本松", "春日稲荷"}));
+        (std::vector<std::string>{"春日明河原", "春日一番割", "春日壱屋敷", "春日一本松", "春日稲荷"}));
     EXPECT_EQ(table.Find(4520961).back().yid, 452096105);
     EXPECT_EQ(table.Find(600000).at(0).zipcode, "0600000");
     EXPECT_EQ(table.Find(1008111).at(0).office, "宮内庁");
@@ -44,7 +47,8 @@ TEST(PostcodeTableTest, FindsEveryEntryOfACodeInSourceOrder) {
     EXPECT_TRUE(table.Find(101).empty()) << "three-digit hints are not entries";
 }
 
-TEST(PostcodeTableTest, RefusesAMissingOrDamagedFile) {
+TEST(PostcodeTableTest, RefusesAMissingOrDamagedFile)
+{
     const std::string good = ReadFile(POSTCODE_FIXTURE_TABLE);
     const TempDir dir;
     struct Damage {
@@ -57,8 +61,8 @@ TEST(PostcodeTableTest, RefusesAMissingOrDamagedFile) {
     std::string unordered = good;
     std::swap_ranges(unordered.begin() + 12, unordered.begin() + 12 + 44, unordered.begin() + 12 + 44);
     for (const Damage& damage : {Damage{"Empty", ""}, Damage{"WrongMagic", "KPC0" + good.substr(4)},
-                                 Damage{"Truncated", good.substr(0, good.size() - 1)}, Damage{"TrailingByte", good + "x"},
-                                 Damage{"OffsetOutside", badOffset}, Damage{"OutOfOrder", unordered}}) {
+             Damage{"Truncated", good.substr(0, good.size() - 1)}, Damage{"TrailingByte", good + "x"},
+             Damage{"OffsetOutside", badOffset}, Damage{"OutOfOrder", unordered}}) {
         SCOPED_TRACE(damage.name);
         dir.Write(damage.name, damage.bytes);
         EXPECT_THROW(PostcodeTable::Load(dir / damage.name), std::runtime_error);

@@ -46,7 +46,10 @@ struct Member {
     bool operator==(const Member&) const = default;
 };
 using Struct = std::vector<Member>;
-inline void PrintTo(const Member& member, std::ostream* out) { *out << member.name << '=' << member.type << ':' << member.text; }
+inline void PrintTo(const Member& member, std::ostream* out)
+{
+    *out << member.name << '=' << member.type << ':' << member.text;
+}
 
 // The structs of the array in a methodResponse's param; nullopt when the reply has no such array.
 std::optional<std::vector<Struct>> ReadArrayOfStructs(std::string_view reply);

@@ -16,40 +16,47 @@ namespace {
 
 constexpr std::chrono::milliseconds Poll{10};
 
-cpu_set_t FirstProcessors(std::size_t count) {
+cpu_set_t FirstProcessors(std::size_t count)
+{
     cpu_set_t usable;
     CPU_ZERO(&usable);
     sched_getaffinity(0, sizeof usable, &usable);
     cpu_set_t chosen;
     CPU_ZERO(&chosen);
     for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<std::size_t>(CPU_COUNT(&chosen)) < count; ++cpu)
-        if (CPU_ISSET(cpu, &usable)) CPU_SET(cpu, &chosen);
+        if (CPU_ISSET(cpu, &usable))
+            CPU_SET(cpu, &chosen);
     return chosen;
 }
 
 }  // namespace
 
-std::size_t ServiceProcess::UsableProcessors() {
+std::size_t ServiceProcess::UsableProcessors()
+{
     cpu_set_t usable;
     CPU_ZERO(&usable);
     sched_getaffinity(0, sizeof usable, &usable);
     return static_cast<std::size_t>(CPU_COUNT(&usable));
 }
 
-ServiceProcess::ServiceProcess(const Limits& limits) {
+ServiceProcess::ServiceProcess(const Limits& limits)
+{
     const std::string log = (directory_ / "stderr").string();
     // The limit is set by prlimit(1) after the exec, where no tool watching this process (valgrind
     // keeps descriptors of its own and so fakes the limit) stands in between.
-    const std::string nofile = "--nofile=" + std::to_string(limits.descriptors) + ":" + std::to_string(limits.descriptors);
-    std::vector<std::string> arguments = {PRLIMIT_BINARY, nofile,      SERVICE_BINARY, "--address", "127.0.0.1",
-                                          "--port",       "0",         "--data",       POSTCODE_FIXTURE_TABLE};
+    const std::string nofile
+        = "--nofile=" + std::to_string(limits.descriptors) + ":" + std::to_string(limits.descriptors);
+    std::vector<std::string> arguments = {PRLIMIT_BINARY, nofile, SERVICE_BINARY, "--address", "127.0.0.1", "--port",
+        "0", "--data", POSTCODE_FIXTURE_TABLE};
     std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     const cpu_set_t processors = FirstProcessors(limits.processors);
 
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) throw std::runtime_error("cannot create " + log);
+    if (out < 0)
+        throw std::runtime_error("cannot create " + log);
     pid_ = ::fork();
     if (pid_ == 0) {
         // Only async-signal-safe calls between fork and exec.
@@ -60,51 +67,64 @@ ServiceProcess::ServiceProcess(const Limits& limits) {
         ::_exit(127);
     }
     ::close(out);
-    if (pid_ < 0) throw std::runtime_error("cannot start " + arguments[2]);
+    if (pid_ < 0)
+        throw std::runtime_error("cannot start " + arguments[2]);
 }
 
-ServiceProcess::~ServiceProcess() {
+ServiceProcess::~ServiceProcess()
+{
     if (!status_) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
 }
 
-std::optional<unsigned short> ServiceProcess::WaitForPort() {
+std::optional<unsigned short> ServiceProcess::WaitForPort()
+{
     constexpr std::string_view Listening = " listening on 127.0.0.1:";
     for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10); waited += Poll) {
         const std::string log = Log();
         if (const auto at = log.find(Listening); at != std::string::npos && log.find('\n', at) != std::string::npos)
             return static_cast<unsigned short>(std::stoul(log.substr(at + Listening.size())));
-        if (WaitForExit(Poll)) return std::nullopt;
+        if (WaitForExit(Poll))
+            return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<int> ServiceProcess::WaitForExit(std::chrono::milliseconds bound) {
+std::optional<int> ServiceProcess::WaitForExit(std::chrono::milliseconds bound)
+{
     for (auto waited = std::chrono::milliseconds(0); !status_; waited += Poll) {
         int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        else if (waited >= bound) break;
-        else std::this_thread::sleep_for(Poll);
+        if (::waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else if (waited >= bound)
+            break;
+        else
+            std::this_thread::sleep_for(Poll);
     }
     return status_;
 }
 
-void ServiceProcess::Terminate() {
-    if (!status_) ::kill(pid_, SIGTERM);
+void ServiceProcess::Terminate()
+{
+    if (!status_)
+        ::kill(pid_, SIGTERM);
 }
 
-std::chrono::duration<double> ServiceProcess::CpuTime() const {
+std::chrono::duration<double> ServiceProcess::CpuTime() const
+{
     std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The fields after the command name, which is in parentheses and may hold blanks.
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
-    for (int i = 3; i < 14; ++i) fields >> field;
+    for (int i = 3; i < 14; ++i)
+        fields >> field;
     unsigned long user = 0, system = 0;
     fields >> user >> system;
-    return std::chrono::duration<double>(static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
+    return std::chrono::duration<double>(
+        static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
 }
 
 std::string ServiceProcess::Log() const { return directory_.Read("stderr"); }

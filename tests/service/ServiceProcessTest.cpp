@@ -19,15 +19,18 @@ using namespace std::chrono_literals;
 
 const ServiceProcess::Limits Roomy{1024, 2};
 
-std::vector<std::string> LinesWith(const std::string& log, std::string_view part) {
+std::vector<std::string> LinesWith(const std::string& log, std::string_view part)
+{
     std::vector<std::string> lines;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.find(part) != std::string::npos) lines.push_back(line);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
     return lines;
 }
 
-bool Answers(ServiceConnection& connection) {
+bool Answers(ServiceConnection& connection)
+{
     connection.Send(ClientRequest(LookupCall("1010047")));
     const auto addresses = ReadArrayOfStructs(connection.Read().body());
     return addresses && addresses->size() == 1;
@@ -36,8 +39,10 @@ bool Answers(ServiceConnection& connection) {
 // Connections that the service has to accept, or leave waiting, and that never send a byte.
 class IdleConnections {
 public:
-    IdleConnections(unsigned short port, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) sockets_.emplace_back(context_).connect({boost::asio::ip::make_address("127.0.0.1"), port});
+    IdleConnections(unsigned short port, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            sockets_.emplace_back(context_).connect({boost::asio::ip::make_address("127.0.0.1"), port});
     }
 
 private:
@@ -45,7 +50,8 @@ private:
     std::vector<boost::asio::ip::tcp::socket> sockets_;
 };
 
-TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines) {
+TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines)
+{
     ServiceProcess service(Roomy);
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
@@ -67,15 +73,17 @@ TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines) {
     EXPECT_EQ(LinesWith(log, "").size(), 4u) << log;
 }
 
-TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops) {
+TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
+{
     const std::size_t loops = std::min<std::size_t>(2, ServiceProcess::UsableProcessors());
     const rlim_t limit = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors - 1;
     ServiceProcess service({limit, loops});
     EXPECT_EQ(service.WaitForExit(10s), 1);
-    EXPECT_EQ(LinesWith(service.Log(), "<3>postcode-service: the open-file limit of " + std::to_string(limit) + " cannot hold " +
-                                           std::to_string(loops) + " event loops")
+    EXPECT_EQ(LinesWith(service.Log(),
+                  "<3>postcode-service: the open-file limit of " + std::to_string(limit) + " cannot hold "
+                      + std::to_string(loops) + " event loops")
                   .size(),
-              1u)
+        1u)
         << service.Log();
 }
 
@@ -92,7 +100,8 @@ class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
 // More connections than descriptors: the service keeps serving the connections it holds, spends
 // next to no time on the ones it cannot take, logs the failure once, and takes new connections
 // again as soon as descriptors are free.
-TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning) {
+TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning)
+{
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers' runtime opens a pipe to check memory it reports on; without a descriptor it
     // finds every object unreadable, so it cannot watch a service that has none left.
@@ -120,9 +129,9 @@ TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning) {
     EXPECT_EQ(LinesWith(service.Log(), "<4>accept-failure: Too many open files").size(), 1u) << service.Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, ServiceExhaustionTest,
-    testing::Values(ExhaustionCase{"FifteenLoopsIn64Files", {64, 15}, 60}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
+INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
+    testing::Values(
+        ExhaustionCase{"FifteenLoopsIn64Files", {64, 15}, 60}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     [](const testing::TestParamInfo<ExhaustionCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -17,10 +17,12 @@ namespace {
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -36,14 +38,15 @@ class WholeFlowTest : public testing::TestWithParam<FlowCase> {};
 
 // The real window and the real service in one private network namespace, on a virtual X server:
 // prepare, send and show, pressed with the mouse; then the result area's text and the saved reply.
-TEST_P(WholeFlowTest, ListsTheFirstAddressOfTheCode) {
+TEST_P(WholeFlowTest, ListsTheFirstAddressOfTheCode)
+{
     const TempDir work;
     std::filesystem::copy_file(REQUEST_TEMPLATE, work / "fetchAddressByPostcode.xml");
     const std::string scripts = SCRIPTS_DIR;
-    const std::string command = scripts + "/with-xvfb " + scripts + "/with-service " + Quoted(SERVICE_BINARY) + " " +
-                                Quoted(POSTCODE_FIXTURE_TABLE) + " " + scripts + "/drive-window " + Quoted(WINDOW_BINARY) +
-                                " " + Quoted(work.path()) + " " + Quoted(work / "screen.png") + " " +
-                                Quoted(work / "memo.txt") + " '" + GetParam().typed + "'";
+    const std::string command = scripts + "/with-xvfb " + scripts + "/with-service " + Quoted(SERVICE_BINARY) + " "
+        + Quoted(POSTCODE_FIXTURE_TABLE) + " " + scripts + "/drive-window " + Quoted(WINDOW_BINARY) + " "
+        + Quoted(work.path()) + " " + Quoted(work / "screen.png") + " " + Quoted(work / "memo.txt") + " '"
+        + GetParam().typed + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     EXPECT_EQ(Lines(work.Read("memo.txt")), GetParam().lines);
@@ -55,22 +58,19 @@ TEST_P(WholeFlowTest, ListsTheFirstAddressOfTheCode) {
         << "the response file holds the service's reply to the request file, byte for byte";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, WholeFlowTest,
+INSTANTIATE_TEST_SUITE_P(Window, WholeFlowTest,
     testing::Values(FlowCase{"DefaultCode", "",
-                             {"yid                 101004701", "zipcode             1010047",
-                              "prefecture          東京都", "city                千代田区",
-                              "town                内神田", "prefecture_kana     ﾄｳｷｮｳﾄ",
-                              "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ｳﾁｶﾝﾀﾞ"}},
-                    FlowCase{"FirstOfTwoPrefectures", "4980000",
-                             {"yid                 498000001", "zipcode             4980000",
-                              "prefecture          愛知県", "city                弥富市", "town                ",
-                              "prefecture_kana     ｱｲﾁｹﾝ", "city_kana           ﾔﾄﾐｼ", "town_kana           "}},
-                    FlowCase{"Office", "1008111",
-                             {"yid                 100811101", "zipcode             1008111",
-                              "prefecture          東京都", "city                千代田区",
-                              "town                千代田１－１", "prefecture_kana     ﾄｳｷｮｳﾄ",
-                              "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ﾁﾖﾀﾞ", "office              宮内庁"}}),
+                        {"yid                 101004701", "zipcode             1010047", "prefecture          東京都",
+                            "city                千代田区", "town                内神田", "prefecture_kana     ﾄｳｷｮｳﾄ",
+                            "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ｳﾁｶﾝﾀﾞ"}},
+        FlowCase{"FirstOfTwoPrefectures", "4980000",
+            {"yid                 498000001", "zipcode             4980000", "prefecture          愛知県",
+                "city                弥富市", "town                ", "prefecture_kana     ｱｲﾁｹﾝ",
+                "city_kana           ﾔﾄﾐｼ", "town_kana           "}},
+        FlowCase{"Office", "1008111",
+            {"yid                 100811101", "zipcode             1008111", "prefecture          東京都",
+                "city                千代田区", "town                千代田１－１", "prefecture_kana     ﾄｳｷｮｳﾄ",
+                "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ﾁﾖﾀﾞ", "office              宮内庁"}}),
     [](const testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
 
 }  // namespace

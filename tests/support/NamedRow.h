@@ -9,10 +9,7 @@ namespace test_support {
 // never dumps its bytes (padding included). A table's file brings it in where its row type is
 // declared: `using test_support::PrintTo;`.
 template <class Row>
-    requires requires(const Row& row) { std::string_view(row.name); }
-void PrintTo(const Row& row, std::ostream* os)
-{
-    *os << row.name;
-}
+requires requires(const Row& row) { std::string_view(row.name); }
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 }  // namespace test_support

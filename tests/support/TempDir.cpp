@@ -24,8 +24,7 @@ void TempDir::Write(std::string_view name, std::string_view bytes) const { Write
 
 std::string TempDir::Read(std::string_view name) const { return ReadFile(path_ / name); }
 
-CurrentDirectory::CurrentDirectory(const std::filesystem::path& directory)
-    : previous_(std::filesystem::current_path())
+CurrentDirectory::CurrentDirectory(const std::filesystem::path& directory) : previous_(std::filesystem::current_path())
 {
     std::filesystem::current_path(directory);
 }

@@ -67,7 +67,8 @@ TEST(Button, WhatEscapesAClickIsReportedAndTheNextClickRuns)
         std::function<void()> fail;
         QString message;
     } cases[] = {
-        {"program error", [] { throw Exception(u"要素 \"string\" がありません"); }, QStringLiteral("要素 \"string\" がありません")},
+        {"program error", [] { throw Exception(u"要素 \"string\" がありません"); },
+            QStringLiteral("要素 \"string\" がありません")},
         {"library error", [] { throw std::runtime_error("disk full"); }, QStringLiteral("disk full")},
     };
     for (const auto& c : cases) {

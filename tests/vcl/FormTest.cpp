@@ -79,7 +79,8 @@ TEST(Form, FirstShowingRunsTheHandlerThenCentresThenFocusesTheFirstTabStop)
     EXPECT_EQ(form.shows[0].sender, &form);
     EXPECT_FALSE(form.shows[0].visible);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(form.pos(), QPoint(screen.left() + (screen.width() - 392) / 2, screen.top() + (screen.height() - 313) / 2));
+    EXPECT_EQ(
+        form.pos(), QPoint(screen.left() + (screen.width() - 392) / 2, screen.top() + (screen.height() - 313) / 2));
     // The client area comes first in creation order, so it is the first tab stop.
     EXPECT_EQ(QApplication::focusWidget(), form.client);
 }

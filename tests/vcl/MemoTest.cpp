@@ -32,13 +32,33 @@ TEST(Memo, LinesFollowTheText)
     } cases[] = {
         {"empty", [](TMemo&) {}, {}, u""},
         {"add to empty", [](TMemo& m) { m.Lines->Add(u"Memo1"); }, {u"Memo1"}, u"Memo1\r\n"},
-        {"add after text without break", [](TMemo& m) { m.SetText(u"a"); m.Lines->Add(u"b"); }, {u"a", u"b"}, u"a\r\nb\r\n"},
-        {"add after text with break", [](TMemo& m) { m.SetText(u"a\r\n"); m.Lines->Add(u""); m.Lines->Add(u"c"); },
+        {"add after text without break",
+            [](TMemo& m) {
+                m.SetText(u"a");
+                m.Lines->Add(u"b");
+            },
+            {u"a", u"b"}, u"a\r\nb\r\n"},
+        {"add after text with break",
+            [](TMemo& m) {
+                m.SetText(u"a\r\n");
+                m.Lines->Add(u"");
+                m.Lines->Add(u"c");
+            },
             {u"a", u"", u"c"}, u"a\r\n\r\nc\r\n"},
         {"CR LF, LF and CR end lines", [](TMemo& m) { m.SetText(u"<a>\r\n<b>\n<c>\r<d>"); },
             {u"<a>", u"<b>", u"<c>", u"<d>"}, u"<a>\r\n<b>\r\n<c>\r\n<d>"},
-        {"set text replaces added lines", [](TMemo& m) { m.Lines->Add(u"x"); m.SetText(u"y\r\n"); }, {u"y"}, u"y\r\n"},
-        {"clear forgets added lines", [](TMemo& m) { m.Lines->Add(u"x"); m.Clear(); }, {}, u""},
+        {"set text replaces added lines",
+            [](TMemo& m) {
+                m.Lines->Add(u"x");
+                m.SetText(u"y\r\n");
+            },
+            {u"y"}, u"y\r\n"},
+        {"clear forgets added lines",
+            [](TMemo& m) {
+                m.Lines->Add(u"x");
+                m.Clear();
+            },
+            {}, u""},
         {"text kept unchanged", [](TMemo& m) { m.Lines->Add(u"\u00A0\t\u3000\U0001F600"); },
             {u"\u00A0\t\u3000\U0001F600"}, u"\u00A0\t\u3000\U0001F600\r\n"},
     };

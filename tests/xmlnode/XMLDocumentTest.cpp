@@ -39,9 +39,8 @@ TEST_P(SaveToFileRoundTrip, WritesTheSameBytesInTheDeclaredEncoding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SaveToFileRoundTrip,
-    testing::Values(
-        RoundTrip{"Utf8", "<?xml version=\"1.0\"?>\n<!-- 住所 -->\n<a>\n  <b>日本</b>\n</a>\n",
-            u"<?xml version=\"1.0\"?>\r\n<!-- 住所 -->\r\n<a>\r\n  <b>日本</b>\r\n</a>\r\n"},
+    testing::Values(RoundTrip{"Utf8", "<?xml version=\"1.0\"?>\n<!-- 住所 -->\n<a>\n  <b>日本</b>\n</a>\n",
+                        u"<?xml version=\"1.0\"?>\r\n<!-- 住所 -->\r\n<a>\r\n  <b>日本</b>\r\n</a>\r\n"},
         RoundTrip{"Utf8WithByteOrderMark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>日本</a>\n",
             u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>日本</a>\r\n"},
         RoundTrip{"ShiftJis", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a><!--c-->\x93\xfa\x96\x7b</a>\n",
@@ -227,8 +226,8 @@ TEST_P(AutoSave, IsOffWithoutTheOption)
     EXPECT_EQ(dir.Read("doc.xml"), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AutoSave, testing::ValuesIn(closings),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoSave, testing::ValuesIn(closings), [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TXMLDocument, SavedDocumentIsNotWrittenAgainOnClose)
 {
@@ -279,7 +278,7 @@ TEST_P(HeldReference, FailsCleanlyOnceItsDocumentIsClosed)
     EXPECT_THROW(children->Nodes(u"b"), EXMLDocError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HeldReference, testing::ValuesIn(closings),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldReference, testing::ValuesIn(closings), [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST_P(CollectionItems, AreTheItemChildrenInDocumentOrder)
 INSTANTIATE_TEST_SUITE_P(Table, CollectionItems,
     testing::Values(ItemsCase{"None", "<list><other/> <!--item--></list>", {}},
         ItemsCase{"CommentBetween", "<list><item>0</item><!--c--><item>1</item></list>", {u"0", u"1"}},
-        ItemsCase{"OtherElementsBetween", "<list> <x/><item>0</item>t<Item>no</Item><item>1</item></list>", {u"0", u"1"}},
+        ItemsCase{
+            "OtherElementsBetween", "<list> <x/><item>0</item>t<Item>no</Item><item>1</item></list>", {u"0", u"1"}},
         ItemsCase{"NestedItemsNotCounted", "<list><item>0</item><x><item>no</item></x></list>", {u"0"}},
         ItemsCase{"OtherNamespaceNotCounted", "<list><item>0</item><item xmlns=\"urn:y\">no</item></list>", {u"0"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -118,7 +119,8 @@ TEST(TXMLNodeCollection, InsertPositionBeyondTheChildrenFails)
 TEST(TXMLNodeCollection, AddedItemTakesTheCollectionsNamespace)
 {
     LoadedXml xml("<p:list xmlns:p=\"urn:x\"><p:item/></p:list>");
-    const auto list = std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", xmlnode::NodeClass<TList>(), u""));
+    const auto list
+        = std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", xmlnode::NodeClass<TList>(), u""));
     list->AddItem(-1);
     EXPECT_EQ(list->Count(), 2);
     EXPECT_EQ(xml.Saved(), "<?xml version=\"1.0\"?>\n<p:list xmlns:p=\"urn:x\"><p:item/><p:item/></p:list>\n");

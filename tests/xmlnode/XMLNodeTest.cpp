@@ -38,9 +38,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ChildByName,
         Lookup{"ByLocalName", "<r xmlns:p=\"urn:x\"><p:b>1</p:b></r>", u"b", u"1"},
         Lookup{"ByNodeName", "<r xmlns:p=\"urn:x\"><p:b>1</p:b></r>", u"p:b", u"1"},
         Lookup{"WrongPrefix", "<r xmlns:p=\"urn:x\"><p:b>1</p:b></r>", u"q:b", nullptr},
-        Lookup{"ParentNamespaceIgnoringCase", "<p:r xmlns:p=\"urn:X\" xmlns:q=\"URN:x\"><q:b>1</q:b></p:r>", u"b", u"1"},
-        Lookup{"OtherNamespaceSkipped",
-            "<r xmlns=\"urn:x\"><b xmlns=\"urn:y\">1</b><b>2</b></r>", u"b", u"2"},
+        Lookup{
+            "ParentNamespaceIgnoringCase", "<p:r xmlns:p=\"urn:X\" xmlns:q=\"URN:x\"><q:b>1</q:b></p:r>", u"b", u"1"},
+        Lookup{"OtherNamespaceSkipped", "<r xmlns=\"urn:x\"><b xmlns=\"urn:y\">1</b><b>2</b></r>", u"b", u"2"},
         Lookup{"NoNamespaceParentTakesAny", "<r><b xmlns=\"urn:y\">1</b></r>", u"b", u"1"},
         Lookup{"TextIsNoElement", "<r>b</r>", u"#text", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -66,7 +66,8 @@ TEST_P(AutoCreate, AppendsTheMissingChildLastInTheParentsNamespace)
 INSTANTIATE_TEST_SUITE_P(Table, AutoCreate,
     testing::Values(Creation{"Empty", "<r/>", "<?xml version=\"1.0\"?>\n<r><b/></r>\n"},
         Creation{"AfterOthers", "<r><a/> <!--c--></r>", "<?xml version=\"1.0\"?>\n<r><a/> <!--c--><b/></r>\n"},
-        Creation{"Prefixed", "<p:r xmlns:p=\"urn:x\"/>", "<?xml version=\"1.0\"?>\n<p:r xmlns:p=\"urn:x\"><p:b/></p:r>\n"},
+        Creation{
+            "Prefixed", "<p:r xmlns:p=\"urn:x\"/>", "<?xml version=\"1.0\"?>\n<p:r xmlns:p=\"urn:x\"><p:b/></p:r>\n"},
         Creation{"DefaultNamespace", "<r xmlns=\"urn:x\"><b xmlns=\"\"/></r>",
             "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:x\"><b xmlns=\"\"/><b/></r>\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -118,7 +119,8 @@ TEST_P(TextRule, ReadsOneTextOrFailsNamingTheElement)
 
 #define ROOT "<r xmlns:p=\"urn:x\">"
 INSTANTIATE_TEST_SUITE_P(Table, TextRule,
-    testing::Values(TextCase{"Empty", ROOT "<p:s/></r>", u""}, TextCase{"Text", ROOT "<p:s> a&amp;b </p:s></r>", u" a&b "},
+    testing::Values(TextCase{"Empty", ROOT "<p:s/></r>", u""},
+        TextCase{"Text", ROOT "<p:s> a&amp;b </p:s></r>", u" a&b "},
         TextCase{"CData", ROOT "<p:s><![CDATA[<x>]]></p:s></r>", u"<x>"},
         TextCase{"ChildElement", ROOT "<p:s><x/></p:s></r>", nullptr},
         TextCase{"TextAndComment", ROOT "<p:s>a<!--c--></p:s></r>", nullptr},
@@ -144,7 +146,8 @@ TEST_P(SetValue, ReplacesOrAddsTheTextAndChangesTheDocument)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetValue,
-    testing::Values(Setting{"TextIntoEmpty", "<r><s/></r>", [](IXMLNode& n) { n.SetNodeValue(u"a<b"); }, "<r><s>a&lt;b</s></r>"},
+    testing::Values(
+        Setting{"TextIntoEmpty", "<r><s/></r>", [](IXMLNode& n) { n.SetNodeValue(u"a<b"); }, "<r><s>a&lt;b</s></r>"},
         Setting{"TextReplaced", "<r><s>old</s></r>", [](IXMLNode& n) { n.SetText(u"&new"); }, "<r><s>&amp;new</s></r>"},
         Setting{"CDataKept", "<r><s><![CDATA[old]]></s></r>", [](IXMLNode& n) { n.SetText(u"new"); },
             "<r><s><![CDATA[new]]></s></r>"},

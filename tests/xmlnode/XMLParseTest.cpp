@@ -26,8 +26,8 @@ UnicodeString ParseError(std::string_view bytes)
 
 TEST(ParseXmlSafely, ErrorNamesReasonLineAndSourceText)
 {
-    EXPECT_EQ(ParseError("<a>\n  <b></c>\n</a>\n"),
-        u"Opening and ending tag mismatch: b line 2 and c\r\n行: 2\r\n  <b></c>");
+    EXPECT_EQ(
+        ParseError("<a>\n  <b></c>\n</a>\n"), u"Opening and ending tag mismatch: b line 2 and c\r\n行: 2\r\n  <b></c>");
 }
 
 struct BadInput {
@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseErrorShape,
     testing::Values(BadInput{"Empty", "", 1, u""},
         BadInput{"LongLineCut", "<a>\n<b>" + std::string(60, 'x') + "</c></a>", 2, u"<b>" + UnicodeString(37, u'x')},
         BadInput{"CarriageReturnDropped", "<a>\r\n<b></c>\r\n</a>", 2, u"<b></c>"},
-        BadInput{"ShiftJisLineDecoded",
-            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a>\x93\xfa\x96\x7b</b>\n", 2, u"<a>日本</b>"},
+        BadInput{"ShiftJisLineDecoded", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a>\x93\xfa\x96\x7b</b>\n", 2,
+            u"<a>日本</b>"},
         BadInput{"Utf16LineDecoded", std::string("\xFF\xFE<\0a\0>\0\n\0<\0/\0b\0>\0", 18), 2, u"</b>"},
         BadInput{"UndefinedEntity", "<a>&nothing;</a>", 1, u"<a>&nothing;</a>"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -68,7 +68,8 @@ std::string ResolvedText(const TempDir& dir, std::string doc)
     }
     try {
         const auto parsed = ParseXmlSafely(doc, (dir / "doc.xml").string());
-        const std::unique_ptr<xmlChar, decltype(xmlFree)> text(xmlNodeGetContent(xmlDocGetRootElement(parsed.get())), xmlFree);
+        const std::unique_ptr<xmlChar, decltype(xmlFree)> text(
+            xmlNodeGetContent(xmlDocGetRootElement(parsed.get())), xmlFree);
         return text ? reinterpret_cast<const char*>(text.get()) : "";
     } catch (const EDOMParseError&) {
         return "";

@@ -55,16 +55,15 @@ UnicodeString DecodeBytes(std::string_view bytes, const std::string& encoding)
     const HandlerPtr handler(xmlFindCharEncodingHandler(encoding.c_str()));
     const XmlBufferPtr in(xmlBufferCreate());
     const XmlBufferPtr out(xmlBufferCreate());
-    if (!handler || !in || !out ||
-        xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size())) != 0 ||
-        xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0)
+    if (!handler || !in || !out
+        || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size())) != 0
+        || xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0)
         return rtl::FromUtf8(bytes);
     return FromXml(xmlBufferContent(out.get()));
 }
 
 // Splits on LF and returns the line's units without a trailing CR.
-template <class Text>
-Text NthLine(const Text& text, int line, typename Text::value_type lineFeed)
+template <class Text> Text NthLine(const Text& text, int line, typename Text::value_type lineFeed)
 {
     std::size_t start = 0;
     for (int current = 1; current < line; ++current) {
@@ -124,8 +123,8 @@ bool NameMatches(const xmlNode* element, std::string_view name)
     if (!element->ns || !element->ns->prefix)
         return false;
     const std::string_view prefix = reinterpret_cast<const char*>(element->ns->prefix);
-    return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix &&
-        name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
+    return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix
+        && name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
 }
 
 std::string_view NamespaceOf(const xmlNode* element)

@@ -26,6 +26,9 @@ bool NameMatches(const xmlNode* element, std::string_view name);
 // The element's namespace URI in UTF-8, "" when it has none.
 std::string_view NamespaceOf(const xmlNode* element);
 // Namespace URIs compare ignoring ASCII letter case.
-inline bool SameNamespace(std::string_view left, std::string_view right) { return rtl::EqualsIgnoringCase(left, right); }
+inline bool SameNamespace(std::string_view left, std::string_view right)
+{
+    return rtl::EqualsIgnoringCase(left, right);
+}
 
 }  // namespace xmlnode::detail

@@ -9,7 +9,8 @@ namespace xmlnode::detail {
 
 namespace {
 
-const char16_t* const DetachedMessage = u"このノードの XML ドキュメントは既に閉じられているか、ノードが削除されています";
+const char16_t* const DetachedMessage
+    = u"このノードの XML ドキュメントは既に閉じられているか、ノードが削除されています";
 
 bool IsInside(const xmlNode* node, const xmlNode* top)
 {
@@ -31,7 +32,10 @@ void XMLTree::Detach(TXMLNode& view) noexcept
 }
 
 XMLTree::XMLTree(XmlDocPtr doc, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom)
-    : doc_(std::move(doc)), options_(options), sourceFile_(std::move(sourceFile)), utf8Bom_(utf8Bom)
+    : doc_(std::move(doc)),
+      options_(options),
+      sourceFile_(std::move(sourceFile)),
+      utf8Bom_(utf8Bom)
 {
 }
 
