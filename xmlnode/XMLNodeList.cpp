@@ -8,6 +8,13 @@
 
 namespace xmlnode::detail {
 
+XMLNodeList::XMLNodeList(TXMLNode& owner, Index index, bool allChildren) noexcept
+    : owner_(owner),
+      index_(index),
+      allChildren_(allChildren)
+{
+}
+
 int XMLNodeList::Count() const { return static_cast<int>(index_(owner_).size()); }
 
 IXMLNodePtr XMLNodeList::Get(int index)

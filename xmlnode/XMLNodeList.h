@@ -18,12 +18,7 @@ public:
 
     // allChildren: the list holds every child of the element (not its collection items), so
     // Nodes() appends a missing child, and lookups by name walk the child chain itself.
-    XMLNodeList(TXMLNode& owner, Index index, bool allChildren) noexcept
-        : owner_(owner),
-          index_(index),
-          allChildren_(allChildren)
-    {
-    }
+    XMLNodeList(TXMLNode& owner, Index index, bool allChildren) noexcept;
     XMLNodeList(const XMLNodeList&) = delete;
     XMLNodeList& operator=(const XMLNodeList&) = delete;
 
