@@ -18,3 +18,10 @@ FormHarness::FormHarness() : application_(argc_, argv_), cwd_(dir_.path())
 }
 
 void FormHarness::ProcessEvents() { QCoreApplication::processEvents(); }
+
+// The window is made before the first input, so its start-up is not counted against one.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
+{
+    FormHarness::Get();
+    return 0;
+}

@@ -2,12 +2,6 @@
 #include "Exceptions.h"
 #include "FormHarness.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    FormHarness::Get();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FormHarness& harness = FormHarness::Get();
