@@ -16,9 +16,8 @@ bool MayCarryBody(unsigned status) { return status / 100 != 1 && status != 204 &
 
 // What counts as a length: a value that, without the blanks around it, is one or more decimal
 // digits and nothing else (no sign, no blank inside, no list) and fits in 64 bits; leading
-// zeros are allowed. Lines
-// repeating the same value count as one; two different values, or any line that is not such
-// a number, make the reply unreadable.
+// zeros are allowed. Lines repeating the same value count as one; two different values, or
+// any line that is not such a number, make the reply unreadable.
 std::optional<std::uint64_t> ContentLength(const std::vector<std::string_view>& values)
 {
     std::optional<std::uint64_t> length;
