@@ -10,7 +10,7 @@
 #include "HttpError.h"
 #include "TMemoryStream.h"
 #include "Url.h"
-#include "detail/ReadReply.h"
+#include "ReadReply.h"
 
 // The first byte sets the size of every piece the peer's bytes arrive in, 1 to 256, so a head,
 // a chunk size line or a body is cut at every place some input reaches.

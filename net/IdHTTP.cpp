@@ -5,9 +5,9 @@
 #include "CookieJar.h"
 #include "HttpError.h"
 #include "Url.h"
-#include "detail/Connection.h"
-#include "detail/Limits.h"
-#include "detail/ReadReply.h"
+#include "Connection.h"
+#include "Limits.h"
+#include "ReadReply.h"
 
 using net::CookieJar;
 using net::CookieLines;

@@ -1,4 +1,4 @@
-#include "detail/BodySink.h"
+#include "BodySink.h"
 
 #include <sys/mman.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "detail/Limits.h"
+#include "Limits.h"
 
 namespace net::detail {
 

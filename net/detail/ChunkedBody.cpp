@@ -1,4 +1,4 @@
-#include "detail/ChunkedBody.h"
+#include "ChunkedBody.h"
 
 #include <charconv>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "AsciiText.h"
 #include "HttpError.h"
-#include "detail/Limits.h"
+#include "Limits.h"
 
 namespace net::detail {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detail/BodySink.h"
-#include "detail/ReplyReader.h"
+#include "BodySink.h"
+#include "ReplyReader.h"
 
 namespace net::detail {
 

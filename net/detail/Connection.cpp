@@ -1,4 +1,4 @@
-#include "detail/Connection.h"
+#include "Connection.h"
 
 #include <algorithm>
 

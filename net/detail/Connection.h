@@ -10,7 +10,7 @@
 #include <boost/beast/http/span_body.hpp>
 
 #include "Url.h"
-#include "detail/ReplyReader.h"
+#include "ReplyReader.h"
 
 namespace net::detail {
 

@@ -1,10 +1,10 @@
-#include "detail/ReadReply.h"
+#include "ReadReply.h"
 
 #include "HttpError.h"
-#include "detail/ChunkedBody.h"
-#include "detail/Limits.h"
-#include "detail/ReplyFraming.h"
-#include "detail/ReplyHead.h"
+#include "ChunkedBody.h"
+#include "Limits.h"
+#include "ReplyFraming.h"
+#include "ReplyHead.h"
 
 namespace net::detail {
 

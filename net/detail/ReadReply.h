@@ -3,8 +3,8 @@
 #include "CookieJar.h"
 #include "TMemoryStream.h"
 #include "Url.h"
-#include "detail/ReplyReader.h"
-#include "detail/ReplyStatus.h"
+#include "ReplyReader.h"
+#include "ReplyStatus.h"
 
 namespace net::detail {
 

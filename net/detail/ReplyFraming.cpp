@@ -1,4 +1,4 @@
-#include "detail/ReplyFraming.h"
+#include "ReplyFraming.h"
 
 #include <algorithm>
 #include <charconv>

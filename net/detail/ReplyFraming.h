@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "detail/ReplyHead.h"
+#include "ReplyHead.h"
 
 namespace net::detail {
 

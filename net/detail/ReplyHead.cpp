@@ -1,11 +1,11 @@
-#include "detail/ReplyHead.h"
+#include "ReplyHead.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "AsciiText.h"
 #include "HttpError.h"
-#include "detail/Limits.h"
+#include "Limits.h"
 
 namespace net::detail {
 

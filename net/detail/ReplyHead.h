@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "detail/ReplyReader.h"
+#include "ReplyReader.h"
 
 namespace net::detail {
 

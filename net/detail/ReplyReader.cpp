@@ -1,4 +1,4 @@
-#include "detail/ReplyReader.h"
+#include "ReplyReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "detail/BodySink.h"
+#include "BodySink.h"
 
 namespace net::detail {
 

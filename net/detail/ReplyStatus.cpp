@@ -1,4 +1,4 @@
-#include "detail/ReplyStatus.h"
+#include "ReplyStatus.h"
 
 #include <algorithm>
 

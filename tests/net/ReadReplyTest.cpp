@@ -1,4 +1,4 @@
-#include "detail/ReadReply.h"
+#include "ReadReply.h"
 
 #include <gtest/gtest.h>
 
