@@ -105,7 +105,7 @@ std::string rtl::ToUtf8(std::u16string_view text)
 }
 
 // Never more UTF-16 units than bytes: a sequence gives at most as many units as it has
-// bytes, and a Replacement takes at least one byte.
+// bytes, and a replacement takes at least one byte.
 UnicodeString rtl::FromUtf8(std::string_view text)
 {
     UnicodeString out(text.size(), u'\0');

@@ -15,8 +15,8 @@ public:
     explicit BodySink(TMemoryStream* target) noexcept : target_(target) {}
 
     // Makes room for a body the server announced as length bytes, at first no more than a
-    // modest bound: the room then doubles as the bytes arrive, up to the announced length,
-    // so a false length costs no more than the bytes that came.
+    // modest bound: the room then grows by BodyRoomGrowth as the bytes arrive, up to the
+    // announced length, so a false length costs no more than the bytes that came.
     void Expect(std::uint64_t length);
     void Write(std::string_view bytes);
 
