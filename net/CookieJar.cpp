@@ -58,7 +58,7 @@ std::optional<std::vector<unsigned short>> ParsePorts(std::string_view list)
     std::vector<unsigned short> ports;
     while (!list.empty()) {
         const std::size_t comma = std::min(list.find(','), list.size());
-        const std::optional<unsigned short> port = net::ParsePort(rtl::TrimBytes(list.substr(0, comma)));
+        const std::optional<unsigned short> port = ParsePort(rtl::TrimBytes(list.substr(0, comma)));
         if (!port)
             return std::nullopt;
         ports.push_back(*port);
@@ -74,20 +74,20 @@ void CookieJar::Store(const Endpoint& endpoint, const std::vector<std::string_vi
 {
     std::set<std::string> namedBySetCookie2;
     for (const std::string_view line : setCookie2)
-        for (const net::SetCookie& parsed : net::ParseSetCookie(line)) {
+        for (const SetCookie& parsed : ParseSetCookie(line)) {
             namedBySetCookie2.insert(parsed.name);
             if (auto cookie = Accept(endpoint, parsed, true, now))
                 Keep(std::move(*cookie), now);
         }
     for (const std::string_view line : setCookie)
-        for (const net::SetCookie& parsed : net::ParseSetCookie(line))
+        for (const SetCookie& parsed : ParseSetCookie(line))
             if (!namedBySetCookie2.contains(parsed.name))
                 if (auto cookie = Accept(endpoint, parsed, false, now))
                     Keep(std::move(*cookie), now);
 }
 
 std::optional<CookieJar::Cookie> CookieJar::Accept(
-    const Endpoint& endpoint, const net::SetCookie& parsed, bool setCookie2, Clock::time_point now) const
+    const Endpoint& endpoint, const SetCookie& parsed, bool setCookie2, Clock::time_point now) const
 {
     // Names beginning with "$" are the attributes of the "Cookie" line itself.
     if (parsed.size > MaxCookieSize || parsed.name.starts_with('$') || (setCookie2 && !parsed.version))

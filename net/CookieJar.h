@@ -27,7 +27,7 @@ class CookieJar {
 public:
     using Clock = std::chrono::system_clock;
 
-    // A cookie larger than this (net::SetCookie::size: name, value and attributes) is ignored.
+    // A cookie larger than this (SetCookie::size: name, value and attributes) is ignored.
     static constexpr std::size_t MaxCookieSize = 4096;
     // Beyond these, expired cookies go first, then the oldest of the domain, then the oldest of all.
     static constexpr std::size_t MaxCookiesPerDomain = 50;
@@ -58,7 +58,7 @@ private:
     };
 
     std::optional<Cookie> Accept(
-        const Endpoint& endpoint, const net::SetCookie& parsed, bool setCookie2, Clock::time_point now) const;
+        const Endpoint& endpoint, const SetCookie& parsed, bool setCookie2, Clock::time_point now) const;
     void Keep(Cookie cookie, Clock::time_point now);
     void Evict(const std::string& domain, Clock::time_point now);
 

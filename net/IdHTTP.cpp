@@ -9,11 +9,8 @@
 #include "Limits.h"
 #include "ReadReply.h"
 
-using net::CookieJar;
-using net::CookieLines;
-using net::Endpoint;
-using net::detail::Connection;
-using net::detail::PostRequest;
+using namespace net;
+using namespace net::detail;
 
 struct TIdHTTP::Session {
     boost::asio::io_context context;
@@ -48,9 +45,9 @@ PostRequest RequestFor(
 }  // namespace
 
 TIdHTTP::TIdHTTP()
-    : ConnectTimeout(net::detail::DefaultConnectTimeout),
-      ReadTimeout(net::detail::DefaultReadTimeout),
-      ExchangeTimeout(net::detail::DefaultExchangeTimeout),
+    : ConnectTimeout(DefaultConnectTimeout),
+      ReadTimeout(DefaultReadTimeout),
+      ExchangeTimeout(DefaultExchangeTimeout),
       session_(std::make_unique<Session>())
 {
 }
@@ -59,7 +56,7 @@ TIdHTTP::~TIdHTTP() = default;
 
 void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStream& response)
 {
-    const Endpoint endpoint = net::ParseUrl(rtl::ToUtf8(URL));
+    const Endpoint endpoint = ParseUrl(rtl::ToUtf8(URL));
     session_->idle.reset();  // every send opens a connection of its own
     auto connection = std::make_unique<Connection>(
         session_->context, Connection::Limits{ConnectTimeout, ReadTimeout, Connection::Clock::now() + ExchangeTimeout});
@@ -69,8 +66,8 @@ void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStrea
         AllowCookies ? session_->cookies.LinesFor(endpoint, CookieJar::Clock::now()) : CookieLines{});
     connection->Send(request);
 
-    const net::detail::ReplyOutcome reply
-        = net::detail::ReadReply(connection->Reader(), response, AllowCookies ? &session_->cookies : nullptr, endpoint);
+    const ReplyOutcome reply
+        = ReadReply(connection->Reader(), response, AllowCookies ? &session_->cookies : nullptr, endpoint);
     if (reply.asksKeepAlive && !connection->Reader().PeerClosed())
         session_->idle = std::move(connection);
     if (!reply.status.success)

@@ -36,7 +36,7 @@ Endpoint ParseUrl(std::string_view url)
 
     Endpoint endpoint;
     if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-        const std::optional<unsigned short> port = net::ParsePort(authority.substr(colon + 1));
+        const std::optional<unsigned short> port = ParsePort(authority.substr(colon + 1));
         if (!port)
             Reject(url);
         endpoint.port = *port;
