@@ -1,7 +1,6 @@
 #include "Url.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "AsciiText.h"
 #include "HttpError.h"
@@ -16,11 +15,10 @@ namespace {
 
 std::optional<unsigned short> ParsePort(std::string_view digits)
 {
-    unsigned port = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || port == 0 || port > 65535)
+    const std::optional<unsigned> port = rtl::DecimalNumber<unsigned>(digits);
+    if (!port || *port == 0 || *port > 65535)
         return std::nullopt;
-    return static_cast<unsigned short>(port);
+    return static_cast<unsigned short>(*port);
 }
 
 Endpoint ParseUrl(std::string_view url)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 // Byte-wise helpers for protocol text (HTTP heads, cookies, URLs), where only the ASCII
 // letters have a letter case and every other byte compares as itself.
@@ -33,6 +36,18 @@ constexpr std::string_view TrimBytes(std::string_view text, std::string_view bla
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A whole text of decimal digits (no sign, no blank, nothing after them) within Number's
+// range, as protocol numbers are written; nullopt for anything else.
+template <class Number> constexpr std::optional<Number> DecimalNumber(std::string_view text) noexcept
+{
+    static_assert(std::is_unsigned_v<Number>, "an unsigned type: from_chars then takes no sign");
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace rtl

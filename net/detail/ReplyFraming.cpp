@@ -1,7 +1,6 @@
 #include "ReplyFraming.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -22,10 +21,8 @@ std::optional<std::uint64_t> ContentLength(const std::vector<std::string_view>& 
 {
     std::optional<std::uint64_t> length;
     for (const std::string_view value : values) {
-        std::uint64_t parsed = 0;
-        const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string_view::npos;
-        if (!digits || std::from_chars(value.data(), value.data() + value.size(), parsed).ec != std::errc()
-            || (length && *length != parsed))
+        const std::optional<std::uint64_t> parsed = rtl::DecimalNumber<std::uint64_t>(value);
+        if (!parsed || (length && *length != *parsed))
             throw EHttpError(u"reading the reply: Content-Length is not one decimal number");
         length = parsed;
     }

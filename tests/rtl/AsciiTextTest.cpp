@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string_view>
+
 TEST(AsciiText, FoldsOnlyAsciiLettersAndTrimsOnlyTheGivenBytes)
 {
     const struct {
@@ -33,4 +36,12 @@ TEST(AsciiText, FoldsOnlyAsciiLettersAndTrimsOnlyTheGivenBytes)
     };
     for (const auto& t : trims)
         EXPECT_EQ(rtl::TrimBytes(t.text, t.blanks), t.trimmed) << t.text;
+}
+
+TEST(AsciiText, DecimalNumbersAreDigitsOnlyWithinTheirType)
+{
+    EXPECT_EQ(rtl::DecimalNumber<unsigned>("0080"), 80u);
+    EXPECT_EQ(rtl::DecimalNumber<std::uint64_t>("18446744073709551615"), UINT64_MAX);
+    for (const std::string_view text : {"", "+1", "-1", " 1", "1 ", "1a", "0x10", "18446744073709551616"})
+        EXPECT_EQ(rtl::DecimalNumber<std::uint64_t>(text), std::nullopt) << '"' << text << '"';
 }
