@@ -41,9 +41,9 @@ Incident IncidentOf(FaultCode code)
 // The path of an origin-form target as it is; of an absolute-form one, what follows its authority.
 std::string_view RequestPath(std::string_view target)
 {
-    constexpr std::string_view Scheme = "http://";
+    constexpr boost::beast::string_view Scheme = "http://";
     if (target.size() < Scheme.size()
-        || !boost::beast::iequals(boost::beast::string_view(target.data(), Scheme.size()), "http://"))
+        || !boost::beast::iequals(boost::beast::string_view(target.data(), Scheme.size()), Scheme))
         return target;
     const auto path = target.find('/', Scheme.size());
     return path == std::string_view::npos ? "/" : target.substr(path);

@@ -16,11 +16,18 @@ namespace {
 
 constexpr std::chrono::milliseconds Poll{10};
 
-cpu_set_t FirstProcessors(std::size_t count)
+// The processors this process may run on.
+cpu_set_t Usable()
 {
     cpu_set_t usable;
     CPU_ZERO(&usable);
     sched_getaffinity(0, sizeof usable, &usable);
+    return usable;
+}
+
+cpu_set_t FirstProcessors(std::size_t count)
+{
+    const cpu_set_t usable = Usable();
     cpu_set_t chosen;
     CPU_ZERO(&chosen);
     for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<std::size_t>(CPU_COUNT(&chosen)) < count; ++cpu)
@@ -33,9 +40,7 @@ cpu_set_t FirstProcessors(std::size_t count)
 
 std::size_t ServiceProcess::UsableProcessors()
 {
-    cpu_set_t usable;
-    CPU_ZERO(&usable);
-    sched_getaffinity(0, sizeof usable, &usable);
+    const cpu_set_t usable = Usable();
     return static_cast<std::size_t>(CPU_COUNT(&usable));
 }
 
