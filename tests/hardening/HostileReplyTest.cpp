@@ -144,6 +144,58 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
     window.ExpectTheNextSendWorks();
 }
 
+// Resident memory of this process now, in bytes.
+std::size_t Resident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Starts the peak of resident memory afresh from what is resident now.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// 64 KiB of body, as the endless replies repeat it: plain bytes, or one chunk.
+const std::string Block(64 * 1024, 'x');
+
+ScriptedReply Endless(std::string head, std::string repeated)
+{
+    ScriptedReply reply{std::move(head), ScriptedReply::Then::Close};
+    reply.repeated = std::move(repeated);
+    return reply;
+}
+
+class EndlessBody : public testing::TestWithParam<ReplyCase> {};
+
+// A body that never ends meets the bound of 1 GiB in every framing: the send fails as any
+// failed exchange does, holding little more than the bound meanwhile and nothing after it.
+TEST_P(EndlessBody, FailsAtTheBoundAndGivesItsMemoryBack)
+{
+    ServedWindow window;
+    window.form.IdHTTP1->ExchangeTimeout = 60s;
+    ResetPeakResident();
+    const std::size_t idle = Resident();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(window.SendTo(GetParam().reply));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_LE(PeakResident(), idle + (std::size_t{12} << 27)) << "1.2 GiB above idle at most";
+    EXPECT_LE(Resident(), idle + (std::size_t{64} << 20));
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
+    window.ExpectTheNextSendWorks();
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeReply, EndlessBody,
+    testing::Values(ReplyCase{"UntilClose", Endless("HTTP/1.0 200 OK\r\n\r\n", Block)},
+        ReplyCase{
+            "Chunked", Endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "10000\r\n" + Block + "\r\n")},
+        ReplyCase{"FalseHugeLength", Endless("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n", Block)},
+        ReplyCase{"LengthJustOverTheBound", Endless("HTTP/1.1 200 OK\r\nContent-Length: 1073741825\r\n\r\n", Block)},
+        ReplyCase{"FailedReplyUntilClose", Endless("HTTP/1.0 500 Oops\r\n\r\n", Block)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
 {
     ServedWindow window;
