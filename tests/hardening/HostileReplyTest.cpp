@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -302,7 +303,15 @@ struct ResponseFileCase {
     const char* name;
     std::function<void(const TempDir&)> make;
     bool replaced;
+    bool inPlace = false;  // written into the file itself, since the folder lets no new file stand beside it
 };
+
+ino_t InodeOf(const std::filesystem::path& file)
+{
+    struct stat info {};
+    ::lstat(file.c_str(), &info);
+    return info.st_ino;
+}
 
 class ResponseFileInPlace : public testing::TestWithParam<ResponseFileCase> {};
 
@@ -314,6 +323,7 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
     window.dir.Write("elsewhere.xml", "<elsewhere/>");
     GetParam().make(window.dir);
     const auto type = std::filesystem::symlink_status(file).type();
+    const ino_t inode = InodeOf(file);
     const std::size_t entries = EntriesIn(window.dir.path());
     std::optional<ErrorReport> report;
     {
@@ -327,6 +337,7 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::regular);
         EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
         EXPECT_EQ(window.form.Memo1->Text(), XmlOf(file));
+        EXPECT_EQ(InodeOf(file) == inode, GetParam().inPlace);
     } else {
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
         if (type == std::filesystem::file_type::regular) {
@@ -335,6 +346,7 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
         EXPECT_EQ(window.form.Memo1->Text(), u"");
     }
 
+    std::filesystem::permissions(window.dir.path(), std::filesystem::perms::owner_all);
     std::filesystem::remove(file);
     window.ExpectTheNextSendWorks();
 }
@@ -355,6 +367,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ResponseFileInPlace,
             [](const TempDir& d) {
                 d.Write(ResponseFile, OldResponse);
                 std::filesystem::permissions(d / ResponseFile, std::filesystem::perms::owner_read);
+            },
+            false},
+        ResponseFileCase{"WritableFile", [](const TempDir& d) { d.Write(ResponseFile, OldResponse); }, true},
+        ResponseFileCase{"WritableFileInAFolderOfMode0555",
+            [](const TempDir& d) {
+                d.Write(ResponseFile, OldResponse);
+                std::filesystem::permissions(d.path(), static_cast<std::filesystem::perms>(0555));
+            },
+            true, true},
+        ResponseFileCase{"ReadOnlyFileInAFolderOfMode0555",
+            [](const TempDir& d) {
+                d.Write(ResponseFile, OldResponse);
+                std::filesystem::permissions(d / ResponseFile, std::filesystem::perms::owner_read);
+                std::filesystem::permissions(d.path(), static_cast<std::filesystem::perms>(0555));
             },
             false},
         ResponseFileCase{"Fifo", [](const TempDir& d) { MakeFifo(d / ResponseFile); }, false},
