@@ -155,34 +155,46 @@ TEST(Connections, NoServerIsAFailure)
     EXPECT_FALSE(Send(client, "http://127.0.0.1:" + std::to_string(port) + "/service/xmlrpc/", "<a/>", response));
 }
 
-// A server on a loopback port that takes the request a little at a time, never pausing long,
-// then answers "ok".
-class SlowReader {
+// A server for one request on a loopback port, IPv4 or IPv6, that takes the request a
+// piece at a time with a short pause before each, never a long one, and answers "ok" once
+// the request's bytes end with "</a>".
+class OneRequestServer {
 public:
-    SlowReader() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    OneRequestServer(int family, std::chrono::milliseconds pause)
+        : listener_(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+          family_(family),
+          pause_(pause)
     {
         const int small = 64 * 1024;
         ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 1) != 0)
-            throw std::runtime_error("slow reader: cannot listen");
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        sockaddr_in6 address6{};
+        address6.sin6_family = AF_INET6;
+        address6.sin6_addr = in6addr_loopback;
+        sockaddr_in address4{};
+        address4.sin_family = AF_INET;
+        address4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr* address
+            = family == AF_INET6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address4);
+        socklen_t length = family == AF_INET6 ? sizeof address6 : sizeof address4;
+        if (::bind(listener_, address, length) != 0 || ::listen(listener_, 1) != 0)
+            throw std::runtime_error("one-request server: cannot listen");
+        ::getsockname(listener_, address, &length);
+        port_ = ntohs(family == AF_INET6 ? address6.sin6_port : address4.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
-    SlowReader(const SlowReader&) = delete;
-    SlowReader& operator=(const SlowReader&) = delete;
-    ~SlowReader()
+    OneRequestServer(const OneRequestServer&) = delete;
+    OneRequestServer& operator=(const OneRequestServer&) = delete;
+    ~OneRequestServer()
     {
         ::shutdown(listener_, SHUT_RDWR);
         thread_.join();
         ::close(listener_);
     }
 
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::string Url() const
+    {
+        return std::string(family_ == AF_INET6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
+    }
     std::size_t Taken() const { return taken_; }
 
 private:
@@ -194,7 +206,7 @@ private:
         char piece[64 * 1024];
         std::string tail;
         for (;;) {
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(pause_);
             const ssize_t got = ::recv(connection, piece, sizeof piece, 0);
             if (got <= 0)
                 break;
@@ -209,6 +221,8 @@ private:
     }
 
     int listener_;
+    int family_;
+    std::chrono::milliseconds pause_;
     unsigned short port_ = 0;
     std::atomic<std::size_t> taken_ = 0;
     std::thread thread_;
@@ -218,7 +232,7 @@ private:
 // takes longer to go out than the bound, at a steady pace, goes out whole.
 TEST(Connections, ARequestTakenSlowlyButSteadilyGoesOutWhole)
 {
-    const SlowReader server;
+    const OneRequestServer server(AF_INET, 1ms);
     TIdHTTP client;
     client.ReadTimeout = 250ms;
     const std::string body = "<a>" + std::string(64u << 20, 'x') + "</a>";
@@ -229,6 +243,16 @@ TEST(Connections, ARequestTakenSlowlyButSteadilyGoesOutWhole)
     EXPECT_GT(std::chrono::steady_clock::now() - start, client.ReadTimeout);
     EXPECT_EQ(response.Bytes(), "ok");
     EXPECT_GT(server.Taken(), body.size());
+}
+
+// An IPv6 address in brackets reaches the server at that address.
+TEST(Connections, AnIpv6AddressInBracketsIsReached)
+{
+    const OneRequestServer server(AF_INET6, 0ms);
+    TIdHTTP client;
+    TMemoryStream response;
+    ASSERT_TRUE(Send(client, server.Url(), "<a></a>", response));
+    EXPECT_EQ(response.Bytes(), "ok");
 }
 
 struct CookieCase {
