@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "HttpError.h"
@@ -26,6 +27,12 @@ class SilentNameServer {
 public:
     SilentNameServer() : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
+        // Never over the system's own resolv.conf: only in a mount namespace that is not init's
+        // (whose name a user namespace of its own cannot even read).
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink("/proc/self/ns/mnt")
+            == std::filesystem::read_symlink("/proc/1/ns/mnt", unreadable))
+            throw std::runtime_error("run in a mount namespace of its own (unshare -rnm)");
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
