@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
+#include <fstream>
+#include <string>
 #include <stdexcept>
 
 #include "HttpError.h"
@@ -27,12 +28,13 @@ class SilentNameServer {
 public:
     SilentNameServer() : socket_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
     {
-        // Never over the system's own resolv.conf: only in a mount namespace that is not init's
-        // (whose name a user namespace of its own cannot even read).
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink("/proc/self/ns/mnt")
-            == std::filesystem::read_symlink("/proc/1/ns/mnt", unreadable))
-            throw std::runtime_error("run in a mount namespace of its own (unshare -rnm)");
+        // Never over the system's own resolv.conf: only as the root of a user namespace of its
+        // own, whose mounts can reach no mount namespace but the ones it made.
+        std::ifstream uidMap("/proc/self/uid_map");
+        std::string inside, outside, count;
+        uidMap >> inside >> outside >> count;
+        if (count == "4294967295")
+            throw std::runtime_error("run in namespaces of its own (unshare -rnm)");
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
