@@ -43,7 +43,8 @@ PostRequest RequestFor(const Endpoint& endpoint, const TIdHTTPRequest& settings,
 // The bytes of the head as it goes out: "POST target HTTP/1.0", each field line, the empty line.
 std::size_t HeadSize(const PostRequest& request)
 {
-    std::size_t size = request.method_string().size() + 1 + request.target().size() + 1 + 8 + 2 + 2;
+    std::size_t size = request.method_string().size() + 1 + request.target().size()
+        + std::string_view(" HTTP/1.0\r\n").size() + std::string_view("\r\n").size();
     for (const auto& field : request)
         size += field.name_string().size() + 2 + field.value().size() + 2;
     return size;
