@@ -27,8 +27,9 @@ private:
 
 // Closes the held document once a new reply has been saved, before it is loaded. A document
 // from the response file is closed without a write-back, which would replace the reply. Any
-// other is written back as ever; when that fails (its file made read-only since, say), its
-// changes are dropped, so that the reply is still loaded and shown.
+// other is written back as ever; when that fails (its file made read-only since, or its text
+// not writable in its encoding), its changes are dropped, so that the reply is still loaded
+// and shown.
 inline void ReleaseForReply(IXMLDocument& document, const UnicodeString& responseFile)
 {
     if (document.Active() && ExpandFileName(document.FileName()) == ExpandFileName(responseFile))
@@ -37,6 +38,8 @@ inline void ReleaseForReply(IXMLDocument& document, const UnicodeString& respons
         document.SetActive(false);
     } catch (const EStreamError&) {
         // The component has released the document all the same.
+    } catch (const EXMLDocError&) {
+        // Likewise.
     }
 }
 

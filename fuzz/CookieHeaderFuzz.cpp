@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         jar.Store(endpoint, {}, lines, now);
     else
         jar.Store(endpoint, lines, {}, now);
-    jar.LinesFor(endpoint, now);
+    // The first byte also sets the room for the lines, so every cookie meets its bound somewhere.
+    const std::size_t room = std::size_t{data[0]} * 32;
+    const net::CookieLines sent = jar.LinesFor(endpoint, now, room);
+    if (sent.cookie.size() + sent.cookie2.size() > room)
+        __builtin_trap();
     return 0;
 }

@@ -13,13 +13,15 @@
 #include "ReadReply.h"
 
 // The first byte sets the size of every piece the peer's bytes arrive in, 1 to 256, so a head,
-// a chunk size line or a body is cut at every place some input reaches.
+// a chunk size line or a body is cut at every place some input reaches. The second sets the
+// bound on the body, 64 to 16,384 bytes, so every framing meets its bound at every place.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
+    if (size < 2)
         return 0;
     const std::size_t piece = std::size_t{data[0]} + 1;
-    std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t bodyLimit = (std::size_t{data[1]} + 1) * 64;
+    std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
     net::detail::ReplyReader reader([&](std::span<char> room) {
         const std::size_t n = std::min({piece, rest.size(), room.size()});
         std::memcpy(room.data(), rest.data(), n);
@@ -31,13 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     net::CookieJar cookies;
     TMemoryStream response;
     try {
-        const net::detail::ReplyOutcome outcome = net::detail::ReadReply(reader, response, &cookies, endpoint);
-        // A failed reply's body never reaches the caller's buffer, and no body is larger than the bytes sent.
-        if ((!outcome.status.success && response.Size() != 0) || response.Size() >= size)
+        const net::detail::ReplyOutcome outcome
+            = net::detail::ReadReply(reader, response, &cookies, endpoint, bodyLimit);
+        // A failed reply's body never reaches the caller's buffer, and no body is larger than
+        // the bytes sent or the bound.
+        if ((!outcome.status.success && response.Size() != 0) || response.Size() >= size || response.Size() > bodyLimit)
             __builtin_trap();
     } catch (const EHttpError&) {
-        // A reply that cannot be read to its end: the send fails.
+        // A reply that cannot be read to its end, or too long: the send fails.
     }
-    cookies.LinesFor(endpoint, net::CookieJar::Clock::now());
+    cookies.LinesFor(endpoint, net::CookieJar::Clock::now(), 8192);
     return 0;
 }

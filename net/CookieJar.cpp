@@ -51,6 +51,12 @@ bool HasEmbeddedDot(std::string_view domain)
     return inner.find('.') != std::string_view::npos && !inner.starts_with('.');
 }
 
+// RFC 6265bis: %x00-08, %x0A-1F and %x7F; a tab is allowed.
+bool HasControlByte(std::string_view text)
+{
+    return std::ranges::any_of(text, [](char c) { return (c >= 0 && c < 0x20 && c != '\t') || c == 0x7f; });
+}
+
 std::string RequestPath(const Endpoint& endpoint) { return endpoint.target.substr(0, endpoint.target.find('?')); }
 
 std::optional<std::vector<unsigned short>> ParsePorts(std::string_view list)
@@ -90,7 +96,8 @@ std::optional<CookieJar::Cookie> CookieJar::Accept(
     const Endpoint& endpoint, const SetCookie& parsed, bool setCookie2, Clock::time_point now) const
 {
     // Names beginning with "$" are the attributes of the "Cookie" line itself.
-    if (parsed.size > MaxCookieSize || parsed.name.starts_with('$') || (setCookie2 && !parsed.version))
+    if (parsed.size > MaxCookieSize || parsed.name.starts_with('$') || (setCookie2 && !parsed.version)
+        || HasControlByte(parsed.name) || HasControlByte(parsed.value))
         return std::nullopt;
     const std::string host = setCookie2 ? EffectiveHost(Lower(endpoint.host)) : Lower(endpoint.host);
     const std::string path = RequestPath(endpoint);
@@ -173,13 +180,13 @@ void CookieJar::Evict(const std::string& domain, Clock::time_point now)
         cookies_.erase(cookies_.begin());
 }
 
-CookieLines CookieJar::LinesFor(const Endpoint& endpoint, Clock::time_point now) const
+CookieLines CookieJar::LinesFor(const Endpoint& endpoint, Clock::time_point now, std::size_t room) const
 {
     const std::string host = Lower(endpoint.host);
     const std::string effectiveHost = EffectiveHost(host);
     const std::string path = RequestPath(endpoint);
 
-    std::vector<const Cookie*> sent;
+    std::vector<const Cookie*> applying;
     for (const Cookie& cookie : cookies_) {
         const bool live = !cookie.expiry || *cookie.expiry > now;
         const bool portAllowed = !cookie.ports
@@ -187,34 +194,44 @@ CookieLines CookieJar::LinesFor(const Endpoint& endpoint, Clock::time_point now)
         // Secure cookies need a secure channel, which this client never has.
         if (live && !cookie.secure && portAllowed && path.starts_with(cookie.path)
             && DomainMatches(cookie.fromSetCookie2 ? effectiveHost : host, cookie.domain))
-            sent.push_back(&cookie);
+            applying.push_back(&cookie);
     }
-    std::stable_sort(
-        sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) { return a->path.size() > b->path.size(); });
+    std::stable_sort(applying.begin(), applying.end(),
+        [](const Cookie* a, const Cookie* b) { return a->path.size() > b->path.size(); });
 
-    CookieLines lines;
-    const int version
-        = sent.empty() ? 0 : (*std::max_element(sent.begin(), sent.end(), [](const Cookie* a, const Cookie* b) {
+    const int version = applying.empty()
+        ? 0
+        : (*std::max_element(applying.begin(), applying.end(), [](const Cookie* a, const Cookie* b) {
               return a->version < b->version;
           }))->version;
-    if (version > 0)
-        lines.cookie = "$Version=\"" + std::to_string(version) + "\"";
-    for (const Cookie* cookie : sent) {
-        if (!lines.cookie.empty())
-            lines.cookie += "; ";
-        lines.cookie += cookie->name + "=" + cookie->value;
-        if (version == 0 || cookie->version == 0)
-            continue;
-        if (cookie->pathGiven)
-            lines.cookie += "; $Path=\"" + cookie->path + "\"";
-        if (cookie->domainGiven)
-            lines.cookie += "; $Domain=\"" + cookie->domain + "\"";
-        if (cookie->portText)
-            lines.cookie += cookie->portText->empty() ? "; $Port" : "; $Port=\"" + *cookie->portText + "\"";
-    }
+    const std::string prefix = version > 0 ? "$Version=\"" + std::to_string(version) + "\"" : "";
     // RFC 2965: a client sending cookies of another kind than its own says which kind it knows.
-    if (std::any_of(sent.begin(), sent.end(), [](const Cookie* c) { return !c->fromSetCookie2 || c->version != 1; }))
-        lines.cookie2 = "$Version=\"1\"";
+    const std::string knownKind = "$Version=\"1\"";
+    if (prefix.size() + knownKind.size() > room)
+        return {};
+
+    CookieLines lines{prefix, ""};
+    bool otherKindSent = false;
+    for (const Cookie* cookie : applying) {
+        std::string piece = lines.cookie.empty() ? "" : "; ";
+        piece += cookie->name + "=" + cookie->value;
+        if (version > 0 && cookie->version > 0) {
+            if (cookie->pathGiven)
+                piece += "; $Path=\"" + cookie->path + "\"";
+            if (cookie->domainGiven)
+                piece += "; $Domain=\"" + cookie->domain + "\"";
+            if (cookie->portText)
+                piece += cookie->portText->empty() ? "; $Port" : "; $Port=\"" + *cookie->portText + "\"";
+        }
+        if (lines.cookie.size() + piece.size() + knownKind.size() > room)
+            continue;
+        lines.cookie += piece;
+        otherKindSent = otherKindSent || !cookie->fromSetCookie2 || cookie->version != 1;
+    }
+    if (lines.cookie == prefix)
+        return {};
+    if (otherKindSent)
+        lines.cookie2 = knownKind;
     return lines;
 }
 

@@ -27,7 +27,9 @@ class CookieJar {
 public:
     using Clock = std::chrono::system_clock;
 
-    // A cookie larger than this (SetCookie::size: name, value and attributes) is ignored.
+    // A cookie larger than this (SetCookie::size: name, value and attributes) is ignored, and
+    // so is one with a control byte other than a tab in its name or value (RFC 6265bis, 5.6),
+    // which a server would refuse in every later request.
     static constexpr std::size_t MaxCookieSize = 4096;
     // Beyond these, expired cookies go first, then the oldest of the domain, then the oldest of all.
     static constexpr std::size_t MaxCookiesPerDomain = 50;
@@ -38,8 +40,11 @@ public:
     void Store(const Endpoint& endpoint, const std::vector<std::string_view>& setCookie2,
         const std::vector<std::string_view>& setCookie, Clock::time_point now);
 
-    // The lines for a request to endpoint: the stored cookies that apply, longest path first.
-    CookieLines LinesFor(const Endpoint& endpoint, Clock::time_point now) const;
+    // The lines for a request to endpoint: the stored cookies that apply, longest path first
+    // (the oldest first among equals), as many as fit in room bytes, the two lines' values
+    // together. A cookie that does not fit in what is left is left out; later ones that fit
+    // still go, so a flood of late large cookies cannot crowd out the established ones.
+    CookieLines LinesFor(const Endpoint& endpoint, Clock::time_point now, std::size_t room) const;
 
 private:
     struct Cookie {

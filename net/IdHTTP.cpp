@@ -1,5 +1,8 @@
 #include "IdHTTP.h"
 
+#include <cstddef>
+#include <string_view>
+
 #include <boost/asio/io_context.hpp>
 
 #include "CookieJar.h"
@@ -20,8 +23,7 @@ struct TIdHTTP::Session {
 
 namespace {
 
-PostRequest RequestFor(
-    const Endpoint& endpoint, const TIdHTTPRequest& settings, const TMemoryStream& source, const CookieLines& cookies)
+PostRequest RequestFor(const Endpoint& endpoint, const TIdHTTPRequest& settings, const TMemoryStream& source)
 {
     PostRequest request;
     request.method_string("POST");
@@ -34,12 +36,32 @@ PostRequest RequestFor(
     request.insert("Accept", rtl::ToUtf8(settings.Accept));
     request.insert("Accept-Encoding", "identity");
     request.insert("User-Agent", rtl::ToUtf8(settings.UserAgent));
-    if (!cookies.cookie.empty())
-        request.insert("Cookie", cookies.cookie);
-    if (!cookies.cookie2.empty())
-        request.insert("Cookie2", cookies.cookie2);
     request.body() = {source.Bytes().data(), source.Bytes().size()};
     return request;
+}
+
+// The bytes of the head as it goes out: "POST target HTTP/1.0", each field line, the empty line.
+std::size_t HeadSize(const PostRequest& request)
+{
+    std::size_t size = request.method_string().size() + 1 + request.target().size()
+        + std::string_view(" HTTP/1.0\r\n").size() + std::string_view("\r\n").size();
+    for (const auto& field : request)
+        size += field.name_string().size() + 2 + field.value().size() + 2;
+    return size;
+}
+
+// The cookies the jar has for endpoint, as many as keep the whole head under RequestHeadLimit.
+void AddCookies(PostRequest& request, const CookieJar& jar, const Endpoint& endpoint)
+{
+    constexpr std::size_t lineFrames = std::string_view("Cookie: \r\nCookie2: \r\n").size();
+    const std::size_t used = HeadSize(request) + lineFrames;
+    if (used >= RequestHeadLimit)
+        return;
+    const CookieLines lines = jar.LinesFor(endpoint, CookieJar::Clock::now(), RequestHeadLimit - 1 - used);
+    if (!lines.cookie.empty())
+        request.insert("Cookie", lines.cookie);
+    if (!lines.cookie2.empty())
+        request.insert("Cookie2", lines.cookie2);
 }
 
 }  // namespace
@@ -62,8 +84,9 @@ void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStrea
         session_->context, Connection::Limits{ConnectTimeout, ReadTimeout, Connection::Clock::now() + ExchangeTimeout});
 
     connection->Open(endpoint);
-    PostRequest request = RequestFor(endpoint, Request, source,
-        AllowCookies ? session_->cookies.LinesFor(endpoint, CookieJar::Clock::now()) : CookieLines{});
+    PostRequest request = RequestFor(endpoint, Request, source);
+    if (AllowCookies)
+        AddCookies(request, session_->cookies, endpoint);
     connection->Send(request);
 
     const ReplyOutcome reply

@@ -5,9 +5,11 @@
 
 UnicodeString ExpandFileName(const UnicodeString& fileName)
 {
-    std::error_code ignored;
-    const auto path = std::filesystem::absolute(std::filesystem::path(rtl::ToUtf8(fileName)), ignored);
-    return rtl::FromUtf8(path.lexically_normal().string());
+    const std::filesystem::path given(rtl::ToUtf8(fileName));
+    std::error_code error;
+    const auto path = std::filesystem::absolute(given, error);
+    // Once the current directory has been removed it has no name: the name stays as given.
+    return rtl::FromUtf8((error ? given : path).lexically_normal().string());
 }
 
 UnicodeString SysErrorMessage(int error) { return rtl::FromUtf8(std::system_category().message(error)); }

@@ -114,6 +114,45 @@ private:
     bool renamed_ = false;
 };
 
+// The bytes to a new file beside target, flushed and renamed over it; 0, or the errno value
+// of the step that failed, with target left as it was and nothing left beside it.
+int ReplaceByRename(const std::filesystem::path& target, std::string_view bytes, std::optional<mode_t> keptMode)
+{
+    // A new file gets the mode SaveToFile would give it; a replaced one keeps its own.
+    FileBeside file(target, keptMode.value_or(0666));
+    if (file.Error())
+        return file.Error();
+    if (keptMode && ::fchmod(file.get(), *keptMode) != 0)
+        return errno;
+    if (const int error = WriteAll(file.get(), bytes))
+        return error;
+    // Flushed before the rename, so that after a crash the name holds the old or the new bytes.
+    if (::fsync(file.get()) != 0)
+        return errno;
+    return file.RenameOver(target);
+}
+
+// The bytes into the regular file at target itself, from its start, the rest cut off; 0, or
+// the errno value of the step that failed. The room is taken first where the file system
+// allows it, so a full disk leaves the file as it was; a failure later can leave it mixed.
+int WriteInPlace(const std::filesystem::path& target, std::string_view bytes)
+{
+    const FileDescriptor file(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return EINVAL;
+    if (!bytes.empty() && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0
+        && errno != EOPNOTSUPP)
+        return errno;
+    if (const int error = WriteAll(file.get(), bytes))
+        return error;
+    if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(file.get()) != 0)
+        return errno;
+    return 0;
+}
+
 }  // namespace
 
 void TMemoryStream::LoadFromFile(const UnicodeString& fileName)
@@ -172,17 +211,14 @@ void TMemoryStream::ReplaceFile(const UnicodeString& fileName) const
     std::optional<mode_t> keptMode;
     if (const int error = Unreplaceable(target.c_str(), keptMode))
         fail(error);
-    // A new file gets the mode SaveToFile would give it; a replaced one keeps its own.
-    FileBeside file(target, keptMode.value_or(0666));
-    if (file.Error())
-        fail(file.Error());
-    if (keptMode && ::fchmod(file.get(), *keptMode) != 0)
-        fail(errno);
-    if (const int error = WriteAll(file.get(), bytes_))
-        fail(error);
-    // Flushed before the rename, so that after a crash the name holds the old or the new bytes.
-    if (::fsync(file.get()) != 0)
-        fail(errno);
-    if (const int error = file.RenameOver(target))
+    const int error = ReplaceByRename(target, bytes_, keptMode);
+    // A folder where no entry may be created or replaced, around a file that may be written:
+    // the bytes go into the file itself, as a plain save would write them.
+    if (keptMode && (error == EACCES || error == EPERM)) {
+        if (const int inPlace = WriteInPlace(target, bytes_))
+            fail(inPlace);
+        return;
+    }
+    if (error)
         fail(error);
 }

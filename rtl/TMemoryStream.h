@@ -25,7 +25,9 @@ public:
     // ones. A link at the name is replaced itself, never written through. EFCreateError, the
     // file left as it was, when it is not writable today (read-only, on a read-only file
     // system), when something other than a file or a link stands there, or when the new
-    // file cannot be written whole (the disk full, say).
+    // file cannot be written whole (the disk full, say). Where the folder lets no file be
+    // created or renamed over the name (mode 0555, a sticky folder of another user) but the
+    // file itself may be written, the bytes are written into it instead, from its start.
     void ReplaceFile(const UnicodeString& fileName) const;
 
     void Write(std::string_view bytes) { bytes_.append(bytes); }

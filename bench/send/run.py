@@ -70,9 +70,9 @@ def main():
     reply_kb = REPLY_BYTES // 1024
     print(f"reply {REPLY_BYTES} bytes, {REPEATS} runs each, medians of whole-process wall time")
     print(f"  ours (reply in memory)  {ours_ms:8.1f} ms")
-    print(f"  curl -o file            {file_ms:8.1f} ms   ratio {ours_ms / file_ms:.2f} (goal <= 1.20)")
-    print(f"  curl -o /dev/null       {null_ms:8.1f} ms   ratio {ours_ms / null_ms:.2f}")
-    print(f"  peak above idle {max(above_idle)} KB = {max(above_idle) / reply_kb:.2f} x reply (goal <= 2.00)")
+    print(f"  curl -o file            {file_ms:8.1f} ms   ratio {ours_ms / file_ms:.2f}")
+    print(f"  curl -o /dev/null       {null_ms:8.1f} ms   ratio {ours_ms / null_ms:.2f} (goal <= 1.00)")
+    print(f"  peak above idle {max(above_idle)} KB = {max(above_idle) / reply_kb:.2f} x reply (goal <= 1.05)")
 
 
 if __name__ == "__main__":

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
-#include "Limits.h"
+#include "HttpError.h"
 
 namespace net::detail {
 
@@ -24,25 +23,35 @@ void AdviseHugePages(const char* data, std::size_t size)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+[[noreturn]] void FailTooLarge() { throw EHttpError(u"reading the reply: body too large"); }
+
 }  // namespace
+
+BodySink::BodySink(TMemoryStream* target, std::size_t limit) noexcept
+    : target_(target),
+      limit_(limit),
+      start_(target ? target->Size() : 0)
+{
+}
 
 void BodySink::Expect(std::uint64_t length)
 {
-    if (!target_)
-        return;
-    const std::size_t held = target_->Size();
-    announced_ = held
-        + static_cast<std::size_t>(std::min<std::uint64_t>(length, std::numeric_limits<std::size_t>::max() - held));
-    MakeRoom(std::min(announced_, held + BodyReserveLimit));
+    if (length > limit_ - taken_)
+        FailTooLarge();
+    if (target_)
+        MakeRoom(target_->Size() + static_cast<std::size_t>(length));
 }
 
 void BodySink::Write(std::string_view bytes)
 {
+    if (bytes.size() > limit_ - taken_)
+        FailTooLarge();
+    taken_ += bytes.size();
     if (!target_)
         return;
     const std::size_t needed = target_->Size() + bytes.size();
-    if (needed > room_ && needed <= announced_)
-        MakeRoom(std::min(announced_, needed * BodyRoomGrowth));
+    if (needed > room_)
+        MakeRoom(std::min(start_ + limit_, needed * BodyRoomGrowth));
     target_->Write(bytes);
 }
 

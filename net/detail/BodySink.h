@@ -4,19 +4,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Limits.h"
 #include "TMemoryStream.h"
 
 namespace net::detail {
 
-// Where a reply's body goes as it arrives: appended to a stream, or nowhere.
+// Where a reply's body goes as it arrives: appended to a stream, or nowhere. Either way at
+// most limit bytes of body are taken; the byte beyond fails the reply with EHttpError.
 class BodySink {
 public:
     // A null target drops every byte: the body of a reply that failed.
-    explicit BodySink(TMemoryStream* target) noexcept : target_(target) {}
+    explicit BodySink(TMemoryStream* target, std::size_t limit = BodyLimit) noexcept;
 
-    // Makes room for a body the server announced as length bytes, at first no more than a
-    // modest bound: the room then grows by BodyRoomGrowth as the bytes arrive, up to the
-    // announced length, so a false length costs no more than the bytes that came.
+    // A body the server announced as length bytes: beyond the limit it fails at once;
+    // otherwise its room is reserved whole, which a false length cannot make larger than
+    // the limit.
     void Expect(std::uint64_t length);
     void Write(std::string_view bytes);
 
@@ -24,7 +26,9 @@ private:
     void MakeRoom(std::size_t size);
 
     TMemoryStream* target_;
-    std::size_t announced_ = 0;  // the size the target reaches with the whole announced body
+    std::size_t limit_;
+    std::size_t taken_ = 0;  // body bytes written so far, kept or dropped
+    std::size_t start_ = 0;  // the target's size before the body
     std::size_t room_ = 0;  // the size reserved so far
 };
 

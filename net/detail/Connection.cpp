@@ -1,13 +1,16 @@
 #include "Connection.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "HttpError.h"
+#include "Resolve.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -56,24 +59,12 @@ Connection::Clock::time_point Connection::Bound(std::chrono::milliseconds wait) 
 void Connection::Open(const Endpoint& endpoint)
 {
     const Clock::time_point until = Bound(limits_.connect);
-    tcp::resolver resolver(context_);
-    asio::steady_timer timer(context_, until);
-    beast::error_code result;
-    tcp::resolver::results_type addresses;
-    resolver.async_resolve(endpoint.host, std::to_string(endpoint.port),
-        [&](const beast::error_code& ec, tcp::resolver::results_type found) {
-            result = ec;
-            addresses = std::move(found);
-            timer.cancel();
-        });
-    timer.async_wait([&](const beast::error_code& ec) {
-        if (!ec)
-            resolver.cancel();
-    });
-    Run();
-    if (result)
-        Fail("resolving " + endpoint.host, result);
+    // An IPv6 address is written in brackets in an address, without them for the resolver.
+    const bool bracketed = endpoint.host.starts_with('[') && endpoint.host.ends_with(']');
+    const std::string host = bracketed ? endpoint.host.substr(1, endpoint.host.size() - 2) : endpoint.host;
+    const std::vector<tcp::endpoint> addresses = Resolve(host, endpoint.port, until);
 
+    beast::error_code result;
     stream_.expires_at(until);
     stream_.async_connect(addresses, [&](const beast::error_code& ec, const tcp::endpoint&) { result = ec; });
     Run();
@@ -83,10 +74,15 @@ void Connection::Open(const Endpoint& endpoint)
 
 void Connection::Send(PostRequest& request)
 {
+    // Written a step at a time, each step bounded by the silence bound: a peer that takes the
+    // request slowly but steadily is waited for, up to the exchange's own bound.
+    http::serializer<true, http::span_body<const char>> serializer(request);
     beast::error_code result;
-    stream_.expires_at(Bound(limits_.silence));
-    http::async_write(stream_, request, [&](const beast::error_code& ec, std::size_t) { result = ec; });
-    Run();
+    while (!result && !serializer.is_done()) {
+        stream_.expires_at(Bound(limits_.silence));
+        http::async_write_some(stream_, serializer, [&](const beast::error_code& ec, std::size_t) { result = ec; });
+        Run();
+    }
     if (result)
         Fail("sending the request", result);
 }

@@ -22,7 +22,7 @@ class Connection {
 public:
     using Clock = std::chrono::steady_clock;
     struct Limits {
-        std::chrono::milliseconds connect;  // resolving and connecting together
+        std::chrono::milliseconds connect;  // resolving and connecting together (Resolve stops waiting)
         std::chrono::milliseconds silence;  // each wait for the peer to send or take bytes
         Clock::time_point deadline;  // no step of the exchange waits past this
     };

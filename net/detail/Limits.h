@@ -19,10 +19,15 @@ inline constexpr int MaxInterimReplies = 16;
 // The largest reply head (status line, header lines and the empty line), and the largest
 // run of lines that frames a chunk or ends a chunked body.
 inline constexpr std::size_t ReplyHeadLimit = 64 * 1024;
-// The most reserved up front for a body by its "Content-Length"; a larger body still arrives whole.
-inline constexpr std::size_t BodyReserveLimit = std::size_t{4} << 20;
-// Once a body outgrows its room, the room becomes this many times the bytes held, up to the
-// announced length: few enough copies of what arrived, and a false length reserves little.
+// The largest body taken, 1 GiB (BodySink::Write checks it as the bytes arrive): no larger
+// file is ever loaded (TMemoryStream::MaxFileSize), so a larger body could not be shown.
+inline constexpr std::size_t BodyLimit = std::size_t{1} << 30;
+// A body without a length gets room this many times the bytes held whenever it outgrows its
+// room, never beyond BodyLimit: a few copies while it is small, none once the room is the
+// bound, so the peak stays near the bound itself.
 inline constexpr std::size_t BodyRoomGrowth = 16;
+// The largest request head sent, its empty line included, 8 KiB: what the service reads
+// (postcode-service answers 431 beyond it). Cookies that would not fit are left out.
+inline constexpr std::size_t RequestHeadLimit = 8 * 1024;
 
 }  // namespace net::detail

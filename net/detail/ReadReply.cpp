@@ -42,7 +42,8 @@ void ReadBody(ReplyReader& reader, const ReplyFraming& framing, BodySink& sink)
 
 }  // namespace
 
-ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint)
+ReplyOutcome ReadReply(
+    ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint, std::size_t bodyLimit)
 {
     const ReplyHead head = ReadFinalHead(reader);
     if (cookies)
@@ -50,7 +51,7 @@ ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* 
 
     ReplyStatus status = Classify(head.status, head.Values("Location"));
     // A failed reply's body is read and dropped, so the connection stays in step with the server.
-    BodySink sink(status.success ? &response : nullptr);
+    BodySink sink(status.success ? &response : nullptr, bodyLimit);
     ReadBody(reader, FramingOf(head), sink);
     return {std::move(status), AsksKeepAlive(head.Values("Connection"), head.Values("Proxy-Connection"))};
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+
 #include "CookieJar.h"
+#include "Limits.h"
 #include "TMemoryStream.h"
 #include "Url.h"
 #include "ReplyReader.h"
@@ -16,7 +19,8 @@ struct ReplyOutcome {
 // Reads one whole reply: interim "100 Continue" heads are passed over, the final head's
 // cookies go to cookies (when given) whatever the status, and its body is appended to
 // response on success or read and dropped otherwise. Throws EHttpError for a reply that
-// cannot be read to its end.
-ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint);
+// cannot be read to its end, or whose body is longer than bodyLimit bytes.
+ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint,
+    std::size_t bodyLimit = BodyLimit);
 
 }  // namespace net::detail

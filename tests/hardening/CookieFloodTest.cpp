@@ -40,7 +40,8 @@ using test_support::PrintTo;
 
 class CookieFlood : public testing::TestWithParam<FloodCase> {};
 
-// Without bounds on the cookie store, every later request head outgrows what the service reads.
+// Without bounds on the cookie store and the Cookie line, every later request head outgrows
+// what the service reads; a control byte sent back makes the service refuse every request.
 TEST_P(CookieFlood, LeavesTheNextRequestSmallEnoughForTheService)
 {
     ScriptedServer flooder({replies::Ok(replies::Xml, GetParam().setCookieLines)});
@@ -61,7 +62,17 @@ TEST_P(CookieFlood, LeavesTheNextRequestSmallEnoughForTheService)
 
 INSTANTIATE_TEST_SUITE_P(Replies, CookieFlood,
     testing::Values(FloodCase{"OneCookieOf9KB", "Set-Cookie: big=" + std::string(9 * 1024, 'x') + "\r\n"},
-        FloodCase{"AThousandCookies", ThousandCookies()}),
+        FloodCase{"AThousandCookies", ThousandCookies()},
+        FloodCase{"ThreeCookiesOf4000Bytes",
+            "Set-Cookie: a=" + std::string(3997, 'a') + "\r\nSet-Cookie: b=" + std::string(3997, 'b')
+                + "\r\nSet-Cookie: c=" + std::string(3997, 'c') + "\r\n"},
+        FloodCase{"ControlByteInAValue",
+            "Set-Cookie: a=b\x01"
+            "c\r\n"},
+        FloodCase{"DeleteByteInAValue", "Set-Cookie: a=b\x7f\r\n"},
+        FloodCase{"ControlByteInAName",
+            "Set-Cookie: a\x02"
+            "b=1\r\n"}),
     [](const testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
 
 }  // namespace

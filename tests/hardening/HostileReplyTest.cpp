@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -144,6 +145,58 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
     window.ExpectTheNextSendWorks();
 }
 
+// Resident memory of this process now, in bytes.
+std::size_t Resident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Starts the peak of resident memory afresh from what is resident now.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// 64 KiB of body, as the endless replies repeat it: plain bytes, or one chunk.
+const std::string Block(64 * 1024, 'x');
+
+ScriptedReply Endless(std::string head, std::string repeated)
+{
+    ScriptedReply reply{std::move(head), ScriptedReply::Then::Close};
+    reply.repeated = std::move(repeated);
+    return reply;
+}
+
+class EndlessBody : public testing::TestWithParam<ReplyCase> {};
+
+// A body that never ends meets the bound of 1 GiB in every framing: the send fails as any
+// failed exchange does, holding little more than the bound meanwhile and nothing after it.
+TEST_P(EndlessBody, FailsAtTheBoundAndGivesItsMemoryBack)
+{
+    ServedWindow window;
+    window.form.IdHTTP1->ExchangeTimeout = 60s;
+    ResetPeakResident();
+    const std::size_t idle = Resident();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(window.SendTo(GetParam().reply));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_LE(PeakResident(), idle + (std::size_t{12} << 27)) << "1.2 GiB above idle at most";
+    EXPECT_LE(Resident(), idle + (std::size_t{64} << 20));
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
+    window.ExpectTheNextSendWorks();
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeReply, EndlessBody,
+    testing::Values(ReplyCase{"UntilClose", Endless("HTTP/1.0 200 OK\r\n\r\n", Block)},
+        ReplyCase{
+            "Chunked", Endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "10000\r\n" + Block + "\r\n")},
+        ReplyCase{"FalseHugeLength", Endless("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n", Block)},
+        ReplyCase{"LengthJustOverTheBound", Endless("HTTP/1.1 200 OK\r\nContent-Length: 1073741825\r\n\r\n", Block)},
+        ReplyCase{"FailedReplyUntilClose", Endless("HTTP/1.0 500 Oops\r\n\r\n", Block)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
 {
     ServedWindow window;
@@ -250,7 +303,15 @@ struct ResponseFileCase {
     const char* name;
     std::function<void(const TempDir&)> make;
     bool replaced;
+    bool inPlace = false;  // written into the file itself, since the folder lets no new file stand beside it
 };
+
+ino_t InodeOf(const std::filesystem::path& file)
+{
+    struct stat info {};
+    ::lstat(file.c_str(), &info);
+    return info.st_ino;
+}
 
 class ResponseFileInPlace : public testing::TestWithParam<ResponseFileCase> {};
 
@@ -262,6 +323,7 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
     window.dir.Write("elsewhere.xml", "<elsewhere/>");
     GetParam().make(window.dir);
     const auto type = std::filesystem::symlink_status(file).type();
+    const ino_t inode = InodeOf(file);
     const std::size_t entries = EntriesIn(window.dir.path());
     std::optional<ErrorReport> report;
     {
@@ -275,6 +337,7 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::regular);
         EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
         EXPECT_EQ(window.form.Memo1->Text(), XmlOf(file));
+        EXPECT_EQ(InodeOf(file) == inode, GetParam().inPlace);
     } else {
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
         if (type == std::filesystem::file_type::regular) {
@@ -283,6 +346,7 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
         EXPECT_EQ(window.form.Memo1->Text(), u"");
     }
 
+    std::filesystem::permissions(window.dir.path(), std::filesystem::perms::owner_all);
     std::filesystem::remove(file);
     window.ExpectTheNextSendWorks();
 }
@@ -303,6 +367,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ResponseFileInPlace,
             [](const TempDir& d) {
                 d.Write(ResponseFile, OldResponse);
                 std::filesystem::permissions(d / ResponseFile, std::filesystem::perms::owner_read);
+            },
+            false},
+        ResponseFileCase{"WritableFile", [](const TempDir& d) { d.Write(ResponseFile, OldResponse); }, true},
+        ResponseFileCase{"WritableFileInAFolderOfMode0555",
+            [](const TempDir& d) {
+                d.Write(ResponseFile, OldResponse);
+                std::filesystem::permissions(d.path(), static_cast<std::filesystem::perms>(0555));
+            },
+            true, true},
+        ResponseFileCase{"ReadOnlyFileInAFolderOfMode0555",
+            [](const TempDir& d) {
+                d.Write(ResponseFile, OldResponse);
+                std::filesystem::permissions(d / ResponseFile, std::filesystem::perms::owner_read);
+                std::filesystem::permissions(d.path(), static_cast<std::filesystem::perms>(0555));
             },
             false},
         ResponseFileCase{"Fifo", [](const TempDir& d) { MakeFifo(d / ResponseFile); }, false},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 using namespace std::chrono_literals;
@@ -24,6 +25,7 @@ struct JarCase {
     std::string cookie;
     std::string cookie2;
     std::chrono::seconds later = 0s;  // how long after the settings the request goes out
+    std::size_t room = std::numeric_limits<std::size_t>::max();  // for both lines' values
 };
 
 using test_support::PrintTo;
@@ -37,7 +39,8 @@ TEST_P(Jar, StoresWhatTheRulesAllowAndSendsWhatApplies)
     for (const Setting& setting : GetParam().settings)
         jar.Store(net::ParseUrl(setting.url), {setting.setCookie2.begin(), setting.setCookie2.end()},
             {setting.setCookie.begin(), setting.setCookie.end()}, now + setting.at);
-    const net::CookieLines lines = jar.LinesFor(net::ParseUrl(GetParam().sendUrl), now + GetParam().later);
+    const net::CookieLines lines
+        = jar.LinesFor(net::ParseUrl(GetParam().sendUrl), now + GetParam().later, GetParam().room);
     EXPECT_EQ(lines.cookie, GetParam().cookie);
     EXPECT_EQ(lines.cookie2, GetParam().cookie2);
 }
@@ -148,7 +151,29 @@ INSTANTIATE_TEST_SUITE_P(Bounds, Jar,
             "a=1", V1},
         JarCase{"OverThreeThousandDropsTheOldestOfAll", Then(FullJar(), {"http://h60.example.com/", {}, {"c0=1"}}),
             "http://h0.example.com/", Sent(1, 49), V1},
-        JarCase{"FullJarKeepsEveryHost", FullJar(), "http://h0.example.com/", Sent(0, 49), V1}),
+        JarCase{"FullJarKeepsEveryHost", FullJar(), "http://h0.example.com/", Sent(0, 49), V1},
+        JarCase{"ControlByteInValueIgnored",
+            {{Www, {},
+                {"a=b\x01"
+                 "c",
+                    "b=1"}}},
+            Www, "b=1", V1},
+        JarCase{"DeleteByteInValueIgnored", {{Www, {}, {"a=b\x7f", "b=1"}}}, Www, "b=1", V1},
+        JarCase{"ControlByteInNameIgnored",
+            {{Www, {},
+                {"a\x1f"
+                 "b=1",
+                    "b=1"}}},
+            Www, "b=1", V1},
+        JarCase{"ControlByteInSetCookie2Ignored", {{Www, {"a=b\x02; Version=1"}, {}}}, Www, "", ""},
+        JarCase{"TabInValueKept", {{Www, {}, {"a=b\tc"}}}, Www, "a=b\tc", V1},
+        JarCase{"ControlByteInAnAttributeKept", {{Www, {}, {"a=1; Comment=x\x01"}}}, Www, "a=1", V1},
+        JarCase{"RoomForEveryCookie", {{Www, {}, {"a=1", "b=2"}}}, Www, "a=1; b=2", V1, 0s, 8 + V1.size()},
+        JarCase{"ACookieBeyondTheRoomLeftOut", {{Www, {}, {"a=1", "c=" + std::string(38, 'x'), "b=2"}}}, Www,
+            "a=1; b=2", V1, 0s, 8 + V1.size()},
+        JarCase{"NoRoomNoLines", {{Www, {}, {"a=1"}}}, Www, "", "", 0s, V1.size() + 2},
+        JarCase{"Version1PrefixCountsTowardsTheRoom", {{Www, {"a=1; Version=1", "b=2; Version=1"}, {}}}, Www,
+            V1 + "; a=1", "", 0s, V1.size() + 6 + V1.size()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

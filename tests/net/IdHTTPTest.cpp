@@ -2,7 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ostream>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "HttpError.h"
 #include "ScriptedReplies.h"
@@ -144,6 +155,106 @@ TEST(Connections, NoServerIsAFailure)
     EXPECT_FALSE(Send(client, "http://127.0.0.1:" + std::to_string(port) + "/service/xmlrpc/", "<a/>", response));
 }
 
+// A server for one request on a loopback port, IPv4 or IPv6, that takes the request a
+// piece at a time with a short pause before each, never a long one, and answers "ok" once
+// the request's bytes end with "</a>".
+class OneRequestServer {
+public:
+    OneRequestServer(int family, std::chrono::milliseconds pause)
+        : listener_(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)),
+          family_(family),
+          pause_(pause)
+    {
+        const int small = 64 * 1024;
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in6 address6{};
+        address6.sin6_family = AF_INET6;
+        address6.sin6_addr = in6addr_loopback;
+        sockaddr_in address4{};
+        address4.sin_family = AF_INET;
+        address4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr* address
+            = family == AF_INET6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address4);
+        socklen_t length = family == AF_INET6 ? sizeof address6 : sizeof address4;
+        if (::bind(listener_, address, length) != 0 || ::listen(listener_, 1) != 0)
+            throw std::runtime_error("one-request server: cannot listen");
+        ::getsockname(listener_, address, &length);
+        port_ = ntohs(family == AF_INET6 ? address6.sin6_port : address4.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    OneRequestServer(const OneRequestServer&) = delete;
+    OneRequestServer& operator=(const OneRequestServer&) = delete;
+    ~OneRequestServer()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::string Url() const
+    {
+        return std::string(family_ == AF_INET6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
+    }
+    std::size_t Taken() const { return taken_; }
+
+private:
+    void Serve()
+    {
+        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0)
+            return;
+        char piece[64 * 1024];
+        std::string tail;
+        for (;;) {
+            std::this_thread::sleep_for(pause_);
+            const ssize_t got = ::recv(connection, piece, sizeof piece, 0);
+            if (got <= 0)
+                break;
+            taken_ += static_cast<std::size_t>(got);
+            tail = tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 4)) + std::string(piece, got);
+            if (tail.ends_with("</a>")) {
+                ::send(connection, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 40, MSG_NOSIGNAL);
+                break;
+            }
+        }
+        ::close(connection);
+    }
+
+    int listener_;
+    int family_;
+    std::chrono::milliseconds pause_;
+    unsigned short port_ = 0;
+    std::atomic<std::size_t> taken_ = 0;
+    std::thread thread_;
+};
+
+// The silence bound holds for each step of the write, not for the whole of it: a request that
+// takes longer to go out than the bound, at a steady pace, goes out whole.
+TEST(Connections, ARequestTakenSlowlyButSteadilyGoesOutWhole)
+{
+    const OneRequestServer server(AF_INET, 1ms);
+    TIdHTTP client;
+    client.ReadTimeout = 250ms;
+    const std::string body = "<a>" + std::string(64u << 20, 'x') + "</a>";
+    TMemoryStream response;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Send(client, server.Url(), body, response));
+    // Slower than the silence bound, so one bound on the whole write would have failed it.
+    EXPECT_GT(std::chrono::steady_clock::now() - start, client.ReadTimeout);
+    EXPECT_EQ(response.Bytes(), "ok");
+    EXPECT_GT(server.Taken(), body.size());
+}
+
+// An IPv6 address in brackets reaches the server at that address.
+TEST(Connections, AnIpv6AddressInBracketsIsReached)
+{
+    const OneRequestServer server(AF_INET6, 0ms);
+    TIdHTTP client;
+    TMemoryStream response;
+    ASSERT_TRUE(Send(client, server.Url(), "<a></a>", response));
+    EXPECT_EQ(response.Bytes(), "ok");
+}
+
 struct CookieCase {
     const char* name;
     ScriptedReply setting;  // the reply to the first send
@@ -181,7 +292,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Cookies,
             "/service/xmlrpc/", "/service/xmlrpc/", ""},
         CookieCase{"OtherPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/c/", ""},
         CookieCase{"BelowItsPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/a/b/c",
-            "Cookie: p=1\r\nCookie2: $Version=\"1\"\r\n"}),
+            "Cookie: p=1\r\nCookie2: $Version=\"1\"\r\n"},
+        // Three cookies of 4,000 bytes would take the head past the 8 KiB the service reads:
+        // the first set goes, the two that no longer fit are left out.
+        CookieCase{"BeyondTheHeadBoundLeftOut",
+            replies::Ok(replies::Xml,
+                "Set-Cookie: c1=" + std::string(3997, '1') + "\r\nSet-Cookie: c2=" + std::string(3997, '2')
+                    + "\r\nSet-Cookie: c3=" + std::string(3997, '3') + "\r\n"),
+            "/service/xmlrpc/", "/service/xmlrpc/",
+            "Cookie: c1=" + std::string(3997, '1') + "\r\nCookie2: $Version=\"1\"\r\n"},
+        CookieCase{"ControlByteIgnored",
+            replies::Ok(replies::Xml,
+                "Set-Cookie: a=b\x01"
+                "c\r\nSet-Cookie: d=1\r\n"),
+            "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: d=1\r\nCookie2: $Version=\"1\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CookiesOfAClient, AreGoneForANewClient)

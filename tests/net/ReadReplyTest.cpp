@@ -25,7 +25,8 @@ struct Read {
 };
 
 // Reads bytes as one reply, handed over piece bytes at a time, into a response buffer that held "held|".
-Read ReadFrom(std::string_view bytes, std::size_t piece, net::CookieJar& cookies)
+Read ReadFrom(
+    std::string_view bytes, std::size_t piece, net::CookieJar& cookies, std::size_t bodyLimit = net::detail::BodyLimit)
 {
     net::detail::ReplyReader reader([&](std::span<char> room) {
         const std::size_t n = std::min({piece, bytes.size(), room.size()});
@@ -37,7 +38,7 @@ Read ReadFrom(std::string_view bytes, std::size_t piece, net::CookieJar& cookies
     response.Write("held|");
     bool succeeded = false;
     try {
-        succeeded = net::detail::ReadReply(reader, response, &cookies, Service).status.success;
+        succeeded = net::detail::ReadReply(reader, response, &cookies, Service, bodyLimit).status.success;
     } catch (const EHttpError&) {
     }
     return {succeeded, std::string(response.Bytes())};
@@ -166,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
         ReplyBytesCase{"EmptyLength", WithLength(""), false, ""},
         // A body cut short fails; what arrived of it has reached the buffer, which the send then drops.
         ReplyBytesCase{"LengthBeyondTheBody", WithLength("10"), false, "okxx"},
-        // A length far beyond memory reserves no more than a modest room: the body is simply cut.
-        ReplyBytesCase{"TerabyteLengthCutShort", WithLength("1000000000000"), false, "okxx"},
+        // A length beyond the body's bound fails before any room is reserved or byte kept.
+        ReplyBytesCase{"TerabyteLengthRefused", WithLength("1000000000000"), false, ""},
         // Chunked coding: only the chunks' data, joined.
         ReplyBytesCase{
             "ChunkExtensionAndUpperCaseSize", Chunked("A ;x=\"1\"\r\n0123456789\r\n0;end\r\n\r\n"), true, "0123456789"},
@@ -180,11 +181,48 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
             "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Each framing takes a body of the bound and fails on one byte more, kept or dropped.
+struct BodyBoundCase {
+    const char* name;
+    std::string atTheBound;  // a reply whose body is BoundForTest bytes
+    std::string overTheBound;  // the same with one byte more
+    bool succeeds;  // at the bound
+};
+
+constexpr std::size_t BoundForTest = 10;
+const std::string TenBytes(BoundForTest, 'b');
+
+class BodyBound : public testing::TestWithParam<BodyBoundCase> {};
+
+TEST_P(BodyBound, TakesTheBoundAndFailsBeyondIt)
+{
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+        net::CookieJar cookies;
+        const Read at = ReadFrom(GetParam().atTheBound, piece, cookies, BoundForTest);
+        EXPECT_EQ(at.succeeded, GetParam().succeeds) << "pieces of " << piece;
+        EXPECT_EQ(at.response, "held|" + (GetParam().succeeds ? TenBytes : "")) << "pieces of " << piece;
+        const Read over = ReadFrom(GetParam().overTheBound, piece, cookies, BoundForTest);
+        EXPECT_FALSE(over.succeeded) << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, BodyBound,
+    testing::Values(BodyBoundCase{"Length", replies::Ok(TenBytes).bytes, replies::Ok(TenBytes + "b").bytes, true},
+        BodyBoundCase{"LengthOfAFailedReply", "HTTP/1.1 500 Oops\r\nContent-Length: 10\r\n\r\n" + TenBytes,
+            "HTTP/1.1 500 Oops\r\nContent-Length: 11\r\n\r\n" + TenBytes + "b", false},
+        BodyBoundCase{"FalseHugeLength", replies::Ok(TenBytes).bytes,
+            "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\n" + TenBytes, true},
+        BodyBoundCase{"Chunked", Chunked("4\r\nbbbb\r\n6\r\nbbbbbb\r\n0\r\n\r\n"),
+            Chunked("4\r\nbbbb\r\n7\r\nbbbbbbb\r\n0\r\n\r\n"), true},
+        BodyBoundCase{
+            "UntilClose", "HTTP/1.0 200 OK\r\n\r\n" + TenBytes, "HTTP/1.0 200 OK\r\n\r\n" + TenBytes + "b", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ReplyCookies, AreStoredFromAReplyThatFailsOnItsLength)
 {
     net::CookieJar cookies;
     EXPECT_FALSE(ReadFrom("HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\nContent-Length: x\r\n\r\n", 7, cookies).succeeded);
-    EXPECT_EQ(cookies.LinesFor(Service, net::CookieJar::Clock::now()).cookie, "s=1");
+    EXPECT_EQ(cookies.LinesFor(Service, net::CookieJar::Clock::now(), 8192).cookie, "s=1");
 }
 
 }  // namespace

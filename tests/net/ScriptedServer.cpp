@@ -151,6 +151,8 @@ void ScriptedServer::Answer(int connection, const ScriptedReply& reply)
             break;
         sent = SendAll(connection, "a");
     }
+    while (sent && !reply.repeated.empty() && !Stopping())
+        sent = SendAll(connection, reply.repeated);
     switch (reply.then) {
     case ScriptedReply::Then::Close:
         ::shutdown(connection, SHUT_WR);

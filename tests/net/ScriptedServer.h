@@ -18,6 +18,8 @@ struct ScriptedReply {
     Then then = Then::Close;
     // When set, after the bytes, one more byte of an endless header line every interval.
     std::chrono::milliseconds trickle{0};
+    // When not empty, sent again and again after the bytes for as long as the client takes them.
+    std::string repeated;
 };
 
 // An HTTP server on a loopback port, in the test process, that answers each request with

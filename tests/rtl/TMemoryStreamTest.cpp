@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 
@@ -21,6 +24,13 @@ template <class Error, class Operation> UnicodeString MessageOf(Operation operat
         return error.Message();
     }
     return u"(done)";
+}
+
+ino_t InodeOf(const std::filesystem::path& file)
+{
+    struct stat info {};
+    ::lstat(file.c_str(), &info);
+    return info.st_ino;
 }
 
 std::filesystem::perms Permissions(const std::filesystem::path& file)
@@ -135,6 +145,45 @@ TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
             std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
             << c.name;
     }
+}
+
+// A folder that lets no new file stand beside the name, or none be renamed over it, around
+// a file that may be written: the bytes go into the file itself, and nothing is left beside.
+TEST(TMemoryStream, ReplaceFileWritesIntoTheFileWhereTheFolderForbidsANewOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users needs root";
+    const struct {
+        const char* name;
+        std::filesystem::perms folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+    } cases[] = {
+        {"folder of mode 0555", static_cast<std::filesystem::perms>(0555), 0, 0},
+        {"sticky folder of another user, the file of a third", static_cast<std::filesystem::perms>(01777), 4101, 4102},
+    };
+    for (const auto& c : cases)
+        for (const std::string reply : {"short", "a reply longer than the one it replaces"}) {
+            TempDir d;
+            d.Write("reply.xml", "the older reply of middle length");
+            std::filesystem::permissions(d / "reply.xml", static_cast<std::filesystem::perms>(0666));
+            ASSERT_EQ(::chown((d / "reply.xml").c_str(), c.fileOwner, 0), 0);
+            ASSERT_EQ(::chown(d.path().c_str(), c.folderOwner, 0), 0);
+            std::filesystem::permissions(d.path(), c.folderMode);
+            const ino_t inode = InodeOf(d / "reply.xml");
+            TMemoryStream stream;
+            stream.Write(reply);
+            {
+                const WithoutPermissionOverride asAnyUser;
+                EXPECT_NO_THROW(stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()))) << c.name;
+            }
+            EXPECT_EQ(d.Read("reply.xml"), reply) << c.name;
+            EXPECT_EQ(InodeOf(d / "reply.xml"), inode) << c.name;
+            EXPECT_EQ(
+                std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
+                << c.name;
+            std::filesystem::permissions(d.path(), std::filesystem::perms::owner_all);
+        }
 }
 
 TEST(TMemoryStream, ReplaceFileReplacesALinkItselfAndNeverWritesThroughIt)

@@ -4,14 +4,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Lets file permissions bind this thread even when it runs as root, for the scope.
+// Lets file permissions, and a sticky folder's rule on whose entries may go, bind this thread
+// even when it runs as root, for the scope.
 class WithoutPermissionOverride {
 public:
     WithoutPermissionOverride()
     {
         syscall(SYS_capget, &header_, saved_);
         __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_FOWNER));
         syscall(SYS_capset, &header_, reduced);
     }
     WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;

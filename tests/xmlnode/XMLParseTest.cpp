@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include "EntityBomb.h"
@@ -103,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ExternalReference,
         External{"ParameterEntity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"evil.dtd\"> %p;]><r>&x;</r>"},
         External{"ExternalDtd", "<!DOCTYPE r SYSTEM \"evil.dtd\"><r>&x;</r>"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+xmlParserInputPtr LoaderOfTheProcess(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+// The refusal belongs to each parse; the loader the whole process shares stays what it was.
+TEST(ParseXmlSafely, LeavesTheProcessWideLoaderAlone)
+{
+    const xmlExternalEntityLoader original = xmlGetExternalEntityLoader();
+    xmlSetExternalEntityLoader(LoaderOfTheProcess);
+    const TempDir dir;
+    dir.Write("evil.dtd", "<!ENTITY x \"TOPSECRET\">");
+    EXPECT_EQ(ResolvedText(dir, "<!DOCTYPE r SYSTEM \"evil.dtd\"><r>&x;</r>").find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(xmlGetExternalEntityLoader(), &LoaderOfTheProcess);
+    xmlSetExternalEntityLoader(original);
+}
 
 TEST(ParseXmlSafely, NestedEntityExpansionIsRefused)
 {

@@ -1,7 +1,6 @@
 #include "XMLParse.h"
 
 #include <climits>
-#include <mutex>
 
 #include <libxml/parser.h>
 
@@ -24,14 +23,9 @@ struct ParserCtxtDeleter {
 };
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter>;
 
-// NONET still lets libxml2 open local files; this loader refuses every external resource.
-xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
-
-void InstallRefusingLoader()
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] { xmlSetExternalEntityLoader(RefuseExternalEntity); });
-}
+// NONET still lets libxml2 open local files; this resolver, set on each parse's own context,
+// refuses every external resource (an external subset or entity) that parse asks for.
+xmlParserInputPtr RefuseExternalEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
 
 // Errors are read from the context afterwards; this keeps libxml2 from printing them.
 void IgnoreError(void*, xmlErrorPtr) {}
@@ -48,13 +42,13 @@ UnicodeString Reason(const xmlError* error)
 
 XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url)
 {
-    InstallRefusingLoader();
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw EDOMParseError(u"XML ドキュメントが大きすぎます", 0, u"");
     const ParserCtxtPtr ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw EDOMParseError(u"XML パーサーを作成できません", 0, u"");
     ctxt->sax->serror = IgnoreError;
+    ctxt->sax->resolveEntity = RefuseExternalEntity;
     XmlDocPtr doc(xmlCtxtReadMemory(
         ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, ParseOptions));
     if (!doc) {
