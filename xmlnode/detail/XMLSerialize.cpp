@@ -16,13 +16,14 @@ struct SaveCtxtCloser {
     void operator()(xmlSaveCtxt* ctxt) const noexcept { xmlSaveClose(ctxt); }
 };
 
-// libxml2's output callback: appends to the std::string behind context.
-int AppendTo(void* context, const char* bytes, int length)
+// libxml2's output callback: appends to the std::string behind context. No exception may
+// cross libxml2; a failed append is a failed write, which the save reports.
+int AppendTo(void* context, const char* bytes, int length) noexcept
 {
     try {
         static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
         return length;
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return -1;
     }
 }
