@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HeldDocument.h"
+#include "LineLength.h"
 #include "MemberLine.h"
 #include "PostXML.h"
 #include "Screen.h"
@@ -130,6 +131,11 @@ void TForm1::Button2Click(TObject* /*Sender*/)
         app::ReleaseForReply(*XMLDocument1, FGetXMLFileName);
         XMLDocument1->LoadFromFile(FGetXMLFileName);
         Memo1->SetText(XMLDocument1->XML());
+    } catch (const vcl::ELineTooLong&) {
+        // The reply is saved and loaded, but the memo cannot show it: the user is told why
+        // rather than left with an empty memo.
+        Screen().SetCursor(crDefault);
+        throw;
     } catch (...) {
         // Whatever went wrong with the exchange, the command ends without a word.
     }

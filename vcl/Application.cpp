@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
 #include <exception>
 
 #include "Exceptions.h"
@@ -17,20 +20,27 @@ TApplication* Application = nullptr;
 namespace {
 
 // Fonts the windows are designed with, and the installed families that stand in for them.
-// The Japanese Gothic must stay fixed-pitch, as the result listing is aligned in it.
+// The Japanese Gothic must stay fixed-pitch, as the result listing is aligned in it. The
+// captions' Japanese falls back to the same Gothic, so start-up opens one Japanese font file.
 void SubstituteSystemFonts()
 {
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("IPAPGothic")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("IPAGothic")});
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
 }
 
-// The icon group MAINICON: one image per size in the resource folder of that name.
+// The icon group MAINICON: one PNG image per size in the resource folder of that name. Read
+// as PNG by name, which Qt reads itself: left to guess the format, it loads its image-format
+// plug-ins first.
 void UseMainIcon()
 {
     const QDir folder(QStringLiteral(":/MAINICON"));
     QIcon icon;
-    for (const QString& file : folder.entryList(QDir::Files))
-        icon.addFile(folder.filePath(file));
+    for (const QString& file : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QImageReader reader(folder.filePath(file), "PNG");
+        reader.setAutoDetectImageFormat(false);
+        if (const QImage image = reader.read(); !image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
 }

@@ -11,14 +11,21 @@ namespace vcl {
 // no reply or request the program handles comes near it.
 inline constexpr qsizetype LongestShownLine = qsizetype{1} << 22;
 
-// Throws when a line of text (ended by LF or CR) is longer than a text area can show.
+// A text with a line longer than a text area can show. The text is not shown at all, and
+// the user is told why.
+class ELineTooLong : public Exception {
+public:
+    ELineTooLong() : Exception(u"テキストの行が長すぎて表示できません") {}
+};
+
+// Throws ELineTooLong when a line of text (ended by LF or CR) is longer than a text area can show.
 inline void CheckLineLengths(const QString& text)
 {
     qsizetype line = 0;
     for (const QChar c : text) {
         line = c == u'\n' || c == u'\r' ? 0 : line + 1;
         if (line > LongestShownLine)
-            throw Exception(u"テキストの行が長すぎて表示できません");
+            throw ELineTooLong();
     }
 }
 

@@ -43,11 +43,13 @@ void TMemo::Clear()
 
 UnicodeString TMemo::Text() { return lines_.Text(); }
 
+// The text area ends a line at CR LF, LF or CR alike, so the text goes in as it is: a view
+// of its units, which the document copies once (a replace of each CR LF beforehand moved the
+// rest of a large text once per line).
 void TMemo::SetText(const UnicodeString& text)
 {
-    QString plain = vcl::ToQString(text);
-    vcl::CheckLineLengths(plain);
+    const QString units = vcl::ViewAsQString(text);
+    vcl::CheckLineLengths(units);
     lines_.Discard();
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    setPlainText(plain);
+    setPlainText(units);
 }

@@ -11,8 +11,7 @@
 void TMemoLines::Add(const UnicodeString& line)
 {
     // A view of the line's units, not a copy: it is used only while Add runs.
-    const QString units
-        = QString::fromRawData(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
+    const QString units = vcl::ViewAsQString(line);
     // A text no longer than the limit holds no longer line; the scan is for longer ones.
     if (units.size() > vcl::LongestShownLine)
         vcl::CheckLineLengths(units);

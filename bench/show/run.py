@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Times the show-result command against Python's xmlrpc.client on the same replies.
+"""Times the show-result command against Python's xmlrpc.client and xmllint on the same replies.
 
 Usage: bench/show/run.py BUILD_DIR
 
 Builds bench_show in BUILD_DIR, writes replies of 1,000, 10,000 and 100,000 members to a
 temporary folder, then times, on each file, the real Button3Click of a real TForm1 (offscreen)
-and xmlrpc.client.loads plus the same line formatting, and prints one table.
+and xmlrpc.client.loads plus the same line formatting, and prints one table. Then, on the
+largest reply, whole processes in turn: `bench_show 1` (start-up, one press, exit), the same
+Python listing as a process of its own, and `xmllint --noout`, the parser's floor; it prints
+their median wall times and peak memory side by side, with the ratios.
 """
 
 import os
@@ -55,6 +58,41 @@ def time_python(path, members):
     return statistics.median(times)
 
 
+PYTHON_PEER = (
+    "import sys, xmlrpc.client\n"
+    "params, _ = xmlrpc.client.loads(open(sys.argv[1], 'rb').read())\n"
+    "lines = ['%-18s  %-s' % (n, v) for n, v in params[0][0].items()]\n"
+    "print(len(lines))\n"
+)
+PROCESS_ROUNDS = 7
+
+
+def whole_process(command, cwd, env=None):
+    """Wall seconds and peak resident KiB of one run of command."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(command)}")
+    return wall, usage.ru_maxrss
+
+
+def compare_processes(binary, folder):
+    """Alternates the three whole processes on the reply in folder; medians per command."""
+    env = {**os.environ, "QT_QPA_PLATFORM": "offscreen"}
+    commands = {
+        "bench_show 1": ([binary, "1"], env),
+        "python": ([sys.executable, "-c", PYTHON_PEER, "PostXML.xml"], None),
+        "xmllint --noout": (["xmllint", "--noout", "PostXML.xml"], None),
+    }
+    runs = {name: [] for name in commands}
+    for _ in range(PROCESS_ROUNDS):
+        for name, (command, environment) in commands.items():
+            runs[name].append(whole_process(command, folder, environment))
+    return {name: (statistics.median(w for w, _ in r), max(m for _, m in r)) for name, r in runs.items()}
+
+
 def time_command(binary, folder, members):
     out = subprocess.run(
         [binary, str(REPEATS)],
@@ -78,6 +116,7 @@ def main():
     binary = os.path.abspath(os.path.join(build, "bench", "show", "bench_show"))
 
     rows = []
+    processes = None
     with tempfile.TemporaryDirectory() as scratch:
         for members in SIZES:
             # The command reads "PostXML.xml" in its working directory.
@@ -88,6 +127,7 @@ def main():
                 f.write(reply_bytes(members))
             rows.append((members, os.path.getsize(path), time_command(binary, folder, members),
                          time_python(path, members)))
+        processes = compare_processes(binary, folder)
 
     print(f"median of {REPEATS} runs per cell; press: Button3Click until the lines stand in Memo1,")
     print("handler: Button3Click alone (the memo takes its lines over in the event loop after it)")
@@ -97,6 +137,13 @@ def main():
               f" {peer / press:>8.1f}x")
     growth = rows[2][2][0] / rows[1][2][0]
     print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[2][3] / rows[1][3]:.1f}x)")
+    print()
+    print(f"whole processes on {SIZES[-1]:,} members, {PROCESS_ROUNDS} rounds in turn: median wall, peak memory")
+    ours_wall, ours_peak = processes["bench_show 1"]
+    for name, (wall, peak) in processes.items():
+        print(f"  {name:<16} {wall * 1e3:8.1f} ms {peak / 1024:8.1f} MiB   ours/this: time {ours_wall / wall:5.2f}x"
+              f"  peak {ours_peak / peak:5.2f}x")
+    print("goals: time <= 1.5x xmllint and <= 0.29x python; peak <= 1.3x xmllint")
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "LineLength.h"
 #include "ProgramFiles.h"
 #include "QtText.h"
 #include "ScriptedReplies.h"
@@ -130,6 +131,23 @@ TEST(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWhereI
         else
             EXPECT_EQ(request, Template);
     }
+}
+
+// A reply on one line longer than the memo can lay out is saved and held, and the user is told
+// why the memo stays empty.
+TEST(SendOfAReplyWithALineTooLong, SavesItAndReportsWhyNothingIsShown)
+{
+    const std::string body = "<a>" + std::string(static_cast<std::size_t>(vcl::LongestShownLine), 'x') + "</a>";
+    ServedWindow window(replies::Ok(body), "<methodCall/>");
+    const std::optional<ErrorReport> report = window.Send();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(vcl::ToUnicodeString(report->text), vcl::ELineTooLong().Message());
+    EXPECT_EQ(report->icon, QMessageBox::Critical);
+    EXPECT_EQ(window.dir.Read(ResponseFile), body);
+    EXPECT_EQ(window.form.XMLDocument1->FileName(), rtl::FromUtf8(ResponseFile));
+    EXPECT_TRUE(window.form.XMLDocument1->Active());
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    EXPECT_EQ(Screen().Cursor(), crDefault);
 }
 
 TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)

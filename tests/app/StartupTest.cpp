@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <memory>
 #include <optional>
 #include <signal.h>
@@ -52,6 +54,7 @@ public:
         }
     }
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     // The exit status once the child has ended, nullopt while it runs.
     std::optional<int> Poll()
     {
@@ -203,6 +206,35 @@ std::string Pixels(Display* display, Window window, int width, int height)
 }
 
 }  // namespace
+
+// What the first frame needs and no more: the icon is read without an image-format plug-in,
+// and the captions and the memo share one Japanese font file.
+TEST(Startup, FirstFrameLoadsNoImagePluginAndOneJapaneseFont)
+{
+    const VirtualDisplay server;
+    ASSERT_FALSE(server.Name().empty()) << "Xvfb did not start";
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(server.Name().c_str()), XCloseDisplay);
+    ASSERT_TRUE(display);
+    TempDir dir;
+    const CurrentDirectory cwd(dir.path());
+    Child program({LOOKUP_PROGRAM}, ProgramEnvironment(server.Name()));
+    ASSERT_TRUE(program.Started());
+    ASSERT_NE(WaitForShownWindow(display.get(), program), None);
+    Pixels(display.get(), FindShownWindow(display.get(), Caption), 392, 313);
+
+    std::set<std::string> plugins;
+    std::set<std::string> japaneseFonts;
+    std::ifstream maps("/proc/" + std::to_string(program.Pid()) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::string path = line.substr(std::min(line.size(), line.find('/')));
+        if (path.find("/imageformats/") != std::string::npos)
+            plugins.insert(path);
+        if (path.find("/fonts/") != std::string::npos && path.find("ipa") != std::string::npos)
+            japaneseFonts.insert(path);
+    }
+    EXPECT_TRUE(plugins.empty()) << *plugins.begin();
+    EXPECT_EQ(japaneseFonts.size(), 1u);
+}
 
 // Run plainly, then with the options Qt and its X11 plug-in would read from a command line: a
 // caption, a size and a place, a style, a layout direction, another display and another

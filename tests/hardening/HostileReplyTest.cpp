@@ -18,6 +18,7 @@
 
 #include "ErrorReport.h"
 #include "Exceptions.h"
+#include "LineLength.h"
 #include "ProgramFiles.h"
 #include "QtText.h"
 #include "ScriptedReplies.h"
@@ -135,9 +136,11 @@ TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
     const std::string body = head + std::string(300u << 20, 'x') + tail;
     ServedWindow window;
     window.form.IdHTTP1->ExchangeTimeout = 60s;
-    EXPECT_FALSE(window.SendTo(replies::Ok(body)));
+    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(body));
     EXPECT_TRUE(window.dir.Read(ResponseFile) == body);
-    // A line that long is more than the text area shows, so nothing is.
+    // A line that long is more than the text area shows, so nothing is, and the user is told why.
+    ASSERT_TRUE(report);
+    EXPECT_EQ(vcl::ToUnicodeString(report->text), vcl::ELineTooLong().Message());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     // The test's four copies of the reply, then the client's buffer, the document and its
     // serialisation in UTF-16: a dozen times the body at most, however the reply arrives.

@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QTextBlock>
+#include <algorithm>
 #include <functional>
 
 #include "Exceptions.h"
 #include "Form.h"
+#include "LineLength.h"
 
 namespace {
 
@@ -77,6 +79,43 @@ TEST(Memo, StringsOutsideTheLinesFails)
     memo.Lines->Add(u"one");
     EXPECT_THROW(memo.Lines->Strings(1), EListError);
     EXPECT_THROW(memo.Lines->Strings(-1), EListError);
+}
+
+// A line the text area cannot lay out is refused whole, with the reason, and the memo keeps
+// what it held; one of the longest length it can is taken.
+TEST(Memo, LinesUpToTheLongestShownAreTakenLongerOnesRefused)
+{
+    const auto longest = static_cast<std::size_t>(vcl::LongestShownLine);
+    const UnicodeString fits(longest, u'x');
+    const UnicodeString tooLong(longest + 1, u'x');
+    const struct {
+        const char* name;
+        std::function<void(TMemo&)> change;
+        bool refused;
+    } cases[] = {
+        {"set, longest line", [&](TMemo& m) { m.SetText(u"a\r\n" + fits + u"\r\nb"); }, false},
+        {"set, one unit more", [&](TMemo& m) { m.SetText(u"a\r\n" + tooLong + u"\r\nb"); }, true},
+        {"set, long after CR", [&](TMemo& m) { m.SetText(u"a\r" + tooLong); }, true},
+        {"add, longest line", [&](TMemo& m) { m.Lines->Add(fits); }, false},
+        {"add, one unit more", [&](TMemo& m) { m.Lines->Add(tooLong); }, true},
+    };
+    for (const auto& c : cases) {
+        TMemo memo(nullptr);
+        memo.SetText(u"before\r\n");
+        if (c.refused) {
+            try {
+                c.change(memo);
+                ADD_FAILURE() << c.name << ": taken";
+            } catch (const vcl::ELineTooLong& error) {
+                EXPECT_EQ(error.Message(), u"テキストの行が長すぎて表示できません") << c.name;
+            }
+            EXPECT_EQ(LinesOf(memo), std::vector<UnicodeString>{u"before"}) << c.name;
+        } else {
+            c.change(memo);
+            const std::vector<UnicodeString> lines = LinesOf(memo);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), fits), lines.end()) << c.name;
+        }
+    }
 }
 
 TEST(Memo, AddedLinesReachTheTextAreaWhenControlReturnsToTheEventLoop)

@@ -1,12 +1,12 @@
 #include "XMLSerialize.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <libxml/xmlsave.h>
 
 #include "AsciiText.h"
 #include "Exceptions.h"
-#include "XMLHandles.h"
 
 namespace xmlnode::detail {
 
@@ -16,20 +16,28 @@ struct SaveCtxtCloser {
     void operator()(xmlSaveCtxt* ctxt) const noexcept { xmlSaveClose(ctxt); }
 };
 
-std::string Dump(xmlDoc* doc, const char* encoding, int options)
+// libxml2's output callback: appends to the std::string behind context. No exception may
+// cross libxml2; a failed append is a failed write, which the save reports.
+int AppendTo(void* context, const char* bytes, int length) noexcept
 {
-    const XmlBufferPtr buffer(xmlBufferCreate());
-    if (!buffer)
-        throw std::bad_alloc();
-    std::unique_ptr<xmlSaveCtxt, SaveCtxtCloser> ctxt(xmlSaveToBuffer(buffer.get(), encoding, options));
+    try {
+        static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
+        return length;
+    } catch (...) {
+        return -1;
+    }
+}
+
+// Appends the serialised document to out, written straight into it in pieces.
+void DumpInto(std::string& out, xmlDoc* doc, const char* encoding, int options)
+{
+    std::unique_ptr<xmlSaveCtxt, SaveCtxtCloser> ctxt(xmlSaveToIO(AppendTo, nullptr, &out, encoding, options));
     if (!ctxt)
         throw EXMLDocError(u"XML ドキュメントをこのエンコーディングで書き出せません");
     const long written = xmlSaveDoc(ctxt.get(), doc);
-    // Closing flushes what the encoder still holds into the buffer.
+    // Closing flushes what the encoder still holds.
     if (xmlSaveClose(ctxt.release()) < 0 || written < 0)
         throw EXMLDocError(u"XML ドキュメントを書き出せません");
-    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-        static_cast<std::size_t>(xmlBufferLength(buffer.get())));
 }
 
 std::string Quoted(const xmlChar* value)
@@ -53,9 +61,14 @@ std::string Declaration(const xmlDoc* doc)
     return declaration + "?>\n";
 }
 
-// Content in UTF-8 without a declaration: naming UTF-8 keeps libxml2 from escaping
+// The declaration, then the content in UTF-8: naming UTF-8 keeps libxml2 from escaping
 // non-ASCII text as character references.
-std::string Utf8Content(xmlDoc* doc) { return Dump(doc, "UTF-8", XML_SAVE_NO_DECL); }
+std::string Utf8Document(xmlDoc* doc)
+{
+    std::string bytes = Declaration(doc);
+    DumpInto(bytes, doc, "UTF-8", XML_SAVE_NO_DECL);
+    return bytes;
+}
 
 bool IsUtf8(const xmlChar* encoding)
 {
@@ -66,24 +79,32 @@ bool IsUtf8(const xmlChar* encoding)
 
 std::string DocumentBytes(xmlDoc* doc, bool utf8Bom)
 {
-    std::string bytes = doc->encoding ? Dump(doc, reinterpret_cast<const char*>(doc->encoding), 0)
-                                      : Declaration(doc) + Utf8Content(doc);
+    std::string bytes;
+    if (doc->encoding)
+        DumpInto(bytes, doc, reinterpret_cast<const char*>(doc->encoding), 0);
+    else
+        bytes = Utf8Document(doc);
     if (utf8Bom && IsUtf8(doc->encoding))
         bytes.insert(0, "\xEF\xBB\xBF");
     return bytes;
 }
 
+// Each LF gets its CR in place, from the back, so the text is held once in UTF-16.
 UnicodeString DocumentText(xmlDoc* doc)
 {
-    const UnicodeString text = rtl::FromUtf8(Declaration(doc) + Utf8Content(doc));
-    UnicodeString lines;
-    lines.reserve(text.size() + text.size() / 32);
-    for (const char16_t unit : text) {
+    std::string utf8 = Utf8Document(doc);
+    UnicodeString text = rtl::FromUtf8(utf8);
+    utf8 = std::string();
+    const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n'));
+    std::size_t from = text.size();
+    text.resize(from + lineFeeds);
+    for (std::size_t to = text.size(); from > 0 && to != from;) {
+        const char16_t unit = text[--from];
+        text[--to] = unit;
         if (unit == u'\n')
-            lines += u'\r';
-        lines += unit;
+            text[--to] = u'\r';
     }
-    return lines;
+    return text;
 }
 
 }  // namespace xmlnode::detail

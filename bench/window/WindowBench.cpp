@@ -1,0 +1,130 @@
+// Times one command of the real window (offscreen) on a large reply: the send, against a reply
+// server on port 80 of the loopback (run it in a network namespace of its own), or the
+// show-result command on the "PostXML.xml" in the working directory.
+// Usage: bench_window send REPLY_FILE | bench_window show
+// Prints the seconds from the click until the memo stands, the lines the memo holds, and the
+// process's resident memory before the click and its peak after it, in kilobytes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "Application.h"
+#include "Unit1.h"
+
+namespace {
+
+// A "VmRSS" or "VmHWM" line of /proc/self/status, in kilobytes.
+long StatusKilobytes(std::string_view field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Reads the request head and its body, so closing afterwards sends no reset.
+void ReadRequest(int fd)
+{
+    std::string request;
+    char chunk[65536];
+    std::size_t want = std::string::npos;
+    while (want == std::string::npos || request.size() < want) {
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            return;
+        request.append(chunk, static_cast<std::size_t>(got));
+        const std::size_t end = request.find("\r\n\r\n");
+        if (want == std::string::npos && end != std::string::npos) {
+            const std::size_t at = request.find("Content-Length: ");
+            want = end + 4 + (at < end ? std::strtoull(request.c_str() + at + 16, nullptr, 10) : 0);
+        }
+    }
+}
+
+// Listens on 127.0.0.1:80 and answers one connection with the file, sent from the page cache
+// so that the server adds nothing to the process's memory.
+int Listen()
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(80);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 4) != 0) {
+        std::perror("bench_window: port 80");
+        std::exit(1);
+    }
+    return listener;
+}
+
+void ServeOnce(int listener, const char* path)
+{
+    const int fd = accept(listener, nullptr, nullptr);
+    ReadRequest(fd);
+    const int file = open(path, O_RDONLY);
+    struct stat info {};
+    fstat(file, &info);
+    const std::string head
+        = "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(info.st_size) + "\r\n\r\n";
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    off_t offset = 0;
+    while (offset < info.st_size && sendfile(fd, file, &offset, static_cast<std::size_t>(info.st_size - offset)) > 0) {}
+    close(file);
+    shutdown(fd, SHUT_WR);
+    close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool send = argc == 3 && std::strcmp(argv[1], "send") == 0;
+    if (!send && !(argc == 2 && std::strcmp(argv[1], "show") == 0)) {
+        std::fprintf(stderr, "usage: bench_window send REPLY_FILE | bench_window show\n");
+        return 2;
+    }
+    int platformArgc = 1;
+    TApplication application(platformArgc, argv);
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Form1->show();
+    QApplication::processEvents();
+
+    std::thread server;
+    if (send) {
+        // The request file the send posts; the server does not look at it.
+        std::ofstream("fetchAddressByPostcode.xml")
+            << "<?xml version=\"1.0\"?><methodCall><methodName>fetchAddressByPostcode</methodName></methodCall>\n";
+        server = std::thread([listener = Listen(), path = argv[2]] {
+            ServeOnce(listener, path);
+            close(listener);
+        });
+    }
+    const long idle = StatusKilobytes("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    (send ? Form1->Button2 : Form1->Button3)->click();
+    // The memo takes kept-back lines over when control is back in the event loop.
+    QApplication::processEvents();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (server.joinable())
+        server.join();
+    std::printf("seconds=%.3f lines=%d idle_kb=%ld peak_kb=%ld\n", took.count(), Form1->Memo1->Lines->Count(), idle,
+        StatusKilobytes("VmHWM"));
+    return 0;
+}
