@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -151,13 +152,15 @@ TEST_P(ServiceExhaustionTest, ClosesIdleConnectionsToTakeNewOnes)
     ASSERT_TRUE(port) << service.Log();
     ServiceConnection keptAlive(*port);
     ASSERT_TRUE(Answers(keptAlive));
-    const HeldConnections idle(*port, GetParam().connections, "");
+    std::optional<HeldConnections> idle(std::in_place, *port, GetParam().connections, "");
     auto answered = std::async(std::launch::async, [&] {
         ServiceConnection fresh(*port);
         return Answers(fresh);
     });
     // Bounded far above the fraction of a second it takes, and far below the idle time-out.
-    ASSERT_EQ(answered.wait_for(5s), std::future_status::ready) << "no answer while idle connections hold the files";
+    const auto waited = answered.wait_for(5s);
+    idle.reset();
+    EXPECT_EQ(waited, std::future_status::ready) << "no answer while idle connections hold the files";
     EXPECT_TRUE(answered.get());
     EXPECT_FALSE(service.WaitForExit(0ms));
 }
