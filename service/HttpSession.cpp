@@ -69,8 +69,9 @@ void HttpSession::ReadHeader()
     parser_->header_limit(HttpServer::HeaderLimit);
     parser_->body_limit(HttpServer::BodyLimit);
     stream_.expires_after(HttpServer::IdleTimeout);
-    beast::error_code unknown;
-    if (buffer_.size() == 0 && stream_.socket().available(unknown) == 0)
+    // A request already read in part, or waiting in the socket, makes the connection busy, not idle.
+    beast::error_code ignored;
+    if (buffer_.size() == 0 && stream_.socket().available(ignored) == 0)
         return AwaitRequest();
     ReadHead();
 }

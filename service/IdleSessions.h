@@ -9,7 +9,8 @@ class HttpSession;
 
 // The connections of one event loop that wait for the first byte of a request, fresh or kept
 // alive, oldest first. When descriptors run out these are the ones closed to make room, since
-// closing them loses no request. Used from its loop's thread only.
+// closing them loses no request. It does not own them: a session leaves the list when its wait
+// ends or it is destroyed. Used from its loop's thread only.
 class IdleSessions {
 public:
     using Entry = std::list<HttpSession*>::iterator;
