@@ -3,9 +3,11 @@
 #include "HttpSession.h"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +24,12 @@ void CheckDescriptorLimit(std::size_t loops)
         throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold "
             + std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed)
             + " (ulimit -n, or LimitNOFILE= in a unit)");
+}
+
+bool OutOfDescriptors(const boost::system::error_code& error)
+{
+    return error == boost::asio::error::no_descriptors
+        || (error.category() == boost::system::system_category() && error.value() == ENFILE);
 }
 
 }  // namespace
@@ -79,13 +87,15 @@ void HttpServer::Accept()
     acceptor_.async_accept(loop.context, [this, &loop](boost::system::error_code error, tcp::socket socket) {
         if (error == boost::asio::error::operation_aborted)
             return;
-        if (error)
-            return PauseAccepting(error);
+        if (error) {
+            log_.Report(Incident::AcceptFailure, error.message());
+            return OutOfDescriptors(error) ? MakeRoom() : PauseAccepting();
+        }
         pause_ = FirstPause;
         try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
             socket.set_option(tcp::no_delay(true), error);
-            std::make_shared<HttpSession>(std::move(socket), loop.handler, log_)->Start();
+            std::make_shared<HttpSession>(std::move(socket), loop.handler, loop.idle, log_)->Start();
         } catch (const std::exception& failure) {
             log_.Report(Incident::HandlerFailure, failure.what());
         }
@@ -93,10 +103,34 @@ void HttpServer::Accept()
     });
 }
 
-// The connection stays queued in the backlog meanwhile; retrying at once would only fail again.
-void HttpServer::PauseAccepting(const boost::system::error_code& error)
+// Each loop closes its share of idle connections and tells the acceptor's loop how many, which
+// then accepts again at once if any descriptor was freed. The tally lives on the acceptor's loop.
+void HttpServer::MakeRoom()
 {
-    log_.Report(Incident::AcceptFailure, error.message());
+    struct Tally {
+        std::size_t loopsLeft;
+        std::size_t closed = 0;
+    };
+    const auto tally = std::make_shared<Tally>(Tally{loops_.size()});
+    const std::size_t share = std::max<std::size_t>(1, IdleClosedAtOnce / loops_.size());
+    for (auto& loop : loops_) {
+        boost::asio::post(loop->context, [this, &idle = loop->idle, tally, share] {
+            const std::size_t closed = idle.CloseOldest(share);
+            boost::asio::post(loops_.front()->context, [this, tally, closed] {
+                tally->closed += closed;
+                if (--tally->loopsLeft > 0)
+                    return;
+                if (tally->closed == 0)
+                    return PauseAccepting();
+                Accept();
+            });
+        });
+    }
+}
+
+// The connection stays queued in the backlog meanwhile; retrying at once would only fail again.
+void HttpServer::PauseAccepting()
+{
     retry_.expires_after(pause_);
     pause_ = std::min(pause_ * 2, LongestPause);
     retry_.async_wait([this](boost::system::error_code waited) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventLog.h"
+#include "IdleSessions.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -28,9 +29,11 @@ using HandlerFactory = std::function<RequestHandler()>;
 // An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
 // event loops, so no lock is taken per request. Requests whose head or body exceed the bounds get
 // 431 or 413, unreadable ones 400, and the connection is then closed; a connection idle for
-// IdleTimeout is dropped. An exception from any handler is logged and its loop goes on; when
-// accepting fails (no descriptor left, say) the acceptor pauses, longer each time up to
-// LongestPause, instead of spinning.
+// IdleTimeout is dropped. An exception from any handler is logged and its loop goes on. When no
+// descriptor is left to accept with, the loops close their oldest idle connections (kept alive, or
+// not yet sent a byte), up to IdleClosedAtOnce in all, and accepting goes on at once; when none is
+// idle, or accepting fails otherwise, the acceptor pauses, longer each time up to LongestPause,
+// instead of spinning.
 class HttpServer {
 public:
     static constexpr std::size_t HeaderLimit = 8 * 1024;
@@ -40,6 +43,7 @@ public:
     static constexpr std::chrono::seconds IdleTimeout{30};
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds LongestPause{100};
+    static constexpr std::size_t IdleClosedAtOnce = 32;
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
     // timer) and the spare ones: the listener, the standard streams, main's signal loop, a few
     // connections.
@@ -60,10 +64,13 @@ public:
 
 private:
     void Accept();
-    void PauseAccepting(const boost::system::error_code& error);
+    void MakeRoom();
+    void PauseAccepting();
     void Run(boost::asio::io_context& context);
 
     struct Loop {
+        // Outlives the context, whose pending operations hold the sessions listed here.
+        IdleSessions idle;
         boost::asio::io_context context{1};
         RequestHandler handler;
     };

@@ -3,6 +3,7 @@
 #include "LookupService.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -25,18 +26,20 @@ bool FromParser(const beast::error_code& error)
     return error.category() == beast::http::make_error_code(http::error::bad_target).category();
 }
 
-// Chunked is the one transfer coding read here; any other, alone or under chunked, is refused.
+// Chunked is the one transfer coding read here; any other, alone or under chunked, is refused. An
+// HTTP/1.0 message that names a transfer coding at all has faulty framing.
 bool UnreadableCoding(const http::request_header<>& request)
 {
-    const auto coding = request[http::field::transfer_encoding];
-    return !coding.empty() && !beast::iequals(coding, "chunked");
+    if (request.count(http::field::transfer_encoding) == 0)
+        return false;
+    return request.version() < 11 || !beast::iequals(request[http::field::transfer_encoding], "chunked");
 }
 
 Incident IncidentOf(const beast::error_code& error)
 {
     if (error == http::error::body_limit)
         return Incident::BodyTooLarge;
-    if (error == http::error::header_limit)
+    if (error == http::error::header_limit || error == http::error::buffer_overflow)
         return Incident::HeaderTooLarge;
     if (error == http::error::bad_transfer_encoding)
         return Incident::TransferCoding;
@@ -45,12 +48,15 @@ Incident IncidentOf(const beast::error_code& error)
 
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket socket, const RequestHandler& handler, EventLog& log)
+HttpSession::HttpSession(tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, EventLog& log)
     : stream_(std::move(socket)),
       handler_(handler),
+      idle_(idle),
       log_(log)
 {
 }
+
+HttpSession::~HttpSession() { LeaveIdle(); }
 
 void HttpSession::Start()
 {
@@ -63,6 +69,43 @@ void HttpSession::ReadHeader()
     parser_->header_limit(HttpServer::HeaderLimit);
     parser_->body_limit(HttpServer::BodyLimit);
     stream_.expires_after(HttpServer::IdleTimeout);
+    // A request already read in part, or waiting in the socket, makes the connection busy, not idle.
+    beast::error_code ignored;
+    if (buffer_.size() == 0 && stream_.socket().available(ignored) == 0)
+        return AwaitRequest();
+    ReadHead();
+}
+
+// Nothing of a request has come yet: wait for it among the idle sessions, which may be closed to
+// make room for new connections.
+void HttpSession::AwaitRequest()
+{
+    idleEntry_ = idle_.Add(*this);
+    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::HeaderLimit)),
+        [self = shared_from_this()](beast::error_code error, std::size_t read) {
+            self->LeaveIdle();
+            if (error)
+                return;
+            self->buffer_.commit(read);
+            self->ReadHead();
+        });
+}
+
+void HttpSession::LeaveIdle()
+{
+    if (idleEntry_)
+        idle_.Remove(*idleEntry_);
+    idleEntry_.reset();
+}
+
+void HttpSession::CloseIdle()
+{
+    idleEntry_.reset();
+    stream_.close();
+}
+
+void HttpSession::ReadHead()
+{
     http::async_read_header(stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
@@ -119,7 +162,7 @@ void HttpSession::Refuse(beast::error_code error)
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
     if (error == http::error::body_limit)
         return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
-    if (error == http::error::header_limit)
+    if (error == http::error::header_limit || error == http::error::buffer_overflow)
         return Write(
             PlainReply(http::status::request_header_fields_too_large, version, "Request Header Fields Too Large\n"));
     Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));

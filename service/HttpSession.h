@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpServer.h"
+#include "IdleSessions.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -13,16 +14,28 @@
 namespace service {
 
 // One connection: reads a request, answers it, and goes on while both sides keep the connection
-// alive. Lives as long as an operation of its own is pending. A body framed by a transfer coding
-// other than chunked alone gets 400 and the connection closed, since its length cannot be known;
-// "100 Continue" goes only to HTTP/1.1 clients; the reply to HEAD goes without its body.
+// alive. Lives as long as an operation of its own is pending. While it waits for the first byte
+// of a request it is one of its loop's idle sessions. A body framed by a transfer coding other
+// than chunked alone, or by any transfer coding in HTTP/1.0, gets 400 and the connection closed,
+// since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
+// gets 431 and the connection closed; "100 Continue" goes only to HTTP/1.1 clients; the reply to
+// HEAD goes without its body.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, const RequestHandler& handler, EventLog& log);
+    HttpSession(tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, EventLog& log);
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+    ~HttpSession();
     void Start();
+    // Closes the connection while it waits for a request; called by its IdleSessions, which has
+    // already let go of it.
+    void CloseIdle();
 
 private:
     void ReadHeader();
+    void AwaitRequest();
+    void LeaveIdle();
+    void ReadHead();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
     void OnBody(boost::beast::error_code error);
@@ -34,8 +47,12 @@ private:
     void Drain(std::size_t left);
 
     boost::beast::tcp_stream stream_;
-    boost::beast::flat_buffer buffer_;
+    // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the
+    // trailer. None may outgrow a head, so the buffer holds no more than HeaderLimit.
+    boost::beast::flat_buffer buffer_{HttpServer::HeaderLimit};
     const RequestHandler& handler_;
+    IdleSessions& idle_;
+    std::optional<IdleSessions::Entry> idleEntry_;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> reply_;

@@ -2,31 +2,42 @@
 
 #include "MethodCall.h"
 #include "Postcode.h"
+#include "RequestTarget.h"
 #include "XmlRpcFault.h"
 #include "XmlRpcReply.h"
 
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/field.hpp>
 
 namespace service {
 namespace {
 
+constexpr std::int32_t LargestCode = 9'999'999;
+
+// The code as a string of seven digits, or as a number that such a string can write: callers that
+// send every numeric-looking string as an int lose the leading zeros, so 600000 is 0600000.
 std::uint32_t RequestedCode(const MethodCall& call)
 {
     if (call.methodName != MethodName)
         throw XmlRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
-    if (call.params.size() != 1 || !call.params.front())
-        throw XmlRpcFault(FaultCode::WrongParameters, "fetchAddressByPostcode takes one string, the postal code");
-    const auto code = ParsePostcode(*call.params.front());
-    if (!code)
-        throw XmlRpcFault(FaultCode::WrongParameters, "not a postal code of seven digits: " + *call.params.front());
-    return *code;
+    if (call.params.size() == 1) {
+        const Value& param = call.params.front();
+        if (const auto* number = std::get_if<std::int32_t>(&param); number && *number >= 0 && *number <= LargestCode)
+            return static_cast<std::uint32_t>(*number);
+        if (const auto* text = std::get_if<std::string>(&param)) {
+            const auto code = ParsePostcode(*text);
+            if (!code)
+                throw XmlRpcFault(FaultCode::WrongParameters, "not a postal code of seven digits: " + *text);
+            return *code;
+        }
+    }
+    throw XmlRpcFault(FaultCode::WrongParameters, "fetchAddressByPostcode takes one string, the postal code");
 }
 
 Incident IncidentOf(FaultCode code)
 {
     switch (code) {
     case FaultCode::NotWellFormed:
+    case FaultCode::UnsupportedEncoding:
         return Incident::NotWellFormed;
     case FaultCode::NotXmlRpc:
         return Incident::NotXmlRpc;
@@ -36,17 +47,6 @@ Incident IncidentOf(FaultCode code)
         break;
     }
     return Incident::WrongParameters;
-}
-
-// The path of an origin-form target as it is; of an absolute-form one, what follows its authority.
-std::string_view RequestPath(std::string_view target)
-{
-    constexpr boost::beast::string_view Scheme = "http://";
-    if (target.size() < Scheme.size()
-        || !boost::beast::iequals(boost::beast::string_view(target.data(), Scheme.size()), Scheme))
-        return target;
-    const auto path = target.find('/', Scheme.size());
-    return path == std::string_view::npos ? "/" : target.substr(path);
 }
 
 }  // namespace
@@ -65,7 +65,12 @@ http::response<http::string_body> LookupService::operator()(const http::request<
 {
     // The request was read whole, so even a refused one leaves the connection usable.
     const std::string_view target(request.target().data(), request.target().size());
-    if (RequestPath(target) != EndpointPath) {
+    const auto path = RequestPath(target);
+    if (!path) {
+        log_.Report(Incident::BadRequest, target);
+        return PlainReply(http::status::bad_request, request.version(), "Bad Request\n");
+    }
+    if (*path != EndpointPath) {
         log_.Report(Incident::NotFound, target);
         auto reply = PlainReply(http::status::not_found, request.version(), "Not Found\n");
         reply.keep_alive(request.keep_alive());

@@ -24,13 +24,13 @@ public:
     LookupService(const PostcodeTable& table, EventLog& log) : table_(table), log_(log) {}
 
     // The methodResponse for a request body: the addresses of the code, or a fault for a body that
-    // is not a well-formed methodCall, another method, or a parameter list other than one string
-    // holding a postal code.
+    // is not a well-formed methodCall in UTF-8, another method, or a parameter list other than one
+    // string holding a postal code or one int from 0 to 9999999.
     std::string Answer(std::string_view body);
 
-    // 404 for any target but the endpoint path (alone, or in the absolute form "http://host/path"), 405 for a verb
-    // other than POST there, otherwise 200 with the methodResponse as text/xml. The reply keeps the request's HTTP
-    // version and keep-alive choice.
+    // 400 (closing) for a malformed absolute-form target, 404 for any target but the endpoint path (alone, or in the
+    // absolute form "http://host/path"), 405 for a verb other than POST there, otherwise 200 with the methodResponse
+    // as text/xml. Else the reply keeps the request's HTTP version and keep-alive choice.
     http::response<http::string_body> operator()(const http::request<http::string_body>& request);
 
 private:

@@ -1,10 +1,12 @@
 #include "MethodCall.h"
 
+#include "BodyEncoding.h"
 #include "MarkupBounds.h"
 #include "XmlRpcFault.h"
 
 #include <libxml/tree.h>
 
+#include <charconv>
 #include <climits>
 #include <new>
 
@@ -14,9 +16,10 @@ namespace {
 // The safe options, and: no sharing of the context's dictionary with the document (so freeing a
 // document takes no lock), and errors reported by the result instead of printed.
 constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-// The kept context interns every element name it meets; past this many a fresh one is made, so a
-// stream of made-up names cannot grow it without bound.
-constexpr std::size_t DictionaryBound = 4096;
+// The kept context interns every element name it meets; past this many names, or this many bytes
+// of them, a fresh one is made, so a stream of made-up names cannot grow it without bound.
+constexpr std::size_t DictionaryNames = 4096;
+constexpr std::size_t DictionaryBytes = 64 * 1024;
 
 struct DocumentDeleter {
     void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
@@ -65,7 +68,22 @@ std::optional<std::string> PlainText(const xmlNode* element)
     return text;
 }
 
-std::optional<std::string> ReadValue(const xmlNode* value)
+// An int's text: an optional sign and decimal digits, within four bytes.
+Value ReadInteger(const std::string& text)
+{
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = std::string_view(text).substr(negative || text.starts_with('+') ? 1 : 0);
+    std::int64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (digits.empty() || digits.front() == '-' || error != std::errc{} || end != digits.data() + digits.size())
+        return {};
+    const std::int64_t number = negative ? -magnitude : magnitude;
+    if (number < INT32_MIN || number > INT32_MAX)
+        return {};
+    return static_cast<std::int32_t>(number);
+}
+
+Value ReadValue(const xmlNode* value)
 {
     const xmlNode* typed = nullptr;
     bool otherContent = false;
@@ -84,14 +102,17 @@ std::optional<std::string> ReadValue(const xmlNode* value)
         auto text = PlainText(value);
         if (!text)
             NotXmlRpc("a value holds an entity reference");
-        return text;
+        return std::move(*text);
     }
-    if (!Named(typed, "string"))
-        return std::nullopt;
+    const bool integer = Named(typed, "int") || Named(typed, "i4");
+    if (!integer && !Named(typed, "string"))
+        return {};
     auto text = PlainText(typed);
     if (!text)
-        NotXmlRpc("a string holds more than text");
-    return text;
+        NotXmlRpc(integer ? "an int holds more than text" : "a string holds more than text");
+    if (integer)
+        return ReadInteger(*text);
+    return std::move(*text);
 }
 
 }  // namespace
@@ -104,13 +125,15 @@ MethodCallParser::MethodCallParser() : context_(xmlNewParserCtxt())
 
 MethodCall MethodCallParser::Parse(std::string_view body)
 {
-    if (static_cast<std::size_t>(xmlDictSize(context_->dict)) > DictionaryBound) {
+    if (static_cast<std::size_t>(xmlDictSize(context_->dict)) > DictionaryNames
+        || xmlDictGetUsage(context_->dict) > DictionaryBytes) {
         context_.reset(xmlNewParserCtxt());
         if (!context_)
             throw std::bad_alloc();
     }
     if (body.size() > INT_MAX)
         throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+    CheckUtf8(body);
     CheckMarkupBounds(body);
     const Document document(
         xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, ParseOptions));

@@ -2,19 +2,24 @@
 
 #include <libxml/parser.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace service {
 
+// A param's value as far as the lookup reads one: the text of a string (typed or untyped), the
+// number of an int or i4 (an XML-RPC four-byte integer), or nothing for any other type and for an
+// int whose text is not such a number.
+using Value = std::variant<std::monostate, std::string, std::int32_t>;
+
 struct MethodCall {
     std::string methodName;
-    // One entry per param: its text when the value is a string (typed or untyped), nullopt for
-    // any other type.
-    std::vector<std::optional<std::string>> params;
+    std::vector<Value> params;
 };
 
 // Reads XML-RPC methodCall documents with the client's safe options: no network, no entity

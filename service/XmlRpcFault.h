@@ -8,6 +8,7 @@ namespace service {
 // Fault codes of the common XML-RPC fault-code convention.
 enum class FaultCode : int {
     NotWellFormed = -32700,
+    UnsupportedEncoding = -32701,
     NotXmlRpc = -32600,
     UnknownMethod = -32601,
     WrongParameters = -32602,

@@ -6,9 +6,11 @@
 #include "ServiceClient.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <libxml/parser.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -178,6 +180,18 @@ TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm)
         {"HTTP://127.0.0.1:80/service/xmlrpc/", http::status::ok},
         {"http://localhost/service/xmlrpc", http::status::not_found},
         {"http://localhost", http::status::not_found},
+        {"http://[::1]:80/service/xmlrpc/", http::status::ok},
+        {"http://h:/service/xmlrpc/", http::status::ok},
+        {"http://h?q/service/xmlrpc/", http::status::not_found},
+        {"http:///service/xmlrpc/", http::status::bad_request},
+        {"http://:80/service/xmlrpc/", http::status::bad_request},
+        {"http://u@h#/service/xmlrpc/", http::status::bad_request},
+        {"http://u@h/service/xmlrpc/", http::status::bad_request},
+        {"http://h/service/xmlrpc/#f", http::status::bad_request},
+        {"http://h:8o/service/xmlrpc/", http::status::bad_request},
+        {"http://h%zz/service/xmlrpc/", http::status::bad_request},
+        {"http://[::1/service/xmlrpc/", http::status::bad_request},
+        {"http://[h]/service/xmlrpc/", http::status::bad_request},
     };
     for (const auto& [target, status] : cases) {
         SCOPED_TRACE(target);
@@ -187,19 +201,6 @@ TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm)
         if (status == http::status::ok) {
             EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
         }
-    }
-}
-
-// The body's length cannot be known, so what follows the head must not be read as a request.
-TEST_F(HttpServiceTest, RefusesATransferCodingOtherThanChunkedAndCloses)
-{
-    for (const char* coding : {"gzip", "gzip, chunked", "chunked, gzip", "identity"}) {
-        SCOPED_TRACE(coding);
-        ServiceConnection connection(server_.Port());
-        connection.Send(std::string("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding
-            + "\r\n\r\n" + ClientRequest(LookupCall("1010047")));
-        EXPECT_EQ(connection.Read().result(), http::status::bad_request);
-        EXPECT_TRUE(connection.ClosedByServer());
     }
 }
 
@@ -221,6 +222,51 @@ std::string ManyAttributes(int count)
         tag += {' ', letters[n % 52], letters[n / 52 % 52], letters[n / 2704 % 52], '=', '"', '"'};
     }
     return tag + ">";
+}
+
+// The text in another encoding, by the C library's converter.
+std::string Encoded(std::string_view utf8, const char* encoding)
+{
+    const std::unique_ptr<std::remove_pointer_t<iconv_t>, decltype(&iconv_close)> converter(
+        iconv_open(encoding, "UTF-8"), &iconv_close);
+    if (converter.get() == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("no converter to ") + encoding);
+    std::string in(utf8);
+    std::string out(in.size() * 4 + 8, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size();
+    std::size_t room = out.size();
+    if (iconv(converter.get(), &from, &left, &to, &room) == static_cast<std::size_t>(-1))
+        throw std::runtime_error(std::string("cannot convert to ") + encoding);
+    out.resize(out.size() - room);
+    return out;
+}
+
+// An XML declaration naming the encoding, without the call's own (LookupCall starts with one).
+std::string Declared(std::string_view encoding)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>";
+}
+
+std::string WithoutDeclaration(const std::string& call) { return call.substr(call.find("?>") + 2); }
+
+// A call declared as UTF-7 whose markup is written as UTF-7 writes '<', so no byte '<' shows it.
+std::string Utf7Call()
+{
+    std::string call = WithoutDeclaration(LookupCall("1010047"));
+    for (auto at = call.find('<'); at != std::string::npos; at = call.find('<', at))
+        call.replace(at, 1, "+ADw-");
+    return Declared("UTF-7") + call;
+}
+
+// A call under a document type whose attribute list gives its elements many namespace defaults.
+std::string DefaultingDoctype()
+{
+    std::string doctype = "<!DOCTYPE methodCall [<!ATTLIST value";
+    for (int i = 0; i < 100; ++i)
+        doctype += " xmlns:n" + std::to_string(i) + " CDATA \"u" + std::to_string(i) + "\"";
+    return doctype + ">]>" + WithoutDeclaration(LookupCall("1010047"));
 }
 
 struct FaultCase {
@@ -247,7 +293,17 @@ TEST_F(HttpServiceTest, FaultsABadCall)
         {"TwoParams",
             call + "<params><param><value>1010047</value></param><param><value>1</value></param></params></methodCall>",
             FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
-        {"IntParam", call + "<params><param><value><int>1010047</int></value></param></params></methodCall>",
+        {"IntParamPastSevenDigits",
+            call + "<params><param><value><int>10000000</int></value></param></params></methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"NegativeI4Param", call + "<params><param><value><i4>-1</i4></value></param></params></methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"IntParamPastFourBytes",
+            call + "<params><param><value><int>4294967296</int></value></param></params></methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"IntParamNotANumber", call + "<params><param><value><int>1e6</int></value></param></params></methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"DoubleParam", call + "<params><param><value><double>1010047</double></value></param></params></methodCall>",
             FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
         {"NotACode", LookupCall("<1010047&>"), FaultOf(-32602, "not a postal code of seven digits: <1010047&>")},
         {"InternalEntity",
@@ -272,10 +328,68 @@ TEST_F(HttpServiceTest, FaultsABadCall)
             FaultOf(-32600, "not an XML-RPC methodCall: too many elements")},
         {"TooManyUnknownElements", call + Repeated("<x/>", 9) + "</methodCall>",
             FaultOf(-32600, "not an XML-RPC methodCall: too many elements that XML-RPC does not name")},
+        {"Utf7HidingItsMarkup", Utf7Call(), FaultOf(-32701, "unsupported encoding: UTF-7")},
+        {"Ebcdic", Encoded(Declared("IBM037") + LookupCall("1010047"), "IBM037"),
+            FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
+        {"EbcdicWithDefaultedAttributes", Encoded(Declared("IBM037") + DefaultingDoctype(), "IBM037"),
+            FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
+        {"Utf16WithItsMark", Encoded("\uFEFF" + Declared("UTF-16") + LookupCall("1010047"), "UTF-16LE"),
+            FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
+        {"Utf16WithoutAMark", Encoded(Declared("UTF-16") + LookupCall("1010047"), "UTF-16BE"),
+            FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
+        {"Ucs4", Encoded(LookupCall("1010047"), "UCS-4LE"),
+            FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
+        {"DeclaredLatin1", Declared("ISO-8859-1") + LookupCall("1010047"),
+            FaultOf(-32701, "unsupported encoding: ISO-8859-1")},
+        {"DeclaredTwice", "<?xml version='1.0' encoding='UTF-8' encoding='UTF-7'?>" + LookupCall("1010047"),
+            FaultOf(-32701, "unsupported encoding: UTF-7")},
+        {"NotUtf8", LookupCall("1010047\xC0\xAF"), FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
+        {"DoctypeWithDefaultedAttributes", DefaultingDoctype(),
+            FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadFault(Answer(c.body)), c.fault);
+    }
+}
+
+TEST_F(HttpServiceTest, TakesUtf8AndItsAsciiSubset)
+{
+    const std::string call = WithoutDeclaration(LookupCall("1010047"));
+    for (const std::string& body : {"\xEF\xBB\xBF" + LookupCall("1010047"), Declared("us-ascii") + call,
+             "<?xml version='1.0' encoding = 'utf-8' standalone='yes'?>" + call, call,
+             "<?xml-stylesheet href='encoding'?>" + call}) {
+        SCOPED_TRACE(body.substr(0, 60));
+        EXPECT_EQ(ReadArrayOfStructs(Answer(body)), std::vector<Struct>{Uchikanda});
+    }
+}
+
+struct IntCodeCase {
+    const char* name;
+    const char* value;
+    std::vector<Struct> addresses;
+};
+
+// Callers that send any numeric-looking string as a number lose the code's leading zeros.
+TEST_F(HttpServiceTest, TakesTheCodeAsAnInt)
+{
+    const std::vector<IntCodeCase> cases = {
+        {"I4", "<i4>1010047</i4>", {Uchikanda}},
+        {"Int", "<int>1010047</int>", {Uchikanda}},
+        {"Signed", "<int>+1010047</int>", {Uchikanda}},
+        {"LeadingZeroLost", "<int>600000</int>",
+            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
+        {"LeadingZeroKept", "<i4>0600000</i4>",
+            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
+        {"Largest", "<int>9999999</int>", {}},
+        {"Zero", "<int>0</int>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadArrayOfStructs(Answer("<methodCall><methodName>fetchAddressByPostcode</methodName><params><param>"
+                                            "<value>"
+                      + std::string(c.value) + "</value></param></params></methodCall>")),
+            c.addresses);
     }
 }
 
@@ -353,6 +467,59 @@ TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint)
             EXPECT_EQ(reply[http::field::allow], "POST");
         }
     }
+}
+
+// A chunked request of one chunk holding `body`, with what the chunk-size line and the trailer add.
+std::string Chunked(std::string_view body, std::string_view extension, std::string_view trailer)
+{
+    std::ostringstream request;
+    request << "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+            << std::hex << body.size() << extension << "\r\n"
+            << body << "\r\n0\r\n"
+            << trailer << "\r\n";
+    return request.str();
+}
+
+// The framing cannot be trusted, or costs more than a head may, so what follows must not be read
+// as a request.
+TEST_F(HttpServiceTest, RefusesFaultyOrOversizedFramingAndCloses)
+{
+    const std::string call = LookupCall("1010047");
+    const auto coded = [&](const char* coding) {
+        return std::string("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: ") + coding + "\r\n\r\n"
+            + ClientRequest(call);
+    };
+    std::string http10 = Chunked(call, "", "");
+    http10.replace(http10.find("HTTP/1.1"), 8, "HTTP/1.0");
+    const std::vector<StatusCase> cases = {
+        {"Gzip", coded("gzip"), http::status::bad_request},
+        {"GzipUnderChunked", coded("gzip, chunked"), http::status::bad_request},
+        {"GzipOverChunked", coded("chunked, gzip"), http::status::bad_request},
+        {"Identity", coded("identity"), http::status::bad_request},
+        {"ChunkedInHttp10", http10, http::status::bad_request},
+        {"LongChunkExtension", Chunked(call, ";e=" + std::string(HttpServer::HeaderLimit, 'x'), ""),
+            http::status::request_header_fields_too_large},
+        {"ManyChunkExtensions", Chunked(call, Repeated(";e", 5000), ""), http::status::request_header_fields_too_large},
+        {"TrailerLargerThanAHead", Chunked(call, "", Repeated("T: tttttttttttttttttttttttttttttttttttttttt\r\n", 1400)),
+            http::status::request_header_fields_too_large},
+        {"TrailerFieldOver64KiB", Chunked(call, "", "T: " + std::string(70000, 't') + "\r\n"),
+            http::status::request_header_fields_too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceConnection connection(server_.Port());
+        connection.Send(c.request);
+        EXPECT_EQ(connection.Read().result(), c.status);
+        EXPECT_TRUE(connection.ClosedByServer());
+    }
+}
+
+// Within the bounds, chunk extensions and a trailer are read past.
+TEST_F(HttpServiceTest, ReadsAChunkedCallWithExtensionsAndATrailer)
+{
+    ServiceConnection connection(server_.Port());
+    connection.Send(Chunked(LookupCall("1010047"), ";a=1;b=\"two\"", "T: t\r\n"));
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
 }
 
 TEST_F(HttpServiceTest, ServesManyClientsAtOnce)

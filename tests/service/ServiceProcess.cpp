@@ -132,4 +132,13 @@ std::chrono::duration<double> ServiceProcess::CpuTime() const
         static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
 }
 
+std::size_t ServiceProcess::ResidentBytes() const
+{
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::stoul(line.substr(6)) * 1024;
+    throw std::runtime_error("no resident size of process " + std::to_string(pid_));
+}
+
 std::string ServiceProcess::Log() const { return directory_.Read("stderr"); }

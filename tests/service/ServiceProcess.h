@@ -33,6 +33,8 @@ public:
     void Terminate();
     // User and system time the process has used so far.
     std::chrono::duration<double> CpuTime() const;
+    // The process's resident memory now.
+    std::size_t ResidentBytes() const;
     std::string Log() const;
 
     // How many processors this process may run on, the most a child can be given.

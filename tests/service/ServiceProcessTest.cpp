@@ -5,9 +5,12 @@
 #include "NamedRow.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -36,13 +39,17 @@ bool Answers(ServiceConnection& connection)
     return addresses && addresses->size() == 1;
 }
 
-// Connections that the service has to accept, or leave waiting, and that never send a byte.
-class IdleConnections {
+// Connections that the service has to accept, or leave waiting, and that send `sent` and no more:
+// nothing, so they stay idle, or part of a request, so they are not.
+class HeldConnections {
 public:
-    IdleConnections(unsigned short port, std::size_t count)
+    HeldConnections(unsigned short port, std::size_t count, std::string_view sent)
     {
-        for (std::size_t i = 0; i < count; ++i)
-            sockets_.emplace_back(context_).connect({boost::asio::ip::make_address("127.0.0.1"), port});
+        for (std::size_t i = 0; i < count; ++i) {
+            auto& socket = sockets_.emplace_back(context_);
+            socket.connect({boost::asio::ip::make_address("127.0.0.1"), port});
+            boost::asio::write(socket, boost::asio::buffer(sent));
+        }
     }
 
 private:
@@ -90,16 +97,16 @@ TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
 struct ExhaustionCase {
     const char* name;
     ServiceProcess::Limits limits;
-    std::size_t idle;
+    std::size_t connections;
 };
 
 using test_support::PrintTo;
 
 class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
 
-// More connections than descriptors: the service keeps serving the connections it holds, spends
-// next to no time on the ones it cannot take, logs the failure once, and takes new connections
-// again as soon as descriptors are free.
+// More connections than descriptors, each with part of a request sent, so none is idle: the
+// service keeps serving the connections it holds, spends next to no time on the ones it cannot
+// take, logs the failure once, and takes new connections again as soon as descriptors are free.
 TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -110,28 +117,84 @@ TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning)
     ServiceProcess service(GetParam().limits);
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
-    ServiceConnection good(*port);
-    ASSERT_TRUE(Answers(good));
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    const std::string_view started = std::string_view(request).substr(0, 20);
+    ServiceConnection held(*port);
+    held.Send(started);
+    std::this_thread::sleep_for(100ms);
     {
-        const IdleConnections idle(*port, GetParam().idle);
+        const HeldConnections busy(*port, GetParam().connections, started);
         std::this_thread::sleep_for(300ms);
         const auto before = service.CpuTime();
         std::this_thread::sleep_for(2s);
         EXPECT_LT((service.CpuTime() - before).count(), 0.1) << "seconds of CPU in 2 s without a descriptor";
-        EXPECT_TRUE(Answers(good));
+        held.Send(std::string_view(request).substr(started.size()));
+        EXPECT_EQ(ReadArrayOfStructs(held.Read().body()).value_or(std::vector<Struct>{}).size(), 1u);
         EXPECT_FALSE(service.WaitForExit(0ms));
     }
     ServiceConnection fresh(*port);
     EXPECT_TRUE(Answers(fresh));
-    EXPECT_TRUE(Answers(good));
     service.Terminate();
     EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
     EXPECT_EQ(LinesWith(service.Log(), "<4>accept-failure: Too many open files").size(), 1u) << service.Log();
+}
+
+// More idle connections than descriptors, and more waiting behind them: the service closes idle
+// ones, oldest first, so that a new client with a request is answered at once, not after the
+// idle time-out; the one it kept alive after answering it may be closed too.
+TEST_P(ServiceExhaustionTest, ClosesIdleConnectionsToTakeNewOnes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    ServiceProcess service(GetParam().limits);
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    ServiceConnection keptAlive(*port);
+    ASSERT_TRUE(Answers(keptAlive));
+    std::optional<HeldConnections> idle(std::in_place, *port, GetParam().connections, "");
+    auto answered = std::async(std::launch::async, [&] {
+        ServiceConnection fresh(*port);
+        return Answers(fresh);
+    });
+    // Bounded far above the fraction of a second it takes, and far below the idle time-out.
+    const auto waited = answered.wait_for(5s);
+    idle.reset();
+    EXPECT_EQ(waited, std::future_status::ready) << "no answer while idle connections hold the files";
+    EXPECT_TRUE(answered.get());
+    EXPECT_FALSE(service.WaitForExit(0ms));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
     testing::Values(
         ExhaustionCase{"FifteenLoopsIn64Files", {64, 15}, 60}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     [](const testing::TestParamInfo<ExhaustionCase>& info) { return info.param.name; });
+
+// Each call names an element of its own, as long as the body allows: what the parser keeps of the
+// names it has met must stay within a bound in bytes, however many calls come.
+TEST(ServiceProcessTest, KeepsItsMemoryUnderCallsFullOfUniqueNames)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers keep freed memory resident for a while";
+#endif
+    ServiceProcess service({1024, 1});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    ServiceConnection connection(*port);
+    ASSERT_TRUE(Answers(connection));
+    const std::string call = LookupCall("1010047");
+    const auto named = [&](int i) {
+        const std::string name = "n" + std::to_string(i) + std::string(3800, 'x');
+        return call.substr(0, call.find("<methodName>")) + "<" + name + "/>" + call.substr(call.find("<methodName>"));
+    };
+    const std::size_t before = service.ResidentBytes();
+    for (int i = 0; i < 3000; ++i) {
+        connection.Send(ClientRequest(named(i)));
+        ASSERT_EQ(connection.Read().result(), http::status::ok) << i;
+    }
+    EXPECT_TRUE(Answers(connection));
+    // Each name is 3.8 KB: kept, 3,000 of them would be 11 MB.
+    EXPECT_LT(service.ResidentBytes(), before + 4 * 1024 * 1024);
+}
 
 }  // namespace
