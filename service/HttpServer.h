@@ -2,12 +2,11 @@
 
 #include "EventLog.h"
 #include "IdleSessions.h"
+#include "RequestHandler.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -18,28 +17,22 @@
 
 namespace service {
 
-namespace http = boost::beast::http;
 using tcp = boost::asio::ip::tcp;
 
-// Turns one complete request into its reply.
-using RequestHandler = std::function<http::response<http::string_body>(const http::request<http::string_body>&)>;
 // Makes the handler of one event loop, which is then called from that loop's thread only.
 using HandlerFactory = std::function<RequestHandler()>;
 
 // An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
-// event loops, so no lock is taken per request. Requests whose head or body exceed the bounds get
-// 431 or 413, unreadable ones 400, and the connection is then closed; a connection idle for
-// IdleTimeout is dropped. An exception from any handler is logged and its loop goes on. When no
-// descriptor is left to accept with, the loops close their oldest idle connections (kept alive, or
-// not yet sent a byte), up to IdleClosedAtOnce in all, and accepting goes on at once; when none is
-// idle, or accepting fails otherwise, the acceptor pauses, longer each time up to LongestPause,
-// instead of spinning.
+// event loops, so no lock is taken per request. Requests whose head exceeds HeaderLimit get 431,
+// those whose body exceeds the handler's bodyLimit 413, unreadable ones 400, and the connection is
+// then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is
+// logged and its loop goes on. When no descriptor is left to accept with, the loops close their
+// oldest idle connections (kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and
+// accepting goes on at once; when none is idle, or accepting fails otherwise, the acceptor pauses,
+// longer each time up to LongestPause, instead of spinning.
 class HttpServer {
 public:
     static constexpr std::size_t HeaderLimit = 8 * 1024;
-    // A call of the lookup takes a few hundred bytes; a larger body costs reading and parsing
-    // several times what a call does, so it is refused from its declared length.
-    static constexpr std::size_t BodyLimit = 4 * 1024;
     static constexpr std::chrono::seconds IdleTimeout{30};
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds LongestPause{100};

@@ -1,6 +1,6 @@
 #include "HttpSession.h"
 
-#include "LookupService.h"
+#include "PlainReply.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/beast/core/read_size.hpp>
@@ -67,7 +67,7 @@ void HttpSession::ReadHeader()
 {
     parser_.emplace();
     parser_->header_limit(HttpServer::HeaderLimit);
-    parser_->body_limit(HttpServer::BodyLimit);
+    parser_->body_limit(handler_.bodyLimit);
     stream_.expires_after(HttpServer::IdleTimeout);
     // A request already read in part, or waiting in the socket, makes the connection busy, not idle.
     beast::error_code ignored;
@@ -144,7 +144,7 @@ void HttpSession::Answer()
     const auto& request = parser_->get();
     http::response<http::string_body> reply;
     try {
-        reply = handler_(request);
+        reply = handler_.answer(request);
     } catch (const std::exception& failure) {
         log_.Report(Incident::HandlerFailure, failure.what());
         reply = PlainReply(http::status::internal_server_error, request.version(), "Internal Server Error\n");

@@ -2,6 +2,7 @@
 
 #include "HttpServer.h"
 #include "IdleSessions.h"
+#include "RequestHandler.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>

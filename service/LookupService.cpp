@@ -1,12 +1,15 @@
 #include "LookupService.h"
 
 #include "MethodCall.h"
+#include "PlainReply.h"
 #include "Postcode.h"
 #include "RequestTarget.h"
 #include "XmlRpcFault.h"
 #include "XmlRpcReply.h"
 
 #include <boost/beast/http/field.hpp>
+
+#include <memory>
 
 namespace service {
 namespace {
@@ -92,14 +95,11 @@ http::response<http::string_body> LookupService::operator()(const http::request<
     return reply;
 }
 
-http::response<http::string_body> PlainReply(http::status status, unsigned version, std::string_view text)
+RequestHandler LookupHandler(const PostcodeTable& table, EventLog& log)
 {
-    http::response<http::string_body> reply{status, version};
-    reply.set(http::field::content_type, "text/plain; charset=utf-8");
-    reply.body() = text;
-    reply.keep_alive(false);
-    reply.prepare_payload();
-    return reply;
+    return {[lookup = std::make_shared<LookupService>(table, log)](
+                const http::request<http::string_body>& request) { return (*lookup)(request); },
+        LookupService::BodyLimit};
 }
 
 }  // namespace service

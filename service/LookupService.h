@@ -3,10 +3,12 @@
 #include "EventLog.h"
 #include "MethodCall.h"
 #include "PostcodeTable.h"
+#include "RequestHandler.h"
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,10 @@ constexpr std::string_view MethodName = "fetchAddressByPostcode";
 // request parser, so each thread needs an instance of its own; the table and the log are shared.
 class LookupService {
 public:
+    // A call of the lookup takes a few hundred bytes; a larger body costs reading and parsing
+    // several times what a call does, so it is refused from its declared length.
+    static constexpr std::size_t BodyLimit = 4 * 1024;
+
     LookupService(const PostcodeTable& table, EventLog& log) : table_(table), log_(log) {}
 
     // The methodResponse for a request body: the addresses of the code, or a fault for a body that
@@ -39,7 +45,8 @@ private:
     MethodCallParser parser_;
 };
 
-// A short text/plain reply with the given status, marked to close the connection.
-http::response<http::string_body> PlainReply(http::status status, unsigned version, std::string_view text);
+// The handler of one event loop: a LookupService of its own over the shared table and log, and
+// its BodyLimit.
+RequestHandler LookupHandler(const PostcodeTable& table, EventLog& log);
 
 }  // namespace service

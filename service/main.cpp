@@ -47,12 +47,7 @@ int main(int argc, char* argv[])
         const service::tcp::endpoint endpoint(boost::asio::ip::make_address(options.address), options.port);
         const std::size_t loops = UsableProcessors();
         service::HttpServer server(
-            endpoint, loops,
-            [&table, &log] {
-                return [lookup = std::make_shared<service::LookupService>(table, log)](
-                           const auto& request) { return (*lookup)(request); };
-            },
-            log);
+            endpoint, loops, [&table, &log] { return service::LookupHandler(table, log); }, log);
         std::ostringstream start;
         start << "postcode-service: " << table.Size() << " entries from " << options.data.string() << " in "
               << loaded.count() << " ms; " << loops << " event loops; listening on " << options.address << ':'

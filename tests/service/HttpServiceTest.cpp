@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 #include "LookupService.h"
 #include "MarkupBounds.h"
+#include "PlainReply.h"
 #include "PostcodeTable.h"
 
 #include "ServiceClient.h"
@@ -9,6 +10,7 @@
 #include <iconv.h>
 #include <libxml/parser.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -63,11 +65,7 @@ protected:
     std::ostringstream logged_;
     service::EventLog log_{logged_};
     HttpServer server_{{boost::asio::ip::make_address("127.0.0.1"), 0}, 4,
-        [this] {
-            return [lookup = std::make_shared<service::LookupService>(table_, log_)](
-                       const auto& request) { return (*lookup)(request); };
-        },
-        log_};
+        [this] { return service::LookupHandler(table_, log_); }, log_};
 };
 
 struct LookupCase {
@@ -550,9 +548,11 @@ TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn)
         const HttpServer server(
             {boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
             [] {
-                return [](const http::request<http::string_body>&) -> http::response<http::string_body> {
-                    throw std::runtime_error("out of luck");
-                };
+                return service::RequestHandler{
+                    [](const http::request<http::string_body>&) -> http::response<http::string_body> {
+                        throw std::runtime_error("out of luck");
+                    },
+                    1024};
             },
             log);
         for (int i = 0; i < 3; ++i) {
@@ -562,6 +562,32 @@ TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn)
         }
     }
     EXPECT_EQ(logged.str(), "<4>handler-failure: out of luck\n");
+}
+
+// The bound on a body is the handler's: a body of that size reaches it, one byte more gets 413
+// from its declared length and never reaches it.
+TEST(HttpServerTest, RefusesABodyPastItsHandlersLimit)
+{
+    std::ostringstream logged;
+    service::EventLog log(logged);
+    std::atomic<int> answered = 0;
+    const HttpServer server(
+        {boost::asio::ip::make_address("127.0.0.1"), 0}, 1,
+        [&answered] {
+            return service::RequestHandler{[&answered](const http::request<http::string_body>& request) {
+                                               ++answered;
+                                               return service::PlainReply(http::status::ok, request.version(), "");
+                                           },
+                16};
+        },
+        log);
+    ServiceConnection fits(server.Port());
+    fits.Send(ClientRequest(std::string(16, 'x')));
+    EXPECT_EQ(fits.Read().result(), http::status::ok);
+    ServiceConnection past(server.Port());
+    past.Send(ClientRequest(std::string(17, 'x')));
+    EXPECT_EQ(past.Read().result(), http::status::payload_too_large);
+    EXPECT_EQ(answered, 1);
 }
 
 }  // namespace
