@@ -4,6 +4,7 @@
 #include "PlainReply.h"
 #include "PostcodeTable.h"
 
+#include "NamedRow.h"
 #include "ServiceClient.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 namespace {
 
 using service::HttpServer;
+using test_support::PrintTo;
 
 Struct Address(const char* yid, const char* zipcode, const char* prefecture, const char* city, const char* town,
     const char* prefectureKana, const char* cityKana, const char* townKana)
@@ -68,39 +70,44 @@ protected:
         [this] { return service::LookupHandler(table_, log_); }, log_};
 };
 
+// A table of requests to the lookup's server, each row a test of its own named after the row.
+template <class Row> class HttpServiceTable : public HttpServiceTest, public testing::WithParamInterface<Row> {
+};
+
+constexpr auto RowName = [](const auto& info) { return std::string(info.param.name); };
+
 struct LookupCase {
     const char* name;
     const char* postcode;
     std::vector<Struct> addresses;
 };
 
-TEST_F(HttpServiceTest, AnswersEveryAddressOfACode)
+class HttpServiceCodeTest : public HttpServiceTable<LookupCase> {};
+
+TEST_P(HttpServiceCodeTest, AnswersEveryAddressOfACode)
 {
-    const std::vector<LookupCase> cases = {
-        {"OneTown", "1010047", {Uchikanda}},
-        {"Hyphen", "101-0047", {Uchikanda}},
-        {"FullWidth", "１０１－００４７", {Uchikanda}},
-        {"SeveralTowns", "4520961",
+    EXPECT_EQ(ReadArrayOfStructs(Answer(LookupCall(GetParam().postcode))), GetParam().addresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, HttpServiceCodeTest,
+    testing::Values(LookupCase{"OneTown", "1010047", {Uchikanda}}, LookupCase{"Hyphen", "101-0047", {Uchikanda}},
+        LookupCase{"FullWidth", "１０１－００４７", {Uchikanda}},
+        LookupCase{"SeveralTowns", "4520961",
             {Address("452096101", "4520961", "愛知県", "清須市", "春日明河原", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｱｹｶﾞﾜﾗ"),
                 Address("452096102", "4520961", "愛知県", "清須市", "春日一番割", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾊﾞﾝﾜﾘ"),
                 Address("452096103", "4520961", "愛知県", "清須市", "春日壱屋敷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾁﾔｼｷ"),
                 Address("452096104", "4520961", "愛知県", "清須市", "春日一本松", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲｯﾎﾟﾝﾏﾂ"),
                 Address("452096105", "4520961", "愛知県", "清須市", "春日稲荷", "ｱｲﾁｹﾝ", "ｷﾖｽｼ", "ﾊﾙﾋｲﾅﾘ")}},
-        {"TwoPrefectures", "4980000",
+        LookupCase{"TwoPrefectures", "4980000",
             {Address("498000001", "4980000", "愛知県", "弥富市", "", "ｱｲﾁｹﾝ", "ﾔﾄﾐｼ", ""),
                 Address("498000002", "4980000", "三重県", "桑名郡木曽岬町", "", "ﾐｴｹﾝ", "ｸﾜﾅｸﾞﾝｷｿｻｷﾁｮｳ", "")}},
-        {"OfficeWithStreet", "1008111",
+        LookupCase{"OfficeWithStreet", "1008111",
             {Office(Address("100811101", "1008111", "東京都", "千代田区", "千代田１－１", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ﾁﾖﾀﾞ"),
                 "宮内庁")}},
-        {"EmptyTown", "0600000",
+        LookupCase{"EmptyTown", "0600000",
             {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
-        {"UnknownCode", "9999999", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadArrayOfStructs(Answer(LookupCall(c.postcode))), c.addresses);
-    }
-}
+        LookupCase{"UnknownCode", "9999999", {}}),
+    RowName);
 
 TEST_F(HttpServiceTest, RepliesAsTheClientExpects)
 {
@@ -118,19 +125,27 @@ TEST_F(HttpServiceTest, RepliesAsTheClientExpects)
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()).value().size(), 1u);
 }
 
-TEST_F(HttpServiceTest, ClosesWhenTheRequestDoesNotAskToKeepAlive)
+// The head of a request up to its Content-Length.
+struct HeadCase {
+    const char* name;
+    const char* head;
+};
+
+class HttpServiceClosingTest : public HttpServiceTable<HeadCase> {};
+
+TEST_P(HttpServiceClosingTest, ClosesWhenTheRequestDoesNotAskToKeepAlive)
 {
     const std::string body = LookupCall("1010047");
-    for (const std::string& head : {"POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()),
-             "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
-                 + std::to_string(body.size())}) {
-        SCOPED_TRACE(head);
-        ServiceConnection connection(server_.Port());
-        connection.Send(head + "\r\n\r\n" + body);
-        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
-        EXPECT_TRUE(connection.ClosedByServer());
-    }
+    ServiceConnection connection(server_.Port());
+    connection.Send(GetParam().head + ("Content-Length: " + std::to_string(body.size())) + "\r\n\r\n" + body);
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+    EXPECT_TRUE(connection.ClosedByServer());
 }
+
+INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceClosingTest,
+    testing::Values(HeadCase{"Http10", "POST /service/xmlrpc/ HTTP/1.0\r\n"},
+        HeadCase{"ConnectionClose", "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"}),
+    RowName);
 
 TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody)
 {
@@ -154,53 +169,63 @@ TEST_F(HttpServiceTest, SendsNoInterimReplyToAnHttp10Client)
     EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
 }
 
-TEST_F(HttpServiceTest, AnswersHeadWithoutABody)
+struct TargetCase {
+    const char* name;
+    const char* target;
+    http::status status;
+};
+
+class HttpServiceHeadTest : public HttpServiceTable<TargetCase> {};
+
+TEST_P(HttpServiceHeadTest, AnswersHeadWithoutABody)
 {
     const std::string body = LookupCall("1010047");
     ServiceConnection connection(server_.Port());
-    for (const char* target : {"/service/xmlrpc/", "/elsewhere"}) {
-        SCOPED_TRACE(target);
-        connection.Send(std::string("HEAD ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
-        const auto head = connection.ReadHeadReply();
-        EXPECT_NE(head.result(), http::status::ok);
-        EXPECT_NE(head[http::field::content_length], "0");
-        // Had the body been sent, it would now be read as the reply to this request.
-        connection.Send(ClientRequest(body));
-        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+    connection.Send(std::string("HEAD ") + GetParam().target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto head = connection.ReadHeadReply();
+    EXPECT_EQ(head.result(), GetParam().status);
+    EXPECT_NE(head[http::field::content_length], "0");
+    // Had the body been sent, it would now be read as the reply to this request.
+    connection.Send(ClientRequest(body));
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, HttpServiceHeadTest,
+    testing::Values(TargetCase{"Endpoint", "/service/xmlrpc/", http::status::method_not_allowed},
+        TargetCase{"OtherPath", "/elsewhere", http::status::not_found}),
+    RowName);
+
+class HttpServiceAbsoluteTargetTest : public HttpServiceTable<TargetCase> {};
+
+TEST_P(HttpServiceAbsoluteTargetTest, TakesTheTargetInAbsoluteForm)
+{
+    const std::string body = LookupCall("1010047");
+    const auto reply = Exchange(std::string("POST ") + GetParam().target
+        + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(reply.result(), GetParam().status);
+    if (GetParam().status == http::status::ok) {
+        EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
     }
 }
 
-TEST_F(HttpServiceTest, TakesTheTargetInAbsoluteForm)
-{
-    const std::string body = LookupCall("1010047");
-    const std::vector<std::pair<std::string, http::status>> cases = {
-        {"http://localhost/service/xmlrpc/", http::status::ok},
-        {"HTTP://127.0.0.1:80/service/xmlrpc/", http::status::ok},
-        {"http://localhost/service/xmlrpc", http::status::not_found},
-        {"http://localhost", http::status::not_found},
-        {"http://[::1]:80/service/xmlrpc/", http::status::ok},
-        {"http://h:/service/xmlrpc/", http::status::ok},
-        {"http://h?q/service/xmlrpc/", http::status::not_found},
-        {"http:///service/xmlrpc/", http::status::bad_request},
-        {"http://:80/service/xmlrpc/", http::status::bad_request},
-        {"http://u@h#/service/xmlrpc/", http::status::bad_request},
-        {"http://u@h/service/xmlrpc/", http::status::bad_request},
-        {"http://h/service/xmlrpc/#f", http::status::bad_request},
-        {"http://h:8o/service/xmlrpc/", http::status::bad_request},
-        {"http://h%zz/service/xmlrpc/", http::status::bad_request},
-        {"http://[::1/service/xmlrpc/", http::status::bad_request},
-        {"http://[h]/service/xmlrpc/", http::status::bad_request},
-    };
-    for (const auto& [target, status] : cases) {
-        SCOPED_TRACE(target);
-        const auto reply = Exchange("POST " + target
-            + " HTTP/1.1\r\nHost: localhost\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-        EXPECT_EQ(reply.result(), status);
-        if (status == http::status::ok) {
-            EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda});
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Targets, HttpServiceAbsoluteTargetTest,
+    testing::Values(TargetCase{"Endpoint", "http://localhost/service/xmlrpc/", http::status::ok},
+        TargetCase{"CapitalSchemeAndPort", "HTTP://127.0.0.1:80/service/xmlrpc/", http::status::ok},
+        TargetCase{"NoFinalSlash", "http://localhost/service/xmlrpc", http::status::not_found},
+        TargetCase{"NoPath", "http://localhost", http::status::not_found},
+        TargetCase{"Ipv6Host", "http://[::1]:80/service/xmlrpc/", http::status::ok},
+        TargetCase{"EmptyPort", "http://h:/service/xmlrpc/", http::status::ok},
+        TargetCase{"QueryBeforePath", "http://h?q/service/xmlrpc/", http::status::not_found},
+        TargetCase{"NoHost", "http:///service/xmlrpc/", http::status::bad_request},
+        TargetCase{"PortWithoutHost", "http://:80/service/xmlrpc/", http::status::bad_request},
+        TargetCase{"UserAndFragmentBeforePath", "http://u@h#/service/xmlrpc/", http::status::bad_request},
+        TargetCase{"User", "http://u@h/service/xmlrpc/", http::status::bad_request},
+        TargetCase{"Fragment", "http://h/service/xmlrpc/#f", http::status::bad_request},
+        TargetCase{"LetterInPort", "http://h:8o/service/xmlrpc/", http::status::bad_request},
+        TargetCase{"BadPercentEscape", "http://h%zz/service/xmlrpc/", http::status::bad_request},
+        TargetCase{"UnclosedBracket", "http://[::1/service/xmlrpc/", http::status::bad_request},
+        TargetCase{"NameInBrackets", "http://[h]/service/xmlrpc/", http::status::bad_request}),
+    RowName);
 
 std::string Repeated(std::string_view text, int times)
 {
@@ -273,10 +298,14 @@ struct FaultCase {
     Struct fault;
 };
 
-TEST_F(HttpServiceTest, FaultsABadCall)
+class HttpServiceFaultTest : public HttpServiceTable<FaultCase> {};
+
+TEST_P(HttpServiceFaultTest, FaultsABadCall) { EXPECT_EQ(ReadFault(Answer(GetParam().body)), GetParam().fault); }
+
+std::vector<FaultCase> BadCalls()
 {
     const std::string call = "<methodCall><methodName>fetchAddressByPostcode</methodName>";
-    const std::vector<FaultCase> cases = {
+    return {
         {"NotWellFormed", "<methodCall><methodName>", FaultOf(-32700, "not well-formed XML")},
         {"EmptyBody", "", FaultOf(-32700, "not well-formed XML")},
         {"OtherRoot", "<methodResponse/>",
@@ -345,22 +374,35 @@ TEST_F(HttpServiceTest, FaultsABadCall)
         {"DoctypeWithDefaultedAttributes", DefaultingDoctype(),
             FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadFault(Answer(c.body)), c.fault);
-    }
 }
 
-TEST_F(HttpServiceTest, TakesUtf8AndItsAsciiSubset)
+INSTANTIATE_TEST_SUITE_P(Calls, HttpServiceFaultTest, testing::ValuesIn(BadCalls()), RowName);
+
+struct BodyCase {
+    const char* name;
+    std::string body;
+};
+
+class HttpServiceEncodingTest : public HttpServiceTable<BodyCase> {};
+
+TEST_P(HttpServiceEncodingTest, TakesUtf8AndItsAsciiSubset)
+{
+    EXPECT_EQ(ReadArrayOfStructs(Answer(GetParam().body)), std::vector<Struct>{Uchikanda});
+}
+
+std::vector<BodyCase> Utf8Calls()
 {
     const std::string call = WithoutDeclaration(LookupCall("1010047"));
-    for (const std::string& body : {"\xEF\xBB\xBF" + LookupCall("1010047"), Declared("us-ascii") + call,
-             "<?xml version='1.0' encoding = 'utf-8' standalone='yes'?>" + call, call,
-             "<?xml-stylesheet href='encoding'?>" + call}) {
-        SCOPED_TRACE(body.substr(0, 60));
-        EXPECT_EQ(ReadArrayOfStructs(Answer(body)), std::vector<Struct>{Uchikanda});
-    }
+    return {
+        {"ByteOrderMark", "\xEF\xBB\xBF" + LookupCall("1010047")},
+        {"DeclaredUsAscii", Declared("us-ascii") + call},
+        {"DeclaredLowerCaseWithBlanks", "<?xml version='1.0' encoding = 'utf-8' standalone='yes'?>" + call},
+        {"Undeclared", call},
+        {"EncodingInAnInstruction", "<?xml-stylesheet href='encoding'?>" + call},
+    };
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, HttpServiceEncodingTest, testing::ValuesIn(Utf8Calls()), RowName);
 
 struct IntCodeCase {
     const char* name;
@@ -368,28 +410,27 @@ struct IntCodeCase {
     std::vector<Struct> addresses;
 };
 
+class HttpServiceIntCodeTest : public HttpServiceTable<IntCodeCase> {};
+
 // Callers that send any numeric-looking string as a number lose the code's leading zeros.
-TEST_F(HttpServiceTest, TakesTheCodeAsAnInt)
+TEST_P(HttpServiceIntCodeTest, TakesTheCodeAsAnInt)
 {
-    const std::vector<IntCodeCase> cases = {
-        {"I4", "<i4>1010047</i4>", {Uchikanda}},
-        {"Int", "<int>1010047</int>", {Uchikanda}},
-        {"Signed", "<int>+1010047</int>", {Uchikanda}},
-        {"LeadingZeroLost", "<int>600000</int>",
-            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
-        {"LeadingZeroKept", "<i4>0600000</i4>",
-            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
-        {"Largest", "<int>9999999</int>", {}},
-        {"Zero", "<int>0</int>", {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadArrayOfStructs(Answer("<methodCall><methodName>fetchAddressByPostcode</methodName><params><param>"
-                                            "<value>"
-                      + std::string(c.value) + "</value></param></params></methodCall>")),
-            c.addresses);
-    }
+    EXPECT_EQ(ReadArrayOfStructs(Answer("<methodCall><methodName>fetchAddressByPostcode</methodName><params><param>"
+                                        "<value>"
+                  + std::string(GetParam().value) + "</value></param></params></methodCall>")),
+        GetParam().addresses);
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, HttpServiceIntCodeTest,
+    testing::Values(IntCodeCase{"I4", "<i4>1010047</i4>", {Uchikanda}},
+        IntCodeCase{"Int", "<int>1010047</int>", {Uchikanda}},
+        IntCodeCase{"Signed", "<int>+1010047</int>", {Uchikanda}},
+        IntCodeCase{"LeadingZeroLost", "<int>600000</int>",
+            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
+        IntCodeCase{"LeadingZeroKept", "<i4>0600000</i4>",
+            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
+        IntCodeCase{"Largest", "<int>9999999</int>", {}}, IntCodeCase{"Zero", "<int>0</int>", {}}),
+    RowName);
 
 TEST_F(HttpServiceTest, UntypedValueIsAString)
 {
@@ -434,10 +475,20 @@ struct StatusCase {
     http::status status;
 };
 
-TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint)
+class HttpServiceRefusalTest : public HttpServiceTable<StatusCase> {};
+
+TEST_P(HttpServiceRefusalTest, RefusesWhatIsNotACallToTheEndpoint)
 {
-    const std::string body = LookupCall("1010047");
-    const std::vector<StatusCase> cases = {
+    const auto reply = Exchange(GetParam().request);
+    EXPECT_EQ(reply.result(), GetParam().status);
+    if (GetParam().status == http::status::method_not_allowed) {
+        EXPECT_EQ(reply[http::field::allow], "POST");
+    }
+}
+
+std::vector<StatusCase> NotCallsToTheEndpoint()
+{
+    return {
         {"OtherPath", "POST /service/xmlrpc HTTP/1.0\r\nContent-Length: 0\r\n\r\n", http::status::not_found},
         {"RootPath", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", http::status::not_found},
         {"Get", "GET /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n\r\n", http::status::method_not_allowed},
@@ -457,15 +508,9 @@ TEST_F(HttpServiceTest, RefusesWhatIsNotACallToTheEndpoint)
             "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::HeaderLimit, 'x') + "\r\n\r\n",
             http::status::request_header_fields_too_large},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto reply = Exchange(c.request);
-        EXPECT_EQ(reply.result(), c.status);
-        if (c.status == http::status::method_not_allowed) {
-            EXPECT_EQ(reply[http::field::allow], "POST");
-        }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, HttpServiceRefusalTest, testing::ValuesIn(NotCallsToTheEndpoint()), RowName);
 
 // A chunked request of one chunk holding `body`, with what the chunk-size line and the trailer add.
 std::string Chunked(std::string_view body, std::string_view extension, std::string_view trailer)
@@ -478,9 +523,19 @@ std::string Chunked(std::string_view body, std::string_view extension, std::stri
     return request.str();
 }
 
+class HttpServiceFramingTest : public HttpServiceTable<StatusCase> {};
+
 // The framing cannot be trusted, or costs more than a head may, so what follows must not be read
 // as a request.
-TEST_F(HttpServiceTest, RefusesFaultyOrOversizedFramingAndCloses)
+TEST_P(HttpServiceFramingTest, RefusesFaultyOrOversizedFramingAndCloses)
+{
+    ServiceConnection connection(server_.Port());
+    connection.Send(GetParam().request);
+    EXPECT_EQ(connection.Read().result(), GetParam().status);
+    EXPECT_TRUE(connection.ClosedByServer());
+}
+
+std::vector<StatusCase> FaultyFramings()
 {
     const std::string call = LookupCall("1010047");
     const auto coded = [&](const char* coding) {
@@ -489,7 +544,7 @@ TEST_F(HttpServiceTest, RefusesFaultyOrOversizedFramingAndCloses)
     };
     std::string http10 = Chunked(call, "", "");
     http10.replace(http10.find("HTTP/1.1"), 8, "HTTP/1.0");
-    const std::vector<StatusCase> cases = {
+    return {
         {"Gzip", coded("gzip"), http::status::bad_request},
         {"GzipUnderChunked", coded("gzip, chunked"), http::status::bad_request},
         {"GzipOverChunked", coded("chunked, gzip"), http::status::bad_request},
@@ -503,14 +558,9 @@ TEST_F(HttpServiceTest, RefusesFaultyOrOversizedFramingAndCloses)
         {"TrailerFieldOver64KiB", Chunked(call, "", "T: " + std::string(70000, 't') + "\r\n"),
             http::status::request_header_fields_too_large},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ServiceConnection connection(server_.Port());
-        connection.Send(c.request);
-        EXPECT_EQ(connection.Read().result(), c.status);
-        EXPECT_TRUE(connection.ClosedByServer());
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, HttpServiceFramingTest, testing::ValuesIn(FaultyFramings()), RowName);
 
 // Within the bounds, chunk extensions and a trailer are read past.
 TEST_F(HttpServiceTest, ReadsAChunkedCallWithExtensionsAndATrailer)

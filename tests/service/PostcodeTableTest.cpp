@@ -1,9 +1,11 @@
 #include "PostcodeTable.h"
 
+#include "NamedRow.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,27 +49,45 @@ TEST(PostcodeTableTest, FindsEveryEntryOfACodeInSourceOrder)
     EXPECT_TRUE(table.Find(101).empty()) << "three-digit hints are not entries";
 }
 
-TEST(PostcodeTableTest, RefusesAMissingOrDamagedFile)
+TEST(PostcodeTableTest, RefusesAMissingFile)
 {
-    const std::string good = ReadFile(POSTCODE_FIXTURE_TABLE);
     const TempDir dir;
-    struct Damage {
-        const char* name;
-        std::string bytes;
-    };
-    std::string badOffset = good;
-    badOffset[12 + 8] = '\xFF';  // first text offset of the first record, far past the texts
-    badOffset[12 + 11] = '\x7F';
-    std::string unordered = good;
-    std::swap_ranges(unordered.begin() + 12, unordered.begin() + 12 + 44, unordered.begin() + 12 + 44);
-    for (const Damage& damage : {Damage{"Empty", ""}, Damage{"WrongMagic", "KPC0" + good.substr(4)},
-             Damage{"Truncated", good.substr(0, good.size() - 1)}, Damage{"TrailingByte", good + "x"},
-             Damage{"OffsetOutside", badOffset}, Damage{"OutOfOrder", unordered}}) {
-        SCOPED_TRACE(damage.name);
-        dir.Write(damage.name, damage.bytes);
-        EXPECT_THROW(PostcodeTable::Load(dir / damage.name), std::runtime_error);
-    }
     EXPECT_THROW(PostcodeTable::Load(dir / "absent"), std::runtime_error);
 }
+
+// A whole table's bytes turned into a damaged copy.
+struct Damage {
+    const char* name;
+    std::string (*damage)(std::string good);
+};
+
+using test_support::PrintTo;
+
+class PostcodeTableDamageTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(PostcodeTableDamageTest, RefusesADamagedFile)
+{
+    const TempDir dir;
+    dir.Write(GetParam().name, GetParam().damage(ReadFile(POSTCODE_FIXTURE_TABLE)));
+    EXPECT_THROW(PostcodeTable::Load(dir / GetParam().name), std::runtime_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, PostcodeTableDamageTest,
+    testing::Values(Damage{"Empty", [](std::string) { return std::string(); }},
+        Damage{"WrongMagic", [](std::string good) { return "KPC0" + good.substr(4); }},
+        Damage{"Truncated", [](std::string good) { return good.substr(0, good.size() - 1); }},
+        Damage{"TrailingByte", [](std::string good) { return good + "x"; }},
+        Damage{"OffsetOutside",
+            [](std::string good) {
+                good[12 + 8] = '\xFF';  // first text offset of the first record, far past the texts
+                good[12 + 11] = '\x7F';
+                return good;
+            }},
+        Damage{"OutOfOrder",
+            [](std::string good) {
+                std::swap_ranges(good.begin() + 12, good.begin() + 12 + 44, good.begin() + 12 + 44);
+                return good;
+            }}),
+    [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
 }  // namespace

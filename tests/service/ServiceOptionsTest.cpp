@@ -1,4 +1,5 @@
 #include "ServiceOptions.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,24 @@ TEST(ServiceOptionsTest, ReadsEachOptionInAnyOrder)
     EXPECT_EQ(options.data, "other.bin");
 }
 
-TEST(ServiceOptionsTest, RefusesWhatItDoesNotKnow)
+struct RefusedCase {
+    const char* name;
+    std::vector<const char*> arguments;
+};
+
+using test_support::PrintTo;
+
+class ServiceOptionsRefusalTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ServiceOptionsRefusalTest, RefusesWhatItDoesNotKnow)
 {
-    for (const auto& arguments : {Arguments({"--port"}), Arguments({"--port", "80x"}), Arguments({"--port", "65536"}),
-             Arguments({"--port", "-1"}), Arguments({"--threads", "4"}), Arguments({"table.bin"})}) {
-        std::string line;
-        for (const char* argument : arguments)
-            line += std::string(argument) + " ";
-        SCOPED_TRACE(line);
-        EXPECT_THROW(ParseServiceOptions(arguments, "table.bin"), std::invalid_argument);
-    }
+    EXPECT_THROW(ParseServiceOptions(GetParam().arguments, "table.bin"), std::invalid_argument);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ServiceOptionsRefusalTest,
+    testing::Values(RefusedCase{"PortWithoutValue", {"--port"}}, RefusedCase{"PortNotANumber", {"--port", "80x"}},
+        RefusedCase{"PortPastLargest", {"--port", "65536"}}, RefusedCase{"NegativePort", {"--port", "-1"}},
+        RefusedCase{"UnknownOption", {"--threads", "4"}}, RefusedCase{"BareArgument", {"table.bin"}}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 }  // namespace

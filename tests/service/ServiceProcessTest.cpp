@@ -66,7 +66,7 @@ TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines)
         for (const char* request : {"HELLO\r\n\r\n", "GET /nothing HTTP/1.1\r\nHost: x\r\n\r\n"}) {
             ServiceConnection connection(*port);
             connection.Send(request);
-            EXPECT_NE(connection.Read().result(), http::status::ok);
+            EXPECT_NE(connection.Read().result(), http::status::ok) << request;
         }
     }
     service.Terminate();
