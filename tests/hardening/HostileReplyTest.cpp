@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "Descriptor.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "ProgramFiles.h"
@@ -215,15 +216,15 @@ class RemoveWhenWritten {
 public:
     explicit RemoveWhenWritten(const std::filesystem::path& file) : fd_(::inotify_init1(IN_CLOEXEC))
     {
-        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+        ::inotify_add_watch(fd_.get(), file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
         thread_ = std::thread([this, file] {
             alignas(inotify_event) char events[4096];
             for (;;) {
                 // A send that never writes the file lets the thread go after a while.
-                pollfd ready{fd_, POLLIN, 0};
+                pollfd ready{fd_.get(), POLLIN, 0};
                 if (::poll(&ready, 1, 10000) <= 0)
                     return;
-                const ssize_t got = ::read(fd_, events, sizeof events);
+                const ssize_t got = ::read(fd_.get(), events, sizeof events);
                 if (got <= 0)
                     return;
                 for (ssize_t at = 0; at < got;) {
@@ -239,14 +240,10 @@ public:
     }
     RemoveWhenWritten(const RemoveWhenWritten&) = delete;
     RemoveWhenWritten& operator=(const RemoveWhenWritten&) = delete;
-    ~RemoveWhenWritten()
-    {
-        thread_.join();
-        ::close(fd_);
-    }
+    ~RemoveWhenWritten() { thread_.join(); }
 
 private:
-    int fd_;
+    Descriptor fd_;
     std::thread thread_;
 };
 
@@ -265,12 +262,6 @@ TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
     const UnicodeString memo = window.form.Memo1->Text();
     EXPECT_TRUE(memo == u"" || memo == XmlOf(window.dir / "expected.xml")) << rtl::ToUtf8(memo);
     window.ExpectTheNextSendWorks();
-}
-
-std::size_t EntriesIn(const std::filesystem::path& folder)
-{
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
 }
 
 // A request file no command may read: the send reports it as unreadable, connects nowhere and

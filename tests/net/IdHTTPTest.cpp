@@ -8,14 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
+#include "Descriptor.h"
 #include "HttpError.h"
+#include "RequestReading.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
 #include "NamedRow.h"
@@ -156,8 +158,7 @@ TEST(Connections, NoServerIsAFailure)
 }
 
 // A server for one request on a loopback port, IPv4 or IPv6, that takes the request a
-// piece at a time with a short pause before each, never a long one, and answers "ok" once
-// the request's bytes end with "</a>".
+// piece at a time with a short pause before each, never a long one, and answers "ok".
 class OneRequestServer {
 public:
     OneRequestServer(int family, std::chrono::milliseconds pause)
@@ -166,7 +167,7 @@ public:
           pause_(pause)
     {
         const int small = 64 * 1024;
-        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(listener_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         sockaddr_in6 address6{};
         address6.sin6_family = AF_INET6;
         address6.sin6_addr = in6addr_loopback;
@@ -176,9 +177,9 @@ public:
         sockaddr* address
             = family == AF_INET6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address4);
         socklen_t length = family == AF_INET6 ? sizeof address6 : sizeof address4;
-        if (::bind(listener_, address, length) != 0 || ::listen(listener_, 1) != 0)
+        if (::bind(listener_.get(), address, length) != 0 || ::listen(listener_.get(), 1) != 0)
             throw std::runtime_error("one-request server: cannot listen");
-        ::getsockname(listener_, address, &length);
+        ::getsockname(listener_.get(), address, &length);
         port_ = ntohs(family == AF_INET6 ? address6.sin6_port : address4.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -186,45 +187,41 @@ public:
     OneRequestServer& operator=(const OneRequestServer&) = delete;
     ~OneRequestServer()
     {
-        ::shutdown(listener_, SHUT_RDWR);
+        ::shutdown(listener_.get(), SHUT_RDWR);
         thread_.join();
-        ::close(listener_);
     }
 
     std::string Url() const
     {
         return std::string(family_ == AF_INET6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
     }
-    std::size_t Taken() const { return taken_; }
+    // The request as it arrived, once the client has its reply.
+    std::string Request() const
+    {
+        const std::lock_guard lock(mutex_);
+        return request_;
+    }
 
 private:
     void Serve()
     {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        const Descriptor connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection)
             return;
-        char piece[64 * 1024];
-        std::string tail;
-        for (;;) {
-            std::this_thread::sleep_for(pause_);
-            const ssize_t got = ::recv(connection, piece, sizeof piece, 0);
-            if (got <= 0)
-                break;
-            taken_ += static_cast<std::size_t>(got);
-            tail = tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 4)) + std::string(piece, got);
-            if (tail.ends_with("</a>")) {
-                ::send(connection, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 40, MSG_NOSIGNAL);
-                break;
-            }
+        std::string request = ReadRequest(connection.get(), -1, pause_);
+        {
+            const std::lock_guard lock(mutex_);
+            request_ = std::move(request);
         }
-        ::close(connection);
+        ::send(connection.get(), "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 40, MSG_NOSIGNAL);
     }
 
-    int listener_;
+    Descriptor listener_;
     int family_;
     std::chrono::milliseconds pause_;
     unsigned short port_ = 0;
-    std::atomic<std::size_t> taken_ = 0;
+    mutable std::mutex mutex_;
+    std::string request_;
     std::thread thread_;
 };
 
@@ -242,7 +239,7 @@ TEST(Connections, ARequestTakenSlowlyButSteadilyGoesOutWhole)
     // Slower than the silence bound, so one bound on the whole write would have failed it.
     EXPECT_GT(std::chrono::steady_clock::now() - start, client.ReadTimeout);
     EXPECT_EQ(response.Bytes(), "ok");
-    EXPECT_GT(server.Taken(), body.size());
+    EXPECT_TRUE(server.Request().ends_with("\r\n\r\n" + body)) << server.Request().size() << " bytes";
 }
 
 // An IPv6 address in brackets reaches the server at that address.

@@ -141,9 +141,7 @@ TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
         stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()));
         EXPECT_EQ(d.Read("reply.xml"), "new reply") << c.name;
         EXPECT_EQ(Permissions(d / "reply.xml"), c.mode) << c.name;
-        EXPECT_EQ(
-            std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
-            << c.name;
+        EXPECT_EQ(EntriesIn(d.path()), 1u) << c.name;
     }
 }
 
@@ -179,9 +177,7 @@ TEST(TMemoryStream, ReplaceFileWritesIntoTheFileWhereTheFolderForbidsANewOne)
             }
             EXPECT_EQ(d.Read("reply.xml"), reply) << c.name;
             EXPECT_EQ(InodeOf(d / "reply.xml"), inode) << c.name;
-            EXPECT_EQ(
-                std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
-                << c.name;
+            EXPECT_EQ(EntriesIn(d.path()), 1u) << c.name;
             std::filesystem::permissions(d.path(), std::filesystem::perms::owner_all);
         }
 }
@@ -229,5 +225,5 @@ TEST(TMemoryStream, ReplaceFileRefusesWhatCannotBeWrittenTodayAndLeavesIt)
     EXPECT_EQ(dir.Read("read-only.xml"), "kept");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
     EXPECT_EQ(std::filesystem::symlink_status(dir / "fifo").type(), std::filesystem::file_type::fifo);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 3);
+    EXPECT_EQ(EntriesIn(dir.path()), 3u);
 }
