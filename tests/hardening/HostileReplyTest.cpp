@@ -27,7 +27,7 @@
 #include "SysUtils.h"
 #include "TempDir.h"
 #include "UnreadableFiles.h"
-#include "Window.h"
+#include "ServedWindow.h"
 #include "WithoutPermissionOverride.h"
 
 using namespace std::chrono_literals;
@@ -38,33 +38,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using test_support::PrintTo;
-
-// The window with a request file and an earlier reply, and the client's time-outs short.
-struct ServedWindow : Window {
-    ServedWindow()
-    {
-        dir.Write(RequestFile, "<methodCall/>");
-        dir.Write(ResponseFile, OldResponse);
-        form.IdHTTP1->ConnectTimeout = 2s;
-        form.IdHTTP1->ReadTimeout = 300ms;
-        form.IdHTTP1->ExchangeTimeout = 2s;
-    }
-
-    // Presses Button2 with a server on port 80 that gives reply; the error report, if any.
-    std::optional<ErrorReport> SendTo(const ScriptedReply& reply)
-    {
-        const ScriptedServer server({reply}, 80);
-        return Send();
-    }
-
-    // A sound reply after whatever came before is saved and shown.
-    void ExpectTheNextSendWorks()
-    {
-        EXPECT_FALSE(SendTo(replies::Ok(replies::Xml)));
-        EXPECT_EQ(dir.Read(ResponseFile), replies::Xml);
-        EXPECT_NE(form.Memo1->Text(), u"");
-    }
-};
 
 ScriptedReply Raw(std::string bytes, ScriptedReply::Then then = ScriptedReply::Then::Close)
 {
@@ -273,12 +246,11 @@ TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
     ServedWindow window;
     std::filesystem::remove(window.dir / RequestFile);
     GetParam().make(window.dir / RequestFile);
-    const ScriptedServer server({replies::Ok(replies::Xml)}, 80);
-    const std::optional<ErrorReport> report = window.Send();
+    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(replies::Xml));
     ASSERT_TRUE(report);
     EXPECT_EQ(vcl::ToUnicodeString(report->text),
         EFOpenError(rtl::FromUtf8((window.dir / RequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(window.server->Requests().empty());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
 }
