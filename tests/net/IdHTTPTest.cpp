@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Files, RequestBytes,
         RequestCase{"EmptyFile", ""}, RequestCase{"NotXml", std::string("\xEF\xBB\xBFplain \x00\xFF text\n", 17)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What only a socket shows: a reply ended by the close, a reset, a peer that falls silent or
+// trickles, each read over a real connection. How the bytes of a reply decide the outcome is
+// read from memory in ReadReplyTest.
 struct ReplyCase {
     const char* name;
     ScriptedReply reply;
@@ -109,29 +112,12 @@ TEST_P(Replies, DecideTheOutcomeAndWhatTheResponseGets)
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-const std::string Compressed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01\x00", 12);
-const std::string Large(9 << 20, 'x');  // above the parser's own default body limit
-
 INSTANTIATE_TEST_SUITE_P(Table, Replies,
     testing::Values(ReplyCase{"OkXml", replies::Ok(replies::Xml), true, std::string(replies::Xml)},
-        ReplyCase{"ChunkedWithTrailer", replies::OkChunkedWithTrailer(), true, "<a>chunked</a>"},
         ReplyCase{"NoLengthUntilClose", replies::OkUntilClose(), true, "<a>until the end</a>\r\n"},
-        ReplyCase{"ZeroLength", replies::OkZeroLength(), true, ""},
-        ReplyCase{"CompressedBodyKeptAsSent", replies::Ok(Compressed, "Content-Encoding: gzip\r\n"), true, Compressed},
-        ReplyCase{"LargeBody", replies::Ok(Large), true, Large},
-        ReplyCase{"ContinueThenOk", replies::ContinueThenOk(), true, std::string(replies::Xml)},
-        ReplyCase{"NoContent", replies::NoContent(), true, ""},
-        ReplyCase{"CreatedWithLocation", replies::CreatedWithLocation(), true, std::string(replies::Xml)},
-        ReplyCase{"OkWithLocation", replies::OkWithLocation(), false, ""},
-        ReplyCase{"Found", replies::Found(), false, ""}, ReplyCase{"NotModified", replies::NotModified(), false, ""},
-        ReplyCase{"Unauthorized", replies::Unauthorized(), false, ""},
-        ReplyCase{"ServerErrorXml", replies::ServerErrorXml(), false, ""},
-        ReplyCase{"GarbageStatusLine", replies::GarbageStatusLine(), false, ""},
         ReplyCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), false, ""},
         ReplyCase{"SilentServer", replies::Silent(), false, ""},
-        ReplyCase{"EndlessContinue", replies::EndlessContinue(), false, ""},
-        ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms},
-        ReplyCase{"HugeHeader", replies::HugeHeader(), false, ""}),
+        ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Connections, EverySendOpensItsOwnAfterClosingTheKeptOne)
