@@ -91,7 +91,9 @@ const std::string Large(9 << 20, 'x');  // more than a buffer of 8 MiB would hol
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
     testing::Values(
-        // The replies the loopback table sends, read the same way without a socket.
+        // The named replies, one per way a server can answer, are classified here alone: the
+        // loopback table (IdHTTPTest) keeps what needs a socket, the window's (SendTest) what
+        // the window makes of each outcome.
         ReplyBytesCase{"OkXml", replies::Ok(replies::Xml).bytes, true, Xml},
         ReplyBytesCase{"ChunkedWithTrailer", replies::OkChunkedWithTrailer().bytes, true, "<a>chunked</a>"},
         ReplyBytesCase{"NoLengthUntilClose", replies::OkUntilClose().bytes, true, "<a>until the end</a>\r\n"},
@@ -118,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
             "StatusWithAnyReason", "HTTP/1.0 299 \xff\x01 odd\tone\r\nContent-Length: 2\r\n\r\nok", true, "ok"},
         ReplyBytesCase{"CodeOfFourDigits", "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"CodeOfTwoDigits", "HTTP/1.1 20 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
+        // U+0663, an Arabic-Indic digit, in UTF-8: only ASCII digits make a code, whatever the locale.
+        ReplyBytesCase{"CodeWithANonAsciiDigit", "HTTP/1.1 2\xD9\xA3 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"CodeRunIntoTheReason", "HTTP/1.1 200OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"NoVersion", "200 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{
