@@ -120,6 +120,37 @@ INSTANTIATE_TEST_SUITE_P(Table, Replies,
         ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A body that comes a byte at a time fails on the silence bound between two of its bytes, or
+// on the exchange's bound when every byte comes in time; what came of it has reached the
+// buffer, which the send then drops.
+struct SlowBodyCase {
+    const char* name;
+    std::chrono::milliseconds interval;  // between two bytes of the body
+    std::chrono::milliseconds exchange;
+};
+
+class SlowBody : public testing::TestWithParam<SlowBodyCase> {};
+
+TEST_P(SlowBody, FailsWithinItsBound)
+{
+    ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n<a>", ScriptedReply::Then::KeepOpen,
+        GetParam().interval}});
+    TIdHTTP client;
+    client.ReadTimeout = 500ms;
+    client.ExchangeTimeout = GetParam().exchange;
+    TMemoryStream response = Stream("held|");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Send(client, server.Url(), "<methodCall/>", response));
+    // Far sooner than the body could end at its pace, or the other bound would end it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(response.Bytes().starts_with("held|<a>")) << response.Bytes().substr(0, 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowBody,
+    testing::Values(
+        SlowBodyCase{"ByteEveryFewSeconds", 3s, 20s}, SlowBodyCase{"TrickleOutlastsTheExchange", 50ms, 600ms}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Connections, EverySendOpensItsOwnAfterClosingTheKeptOne)
 {
     ScriptedServer server({replies::Ok(replies::Xml, "Connection: Keep-Alive\r\n", ScriptedReply::Then::KeepOpen)});
