@@ -13,19 +13,23 @@ public:
     Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Descriptor& operator=(Descriptor&& other) noexcept
     {
-        Descriptor gone(std::move(*this));
-        fd_ = std::exchange(other.fd_, -1);
+        if (this != &other) {
+            Close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
         return *this;
     }
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
+    ~Descriptor() { Close(); }
 
     int get() const noexcept { return fd_; }
     explicit operator bool() const noexcept { return fd_ >= 0; }
 
 private:
+    void Close() noexcept
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
     int fd_ = -1;
 };
