@@ -95,8 +95,8 @@ class SendAfterAFailedPrepareSave : public testing::TestWithParam<FailedSaveCase
 
 TEST_P(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWhereItCan)
 {
-    const std::string Template = ReadFile(REQUEST_TEMPLATE);
-    ServedWindow window(Template);
+    const std::string original = ReadFile(REQUEST_TEMPLATE);
+    ServedWindow window(original);
     std::filesystem::permissions(window.dir / RequestFile, std::filesystem::perms::owner_read);
     const WithoutPermissionOverride asAnyUser;
     ASSERT_TRUE(window.Prepare(u"1234567"));
@@ -114,7 +114,7 @@ TEST_P(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWher
     if (GetParam().writableAgain)
         EXPECT_NE(request.find("<string>1234567</string>"), std::string::npos) << request;
     else
-        EXPECT_EQ(request, Template);
+        EXPECT_EQ(request, original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SendAfterAFailedPrepareSave,
