@@ -77,10 +77,14 @@ template <class Number> constexpr std::optional<Number> SaturatedDecimalNumber(s
     static_assert(std::is_integral_v<Number>);
     if (!IsAsciiDigits(text))
         return std::nullopt;
+    constexpr Number Largest = std::numeric_limits<Number>::max();
     Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range)
-        return std::numeric_limits<Number>::max();
+    for (const char c : text) {
+        const auto digit = static_cast<Number>(c - '0');
+        if (value > (Largest - digit) / 10)
+            return Largest;
+        value = static_cast<Number>(value * 10 + digit);
+    }
     return value;
 }
 

@@ -133,8 +133,9 @@ class SlowBody : public testing::TestWithParam<SlowBodyCase> {};
 
 TEST_P(SlowBody, FailsWithinItsBound)
 {
-    ScriptedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n<a>", ScriptedReply::Then::KeepOpen,
-        GetParam().interval}});
+    ScriptedReply reply{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n<a>", ScriptedReply::Then::KeepOpen};
+    reply.trickle = GetParam().interval;
+    ScriptedServer server({reply});
     TIdHTTP client;
     client.ReadTimeout = 500ms;
     client.ExchangeTimeout = GetParam().exchange;
