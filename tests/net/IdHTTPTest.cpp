@@ -133,7 +133,9 @@ class SlowBody : public testing::TestWithParam<SlowBodyCase> {};
 
 TEST_P(SlowBody, FailsWithinItsBound)
 {
-    ScriptedReply reply{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n<a>", ScriptedReply::Then::KeepOpen};
+    ScriptedReply reply;
+    reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n<a>";
+    reply.then = ScriptedReply::Then::KeepOpen;
     reply.trickle = GetParam().interval;
     ScriptedServer server({reply});
     TIdHTTP client;
