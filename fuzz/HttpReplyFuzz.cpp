@@ -1,9 +1,6 @@
 // Any bytes a server could send as the reply to a POST, handed to the reader in pieces.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <span>
 #include <string_view>
 
 #include "CookieJar.h"
@@ -11,6 +8,7 @@
 #include "TMemoryStream.h"
 #include "Url.h"
 #include "ReadReply.h"
+#include "ReplyInPieces.h"
 
 // The first byte sets the size of every piece the peer's bytes arrive in, 1 to 256, so a head,
 // a chunk size line or a body is cut at every place some input reaches. The second sets the
@@ -21,13 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::size_t piece = std::size_t{data[0]} + 1;
     const std::size_t bodyLimit = (std::size_t{data[1]} + 1) * 64;
-    std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
-    net::detail::ReplyReader reader([&](std::span<char> room) {
-        const std::size_t n = std::min({piece, rest.size(), room.size()});
-        std::memcpy(room.data(), rest.data(), n);
-        rest.remove_prefix(n);
-        return n;
-    });
+    const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    net::detail::ReplyReader reader(ReplyInPieces(rest, piece));
 
     const net::Endpoint endpoint{"lookup.example", 80, false, "/service/xmlrpc/"};
     net::CookieJar cookies;

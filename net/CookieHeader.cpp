@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
-#include <limits>
 
 #include "AsciiText.h"
 
@@ -13,24 +10,9 @@ namespace net {
 namespace {
 
 using rtl::EqualsIgnoringCase;
+using rtl::IsAsciiLetters;
+using rtl::SaturatedDecimalNumber;
 using rtl::TrimBytes;
-
-bool AllOf(std::string_view text, int (*test)(int))
-{
-    return !text.empty()
-        && std::all_of(text.begin(), text.end(), [test](char c) { return test(static_cast<unsigned char>(c)) != 0; });
-}
-
-template <class Number> std::optional<Number> ToNumber(std::string_view digits)
-{
-    if (!AllOf(digits, isdigit))
-        return std::nullopt;
-    Number value{};
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error == std::errc::result_out_of_range)
-        return std::numeric_limits<Number>::max();
-    return value;
-}
 
 // Removes the quotes and backslash escapes of a quoted string; other text is returned as it is.
 std::string Unquote(std::string_view raw)
@@ -68,7 +50,7 @@ public:
             // "Wdy, DD Mon YYYY ...": the comma after the day name belongs to the date.
             const std::size_t start = pos_;
             const std::string_view first = Until(";,");
-            if (Peek() == ',' && AllOf(TrimBytes(first), isalpha)) {
+            if (Peek() == ',' && IsAsciiLetters(TrimBytes(first))) {
                 Skip();
                 Until(";,");
             }
@@ -117,11 +99,11 @@ void Apply(SetCookie& cookie, std::string_view name, std::optional<std::string_v
     else if (EqualsIgnoringCase(name, "Port"))
         cookie.port = text;
     else if (EqualsIgnoringCase(name, "Max-Age") && value)
-        cookie.maxAge = ToNumber<long long>(text);
+        cookie.maxAge = SaturatedDecimalNumber<long long>(text);
     else if (EqualsIgnoringCase(name, "Expires") && value)
         cookie.expires = ParseCookieDate(text);
     else if (EqualsIgnoringCase(name, "Version") && value)
-        cookie.version = ToNumber<int>(text);
+        cookie.version = SaturatedDecimalNumber<int>(text);
     else if (EqualsIgnoringCase(name, "Discard"))
         cookie.discard = true;
     else if (EqualsIgnoringCase(name, "Secure"))
@@ -186,20 +168,21 @@ std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string
         const std::string_view token = text.substr(pos, end - pos);
         pos = end + 1;
         if (token.find(':') != std::string_view::npos) {
-            const auto h = ToNumber<int>(token.substr(0, token.find(':')));
+            const auto h = SaturatedDecimalNumber<int>(token.substr(0, token.find(':')));
             const std::string_view rest = token.substr(token.find(':') + 1);
-            const auto m = ToNumber<int>(rest.substr(0, rest.find(':')));
-            const auto s = rest.find(':') == std::string_view::npos ? std::optional<int>(0)
-                                                                    : ToNumber<int>(rest.substr(rest.find(':') + 1));
+            const auto m = SaturatedDecimalNumber<int>(rest.substr(0, rest.find(':')));
+            const auto s = rest.find(':') == std::string_view::npos
+                ? std::optional<int>(0)
+                : SaturatedDecimalNumber<int>(rest.substr(rest.find(':') + 1));
             if (!h || !m || !s || *h > 23 || *m > 59 || *s > 60)
                 return std::nullopt;
             time = hours(*h) + minutes(*m) + seconds(*s);
-        } else if (AllOf(token, isalpha) && token.size() >= 3) {
+        } else if (IsAsciiLetters(token) && token.size() >= 3) {
             const auto found = std::find_if(months.begin(), months.end(),
                 [&](std::string_view name) { return EqualsIgnoringCase(token.substr(0, 3), name); });
             if (found != months.end() && !month)
                 month = static_cast<unsigned>(found - months.begin() + 1);
-        } else if (const auto number = ToNumber<int>(token)) {
+        } else if (const auto number = SaturatedDecimalNumber<int>(token)) {
             if (token.size() <= 2 && !day)
                 day = static_cast<unsigned>(*number);
             else if ((token.size() == 2 || token.size() == 4) && !year)

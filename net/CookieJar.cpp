@@ -1,7 +1,6 @@
 #include "CookieJar.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "AsciiText.h"
@@ -22,9 +21,8 @@ std::string Lower(std::string_view text)
 
 bool IsAddress(std::string_view host)
 {
-    return host.find(':') != std::string_view::npos || std::all_of(host.begin(), host.end(), [](char c) {
-        return c == '.' || std::isdigit(static_cast<unsigned char>(c));
-    });
+    return host.find(':') != std::string_view::npos
+        || std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || rtl::IsAsciiDigit(c); });
 }
 
 // RFC 2965: a host name without dots is taken as "<name>.local".

@@ -2,15 +2,35 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 
-// Byte-wise helpers for protocol text (HTTP heads, cookies, URLs), where only the ASCII
-// letters have a letter case and every other byte compares as itself.
+// Character and number helpers for protocol and markup text (HTTP heads, cookies, URLs, XML
+// values). Only the ASCII letters have a letter case and only the ASCII digits are digits,
+// whatever locale the process runs in; every other byte compares as itself.
 namespace rtl {
 
 constexpr char AsciiLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A code unit of any width (a byte, a UTF-16 unit) that is one of '0' to '9'.
+constexpr bool IsAsciiDigit(char32_t c) noexcept { return c >= U'0' && c <= U'9'; }
+
+// A code unit that is one of 'A' to 'Z' or 'a' to 'z'.
+constexpr bool IsAsciiLetter(char32_t c) noexcept { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+
+// A text of one or more bytes, each an ASCII digit.
+constexpr bool IsAsciiDigits(std::string_view text) noexcept
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiDigit(c); });
+}
+
+// A text of one or more bytes, each an ASCII letter.
+constexpr bool IsAsciiLetters(std::string_view text) noexcept
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiLetter(c); });
+}
 
 constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept
 {
@@ -47,6 +67,24 @@ template <class Number> constexpr std::optional<Number> DecimalNumber(std::strin
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())
         return std::nullopt;
+    return value;
+}
+
+// A whole text of decimal digits as DecimalNumber reads it, except that a number beyond
+// Number's range is taken as its largest value, as cookie attributes are read.
+template <class Number> constexpr std::optional<Number> SaturatedDecimalNumber(std::string_view text) noexcept
+{
+    static_assert(std::is_integral_v<Number>);
+    if (!IsAsciiDigits(text))
+        return std::nullopt;
+    constexpr Number Largest = std::numeric_limits<Number>::max();
+    Number value{};
+    for (const char c : text) {
+        const auto digit = static_cast<Number>(c - '0');
+        if (value > (Largest - digit) / 10)
+            return Largest;
+        value = static_cast<Number>(value * 10 + digit);
+    }
     return value;
 }
 

@@ -172,7 +172,8 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName)
     if (const int error = Unloadable(info))
         fail(error);
     // Read straight into the buffer, sized by the file's length; the one byte more lets the
-    // end of the file show without growing it. A file that grows meanwhile stops at the bound.
+    // end of the file show without growing it. A file that grows meanwhile is read on, and
+    // fails as too large once it holds more than MaxFileSize bytes (the check on growing).
     std::string content(std::max<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096), '\0');
     std::size_t used = 0;
     for (;;) {

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "AsciiText.h"
+
 namespace {
 
 bool IsXmlBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n'; }
@@ -32,7 +34,7 @@ int VarToInt(const xmlnode::NodeValue& value)
     // Accumulated as a magnitude that may reach 2^31 for INT_MIN.
     long long magnitude = 0;
     for (const char16_t unit : text) {
-        if (unit < u'0' || unit > u'9')
+        if (!rtl::IsAsciiDigit(unit))
             throw fail();
         magnitude = magnitude * 10 + (unit - u'0');
         if (magnitude > static_cast<long long>(INT_MAX) + 1)

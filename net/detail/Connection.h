@@ -16,14 +16,16 @@ namespace net::detail {
 
 using PostRequest = boost::beast::http::request<boost::beast::http::span_body<const char>>;
 
-// One TCP connection to a server, every step of it run to completion on the calling thread
-// and bounded in time. Each step throws EHttpError when it fails or runs out of time.
+// One TCP connection to a server, every step of it bounded in time and run to completion on
+// the calling thread, but the name lookup, which Resolve runs on a thread of its own and stops
+// waiting for at the connect's expiry. Each step throws EHttpError when it fails or runs out
+// of time.
 class Connection {
 public:
     using Clock = std::chrono::steady_clock;
     struct Limits {
         std::chrono::milliseconds connect;  // resolving and connecting together (Resolve stops waiting)
-        std::chrono::milliseconds silence;  // each wait for the peer to send or take bytes
+        std::chrono::milliseconds silence;  // each wait for the peer to send bytes or take a piece of ours
         Clock::time_point deadline;  // no step of the exchange waits past this
     };
 

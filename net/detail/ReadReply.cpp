@@ -50,7 +50,9 @@ ReplyOutcome ReadReply(
         cookies->Store(endpoint, head.Values("Set-Cookie2"), head.Values("Set-Cookie"), CookieJar::Clock::now());
 
     ReplyStatus status = Classify(head.status, head.Values("Location"));
-    // A failed reply's body is read and dropped, so the connection stays in step with the server.
+    // A failed reply's body is read to its end and dropped, as a sound one is read: its framing
+    // and bounds fail it alike, and the socket then closes with nothing unread, which the
+    // kernel would answer with a reset instead of the end of the stream.
     BodySink sink(status.success ? &response : nullptr, bodyLimit);
     ReadBody(reader, FramingOf(head), sink);
     return {std::move(status), AsksKeepAlive(head.Values("Connection"), head.Values("Proxy-Connection"))};

@@ -13,14 +13,12 @@ namespace {
 
 constexpr const char* HeadTooLarge = "reading the reply: reply head too large";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool IsBlank(char c) { return rtl::HttpBlanks.find(c) != std::string_view::npos; }
 
 // The characters of an HTTP token, which a header name is made of.
 bool IsTokenChar(char c)
 {
-    return IsDigit(c) || (rtl::AsciiLower(c) >= 'a' && rtl::AsciiLower(c) <= 'z')
+    return rtl::IsAsciiDigit(c) || rtl::IsAsciiLetter(c)
         || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
@@ -29,15 +27,14 @@ bool IsTokenChar(char c)
 std::optional<unsigned> StatusCode(std::string_view line)
 {
     constexpr std::string_view Name = "HTTP/";
-    if (!line.starts_with(Name) || line.size() < Name.size() + 3 || !IsDigit(line[5]) || line[6] != '.'
-        || !IsDigit(line[7]))
+    if (!line.starts_with(Name) || line.size() < Name.size() + 3 || !rtl::IsAsciiDigit(line[5]) || line[6] != '.'
+        || !rtl::IsAsciiDigit(line[7]))
         return std::nullopt;
     line.remove_prefix(Name.size() + 3);
     if (line.empty() || !IsBlank(line.front()))
         return std::nullopt;
     line.remove_prefix(std::min(line.find_first_not_of(rtl::HttpBlanks), line.size()));
-    if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, IsDigit)
-        || (line.size() > 3 && !IsBlank(line[3])))
+    if (line.size() < 3 || !rtl::IsAsciiDigits(line.substr(0, 3)) || (line.size() > 3 && !IsBlank(line[3])))
         return std::nullopt;
     return static_cast<unsigned>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'));
 }

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -65,56 +66,68 @@ UnicodeString LoadError(const std::filesystem::path& file)
 
 const std::string Template = ReadFile(REQUEST_TEMPLATE);
 
+using test_support::PrintTo;
+
 }  // namespace
 
-TEST(PrepareRequest, StoresTheTrimmedCodeAndShowsTheSavedXML)
+struct TypedCase {
+    const char* name;
+    UnicodeString typed;
+    const char* stored;
+};
+
+class PrepareRequestTyped : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(PrepareRequestTyped, StoresTheTrimmedCodeAndShowsTheSavedXML)
 {
-    const struct {
-        UnicodeString typed;
-        const char* stored;
-    } cases[] = {
-        {u"1010047", "1010047"},
-        {u"  1010047 ", "1010047"},
-        {u"", ""},
-        {u"\t123", "123"},
-        {u"\u30001010047", "\u30001010047"},
-    };
-    for (const auto& c : cases) {
-        RequestWindow window(Template);
-        EXPECT_FALSE(window.Prepare(c.typed)) << c.stored;
-        EXPECT_EQ(OutlineOfFile(window.dir / RequestFile),
-            std::string("methodCall(methodName=fetchAddressByPostcode,params(param(value(string=") + c.stored + "))))");
-        EXPECT_EQ(window.form.Memo1->Text(), window.form.XMLDocument1->XML()) << c.stored;
-        EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + rtl::FromUtf8(c.stored)), UnicodeString::npos)
-            << c.stored;
-        EXPECT_FALSE(window.form.XMLDocument1->Modified()) << c.stored;
-    }
+    RequestWindow window(Template);
+    EXPECT_FALSE(window.Prepare(GetParam().typed));
+    EXPECT_EQ(OutlineOfFile(window.dir / RequestFile),
+        "methodCall(methodName=fetchAddressByPostcode,params(param(value(string=" + std::string(GetParam().stored)
+            + "))))");
+    EXPECT_EQ(window.form.Memo1->Text(), window.form.XMLDocument1->XML());
+    EXPECT_NE(window.form.Memo1->Text().find(u"<string>" + rtl::FromUtf8(GetParam().stored)), UnicodeString::npos);
+    EXPECT_FALSE(window.form.XMLDocument1->Modified());
 }
 
-TEST(PrepareRequest, CreatesMissingElementsLastAndLeavesTheRestAlone)
+INSTANTIATE_TEST_SUITE_P(Table, PrepareRequestTyped,
+    testing::Values(TypedCase{"Code", u"1010047", "1010047"}, TypedCase{"BlanksAround", u"  1010047 ", "1010047"},
+        TypedCase{"Nothing", u"", ""}, TypedCase{"TabBefore", u"\t123", "123"},
+        TypedCase{"IdeographicSpaceKept", u"\u30001010047", "\u30001010047"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RequestCase {
+    const char* name;
+    const char* request;
+    const char* saved;
+};
+
+class PrepareRequestShape : public testing::TestWithParam<RequestCase> {};
+
+TEST_P(PrepareRequestShape, CreatesMissingElementsLastAndLeavesTheRestAlone)
 {
-    const struct {
-        const char* request;
-        const char* saved;
-    } cases[] = {
-        {"<methodCall><methodName>x.y</methodName></methodCall>",
-            "methodCall(methodName=x.y,params(param(value(string=1010047))))"},
-        {"<methodCall><params><extra/></params><methodName>x</methodName></methodCall>",
-            "methodCall(params(extra=,param(value(string=1010047))),methodName=x)"},
-        {"<methodCall><params><param><i4>1</i4></param><param/></params></methodCall>",
-            "methodCall(params(param(i4=1,value(string=1010047)),param=))"},
-        {"<methodCall><params><param><value><int>3</int></value></param></params></methodCall>",
-            "methodCall(params(param(value(int=3,string=1010047))))"},
-        {"<methodCall><methodName>anything at all</methodName><params><param><value><string>old</string>"
-         "</value></param></params></methodCall>",
-            "methodCall(methodName=anything at all,params(param(value(string=1010047))))"},
-    };
-    for (const auto& c : cases) {
-        RequestWindow window(std::string(c.request));
-        EXPECT_FALSE(window.Prepare(u"1010047")) << c.request;
-        EXPECT_EQ(OutlineOfFile(window.dir / RequestFile), c.saved);
-    }
+    RequestWindow window(std::string(GetParam().request));
+    EXPECT_FALSE(window.Prepare(u"1010047"));
+    EXPECT_EQ(OutlineOfFile(window.dir / RequestFile), GetParam().saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PrepareRequestShape,
+    testing::Values(RequestCase{"NoParams", "<methodCall><methodName>x.y</methodName></methodCall>",
+                        "methodCall(methodName=x.y,params(param(value(string=1010047))))"},
+        RequestCase{"ParamsWithAnotherElementFirst",
+            "<methodCall><params><extra/></params><methodName>x</methodName></methodCall>",
+            "methodCall(params(extra=,param(value(string=1010047))),methodName=x)"},
+        RequestCase{"ParamWithoutValueAndAnEmptyParam",
+            "<methodCall><params><param><i4>1</i4></param><param/></params></methodCall>",
+            "methodCall(params(param(i4=1,value(string=1010047)),param=))"},
+        RequestCase{"ValueOfAnotherType",
+            "<methodCall><params><param><value><int>3</int></value></param></params></methodCall>",
+            "methodCall(params(param(value(int=3,string=1010047))))"},
+        RequestCase{"AnyMethodNameAndAnOldString",
+            "<methodCall><methodName>anything at all</methodName><params><param><value><string>old</string>"
+            "</value></param></params></methodCall>",
+            "methodCall(methodName=anything at all,params(param(value(string=1010047))))"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrepareRequest, TwiceGivesTheSameFileAndText)
 {

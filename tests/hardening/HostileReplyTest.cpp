@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "Descriptor.h"
 #include "ErrorReport.h"
 #include "Exceptions.h"
 #include "LineLength.h"
@@ -27,7 +28,7 @@
 #include "SysUtils.h"
 #include "TempDir.h"
 #include "UnreadableFiles.h"
-#include "Window.h"
+#include "ServedWindow.h"
 #include "WithoutPermissionOverride.h"
 
 using namespace std::chrono_literals;
@@ -38,33 +39,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using test_support::PrintTo;
-
-// The window with a request file and an earlier reply, and the client's time-outs short.
-struct ServedWindow : Window {
-    ServedWindow()
-    {
-        dir.Write(RequestFile, "<methodCall/>");
-        dir.Write(ResponseFile, OldResponse);
-        form.IdHTTP1->ConnectTimeout = 2s;
-        form.IdHTTP1->ReadTimeout = 300ms;
-        form.IdHTTP1->ExchangeTimeout = 2s;
-    }
-
-    // Presses Button2 with a server on port 80 that gives reply; the error report, if any.
-    std::optional<ErrorReport> SendTo(const ScriptedReply& reply)
-    {
-        const ScriptedServer server({reply}, 80);
-        return Send();
-    }
-
-    // A sound reply after whatever came before is saved and shown.
-    void ExpectTheNextSendWorks()
-    {
-        EXPECT_FALSE(SendTo(replies::Ok(replies::Xml)));
-        EXPECT_EQ(dir.Read(ResponseFile), replies::Xml);
-        EXPECT_NE(form.Memo1->Text(), u"");
-    }
-};
 
 ScriptedReply Raw(std::string bytes, ScriptedReply::Then then = ScriptedReply::Then::Close)
 {
@@ -218,15 +192,15 @@ class RemoveWhenWritten {
 public:
     explicit RemoveWhenWritten(const std::filesystem::path& file) : fd_(::inotify_init1(IN_CLOEXEC))
     {
-        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+        ::inotify_add_watch(fd_.get(), file.parent_path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
         thread_ = std::thread([this, file] {
             alignas(inotify_event) char events[4096];
             for (;;) {
                 // A send that never writes the file lets the thread go after a while.
-                pollfd ready{fd_, POLLIN, 0};
+                pollfd ready{fd_.get(), POLLIN, 0};
                 if (::poll(&ready, 1, 10000) <= 0)
                     return;
-                const ssize_t got = ::read(fd_, events, sizeof events);
+                const ssize_t got = ::read(fd_.get(), events, sizeof events);
                 if (got <= 0)
                     return;
                 for (ssize_t at = 0; at < got;) {
@@ -242,14 +216,10 @@ public:
     }
     RemoveWhenWritten(const RemoveWhenWritten&) = delete;
     RemoveWhenWritten& operator=(const RemoveWhenWritten&) = delete;
-    ~RemoveWhenWritten()
-    {
-        thread_.join();
-        ::close(fd_);
-    }
+    ~RemoveWhenWritten() { thread_.join(); }
 
 private:
-    int fd_;
+    Descriptor fd_;
     std::thread thread_;
 };
 
@@ -270,12 +240,6 @@ TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
     window.ExpectTheNextSendWorks();
 }
 
-std::size_t EntriesIn(const std::filesystem::path& folder)
-{
-    return static_cast<std::size_t>(
-        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
-}
-
 // A request file no command may read: the send reports it as unreadable, connects nowhere and
 // leaves the response file.
 class UnreadableRequest : public testing::TestWithParam<UnreadableFile> {};
@@ -285,12 +249,11 @@ TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
     ServedWindow window;
     std::filesystem::remove(window.dir / RequestFile);
     GetParam().make(window.dir / RequestFile);
-    const ScriptedServer server({replies::Ok(replies::Xml)}, 80);
-    const std::optional<ErrorReport> report = window.Send();
+    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(replies::Xml));
     ASSERT_TRUE(report);
     EXPECT_EQ(vcl::ToUnicodeString(report->text),
         EFOpenError(rtl::FromUtf8((window.dir / RequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(window.server->Requests().empty());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <stdexcept>
 
+#include "Descriptor.h"
 #include "HttpError.h"
 #include "TempDir.h"
 
@@ -39,7 +40,7 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = htons(53);
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (::bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             throw std::runtime_error("cannot take port 53 of the loopback");
         dir_.Write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:25 attempts:2\n");
         if (::mount((dir_ / "resolv.conf").c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
@@ -47,15 +48,11 @@ public:
     }
     SilentNameServer(const SilentNameServer&) = delete;
     SilentNameServer& operator=(const SilentNameServer&) = delete;
-    ~SilentNameServer()
-    {
-        ::umount2("/etc/resolv.conf", MNT_DETACH);
-        ::close(socket_);
-    }
+    ~SilentNameServer() { ::umount2("/etc/resolv.conf", MNT_DETACH); }
 
 private:
     TempDir dir_;
-    int socket_;
+    Descriptor socket_;
 };
 
 // The resolver cannot be interrupted, so the send stops waiting for it at the connect bound,

@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SetCookieLine,
             {{"a", "1"}, {"b", "2"}}},
         HeaderCase{"BarePort", "a=1; Version=1; Port", {{"a", "1", std::nullopt, std::nullopt, "", std::nullopt, 1}}},
         HeaderCase{"BadMaxAgeIgnored", "a=1; Max-Age=-5", {{"a", "1"}}}, HeaderCase{"EmptyValue", "a=", {{"a", ""}}},
-        HeaderCase{"NoEqualsLeftOut", "junk; Path=/, b=2", {{"b", "2"}}}, HeaderCase{"NothingAtAll", " ;, ", {}}),
+        HeaderCase{"NoEqualsLeftOut", "junk; Path=/, b=2", {{"b", "2"}}}, HeaderCase{"NothingAtAll", " ;, ", {}},
+        // Only ASCII letters make a day name: a locale that takes 0xE9 for a letter must not
+        // swallow the next cookie into the date.
+        HeaderCase{"NonAsciiWordBeforeACommaIsNoDayName", "a=1; expires=\xE9t\xE9, b=2", {{"a", "1"}, {"b", "2"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetCookieLine, ReadsExpires)
@@ -74,24 +77,28 @@ TEST(SetCookieLine, ReadsExpires)
     EXPECT_EQ(parsed[0].expires, sys_days(2021y / June / 9) + 10h + 18min + 14s);
 }
 
-TEST(SetCookieLine, MeasuresEachCookieFromItsNameToItsLastAttribute)
+struct SizeCase {
+    const char* name;
+    std::string_view header;
+    std::vector<std::size_t> sizes;
+};
+
+class SetCookieSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(SetCookieSize, MeasuresEachCookieFromItsNameToItsLastAttribute)
 {
-    const struct {
-        std::string_view header;
-        std::vector<std::size_t> sizes;
-    } cases[] = {
-        {" a=1; Path=/ ,\tbc=22 ", {11, 5}},
-        {"a=\"x,y\"; Unknown=zz;", {20}},
-        {"a=1; expires=Wed, 09-Jun-2021 10:18:14 GMT, b=2", {42, 3}},
-        {"junk, b=2", {3}},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::size_t> sizes;
-        for (const SetCookie& cookie : ParseSetCookie(c.header))
-            sizes.push_back(cookie.size);
-        EXPECT_EQ(sizes, c.sizes) << c.header;
-    }
+    std::vector<std::size_t> sizes;
+    for (const SetCookie& cookie : ParseSetCookie(GetParam().header))
+        sizes.push_back(cookie.size);
+    EXPECT_EQ(sizes, GetParam().sizes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SetCookieSize,
+    testing::Values(SizeCase{"BlanksAroundLeftOut", " a=1; Path=/ ,\tbc=22 ", {11, 5}},
+        SizeCase{"QuotedCommaAndTrailingSeparator", "a=\"x,y\"; Unknown=zz;", {20}},
+        SizeCase{"ExpiresWithItsComma", "a=1; expires=Wed, 09-Jun-2021 10:18:14 GMT, b=2", {42, 3}},
+        SizeCase{"PieceWithoutEqualsNotCounted", "junk, b=2", {3}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DateCase {
     const char* name;

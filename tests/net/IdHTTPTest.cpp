@@ -8,14 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
+#include "Descriptor.h"
 #include "HttpError.h"
+#include "RequestReading.h"
 #include "ScriptedReplies.h"
 #include "ScriptedServer.h"
 #include "NamedRow.h"
@@ -83,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Files, RequestBytes,
         RequestCase{"EmptyFile", ""}, RequestCase{"NotXml", std::string("\xEF\xBB\xBFplain \x00\xFF text\n", 17)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What only a socket shows: a reply ended by the close, a reset, a peer that falls silent or
+// trickles, each read over a real connection. How the bytes of a reply decide the outcome is
+// read from memory in ReadReplyTest.
 struct ReplyCase {
     const char* name;
     ScriptedReply reply;
@@ -107,29 +112,46 @@ TEST_P(Replies, DecideTheOutcomeAndWhatTheResponseGets)
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-const std::string Compressed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01\x00", 12);
-const std::string Large(9 << 20, 'x');  // above the parser's own default body limit
-
 INSTANTIATE_TEST_SUITE_P(Table, Replies,
     testing::Values(ReplyCase{"OkXml", replies::Ok(replies::Xml), true, std::string(replies::Xml)},
-        ReplyCase{"ChunkedWithTrailer", replies::OkChunkedWithTrailer(), true, "<a>chunked</a>"},
         ReplyCase{"NoLengthUntilClose", replies::OkUntilClose(), true, "<a>until the end</a>\r\n"},
-        ReplyCase{"ZeroLength", replies::OkZeroLength(), true, ""},
-        ReplyCase{"CompressedBodyKeptAsSent", replies::Ok(Compressed, "Content-Encoding: gzip\r\n"), true, Compressed},
-        ReplyCase{"LargeBody", replies::Ok(Large), true, Large},
-        ReplyCase{"ContinueThenOk", replies::ContinueThenOk(), true, std::string(replies::Xml)},
-        ReplyCase{"NoContent", replies::NoContent(), true, ""},
-        ReplyCase{"CreatedWithLocation", replies::CreatedWithLocation(), true, std::string(replies::Xml)},
-        ReplyCase{"OkWithLocation", replies::OkWithLocation(), false, ""},
-        ReplyCase{"Found", replies::Found(), false, ""}, ReplyCase{"NotModified", replies::NotModified(), false, ""},
-        ReplyCase{"Unauthorized", replies::Unauthorized(), false, ""},
-        ReplyCase{"ServerErrorXml", replies::ServerErrorXml(), false, ""},
-        ReplyCase{"GarbageStatusLine", replies::GarbageStatusLine(), false, ""},
         ReplyCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), false, ""},
         ReplyCase{"SilentServer", replies::Silent(), false, ""},
-        ReplyCase{"EndlessContinue", replies::EndlessContinue(), false, ""},
-        ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms},
-        ReplyCase{"HugeHeader", replies::HugeHeader(), false, ""}),
+        ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A body that comes a byte at a time fails on the silence bound between two of its bytes, or
+// on the exchange's bound when every byte comes in time; what came of it has reached the
+// buffer, which the send then drops.
+struct SlowBodyCase {
+    const char* name;
+    std::chrono::milliseconds interval;  // between two bytes of the body
+    std::chrono::milliseconds exchange;
+};
+
+class SlowBody : public testing::TestWithParam<SlowBodyCase> {};
+
+TEST_P(SlowBody, FailsWithinItsBound)
+{
+    ScriptedReply reply;
+    reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n<a>";
+    reply.then = ScriptedReply::Then::KeepOpen;
+    reply.trickle = GetParam().interval;
+    ScriptedServer server({reply});
+    TIdHTTP client;
+    client.ReadTimeout = 500ms;
+    client.ExchangeTimeout = GetParam().exchange;
+    TMemoryStream response = Stream("held|");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Send(client, server.Url(), "<methodCall/>", response));
+    // Far sooner than the body could end at its pace, or the other bound would end it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(response.Bytes().starts_with("held|<a>")) << response.Bytes().substr(0, 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SlowBody,
+    testing::Values(
+        SlowBodyCase{"ByteEveryFewSeconds", 3s, 20s}, SlowBodyCase{"TrickleOutlastsTheExchange", 50ms, 600ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Connections, EverySendOpensItsOwnAfterClosingTheKeptOne)
@@ -156,8 +178,7 @@ TEST(Connections, NoServerIsAFailure)
 }
 
 // A server for one request on a loopback port, IPv4 or IPv6, that takes the request a
-// piece at a time with a short pause before each, never a long one, and answers "ok" once
-// the request's bytes end with "</a>".
+// piece at a time with a short pause before each, never a long one, and answers "ok".
 class OneRequestServer {
 public:
     OneRequestServer(int family, std::chrono::milliseconds pause)
@@ -166,7 +187,7 @@ public:
           pause_(pause)
     {
         const int small = 64 * 1024;
-        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(listener_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         sockaddr_in6 address6{};
         address6.sin6_family = AF_INET6;
         address6.sin6_addr = in6addr_loopback;
@@ -176,9 +197,9 @@ public:
         sockaddr* address
             = family == AF_INET6 ? reinterpret_cast<sockaddr*>(&address6) : reinterpret_cast<sockaddr*>(&address4);
         socklen_t length = family == AF_INET6 ? sizeof address6 : sizeof address4;
-        if (::bind(listener_, address, length) != 0 || ::listen(listener_, 1) != 0)
+        if (::bind(listener_.get(), address, length) != 0 || ::listen(listener_.get(), 1) != 0)
             throw std::runtime_error("one-request server: cannot listen");
-        ::getsockname(listener_, address, &length);
+        ::getsockname(listener_.get(), address, &length);
         port_ = ntohs(family == AF_INET6 ? address6.sin6_port : address4.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -186,45 +207,41 @@ public:
     OneRequestServer& operator=(const OneRequestServer&) = delete;
     ~OneRequestServer()
     {
-        ::shutdown(listener_, SHUT_RDWR);
+        ::shutdown(listener_.get(), SHUT_RDWR);
         thread_.join();
-        ::close(listener_);
     }
 
     std::string Url() const
     {
         return std::string(family_ == AF_INET6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(port_) + "/";
     }
-    std::size_t Taken() const { return taken_; }
+    // The request as it arrived, once the client has its reply.
+    std::string Request() const
+    {
+        const std::lock_guard lock(mutex_);
+        return request_;
+    }
 
 private:
     void Serve()
     {
-        const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
+        const Descriptor connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection)
             return;
-        char piece[64 * 1024];
-        std::string tail;
-        for (;;) {
-            std::this_thread::sleep_for(pause_);
-            const ssize_t got = ::recv(connection, piece, sizeof piece, 0);
-            if (got <= 0)
-                break;
-            taken_ += static_cast<std::size_t>(got);
-            tail = tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 4)) + std::string(piece, got);
-            if (tail.ends_with("</a>")) {
-                ::send(connection, "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 40, MSG_NOSIGNAL);
-                break;
-            }
+        std::string request = ReadRequest(connection.get(), -1, pause_);
+        {
+            const std::lock_guard lock(mutex_);
+            request_ = std::move(request);
         }
-        ::close(connection);
+        ::send(connection.get(), "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok", 40, MSG_NOSIGNAL);
     }
 
-    int listener_;
+    Descriptor listener_;
     int family_;
     std::chrono::milliseconds pause_;
     unsigned short port_ = 0;
-    std::atomic<std::size_t> taken_ = 0;
+    mutable std::mutex mutex_;
+    std::string request_;
     std::thread thread_;
 };
 
@@ -242,7 +259,7 @@ TEST(Connections, ARequestTakenSlowlyButSteadilyGoesOutWhole)
     // Slower than the silence bound, so one bound on the whole write would have failed it.
     EXPECT_GT(std::chrono::steady_clock::now() - start, client.ReadTimeout);
     EXPECT_EQ(response.Bytes(), "ok");
-    EXPECT_GT(server.Taken(), body.size());
+    EXPECT_TRUE(server.Request().ends_with("\r\n\r\n" + body)) << server.Request().size() << " bytes";
 }
 
 // An IPv6 address in brackets reaches the server at that address.

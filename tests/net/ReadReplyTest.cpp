@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <ostream>
 
 #include "HttpError.h"
+#include "ReplyInPieces.h"
 #include "ScriptedReplies.h"
 #include "NamedRow.h"
 
@@ -28,12 +27,7 @@ struct Read {
 Read ReadFrom(
     std::string_view bytes, std::size_t piece, net::CookieJar& cookies, std::size_t bodyLimit = net::detail::BodyLimit)
 {
-    net::detail::ReplyReader reader([&](std::span<char> room) {
-        const std::size_t n = std::min({piece, bytes.size(), room.size()});
-        std::memcpy(room.data(), bytes.data(), n);
-        bytes.remove_prefix(n);
-        return n;
-    });
+    net::detail::ReplyReader reader(ReplyInPieces(bytes, piece));
     TMemoryStream response;
     response.Write("held|");
     bool succeeded = false;
@@ -92,10 +86,14 @@ TEST_P(ReplyBytes, DecideTheOutcomeAndWhatTheResponseGets)
 }
 
 const std::string Xml(replies::Xml);
+const std::string Compressed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01\x00", 12);
+const std::string Large(9 << 20, 'x');  // more than a buffer of 8 MiB would hold
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
     testing::Values(
-        // The replies the loopback table sends, read the same way without a socket.
+        // The named replies, one per way a server can answer, are classified here alone: the
+        // loopback table (IdHTTPTest) keeps what needs a socket, the window's (SendTest) what
+        // the window makes of each outcome.
         ReplyBytesCase{"OkXml", replies::Ok(replies::Xml).bytes, true, Xml},
         ReplyBytesCase{"ChunkedWithTrailer", replies::OkChunkedWithTrailer().bytes, true, "<a>chunked</a>"},
         ReplyBytesCase{"NoLengthUntilClose", replies::OkUntilClose().bytes, true, "<a>until the end</a>\r\n"},
@@ -112,12 +110,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
         ReplyBytesCase{"NothingBeforeTheClose", "", false, ""},
         ReplyBytesCase{"EndlessContinue", replies::EndlessContinue().bytes, false, ""},
         ReplyBytesCase{"HugeHeader", replies::HugeHeader().bytes, false, ""},
+        // The body goes to the response as it came: no coding is undone, no size below the bound refused.
+        ReplyBytesCase{
+            "CompressedBodyKeptAsSent", replies::Ok(Compressed, "Content-Encoding: gzip\r\n").bytes, true, Compressed},
+        ReplyBytesCase{"LargeBody", replies::Ok(Large).bytes, true, Large},
         // The status line: a version, then three digits; what follows them is not needed.
         ReplyBytesCase{"StatusWithoutReason", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", true, "ok"},
         ReplyBytesCase{
             "StatusWithAnyReason", "HTTP/1.0 299 \xff\x01 odd\tone\r\nContent-Length: 2\r\n\r\nok", true, "ok"},
         ReplyBytesCase{"CodeOfFourDigits", "HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"CodeOfTwoDigits", "HTTP/1.1 20 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
+        // U+0663, an Arabic-Indic digit, in UTF-8: only ASCII digits make a code, whatever the locale.
+        ReplyBytesCase{"CodeWithANonAsciiDigit", "HTTP/1.1 2\xD9\xA3 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"CodeRunIntoTheReason", "HTTP/1.1 200OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{"NoVersion", "200 OK\r\nContent-Length: 2\r\n\r\nok", false, ""},
         ReplyBytesCase{

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "Descriptor.h"
+
 // What the server does on one connection once it has read the request.
 struct ScriptedReply {
     enum class Then {
@@ -43,14 +45,15 @@ public:
 
 private:
     void Serve();
-    void Answer(int connection, const ScriptedReply& reply);
+    void Answer(Descriptor connection, const ScriptedReply& reply);
     bool Stopping() const;
 
     std::vector<ScriptedReply> replies_;
-    int listener_ = -1;
-    int stopPipe_[2] = {-1, -1};
+    Descriptor listener_;
+    Descriptor stopReading_;  // readable once the server stops
+    Descriptor stopWriting_;
     unsigned short port_ = 0;
-    std::vector<int> held_;  // connections kept open, owned by the server thread until it ends
+    std::vector<Descriptor> held_;  // connections kept open, owned by the server thread until it ends
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::vector<bool> earlierClosed_;

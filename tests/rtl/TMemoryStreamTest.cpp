@@ -1,4 +1,5 @@
 #include "TMemoryStream.h"
+#include "NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,17 @@ TEST(TMemoryStream, EmptyFileGivesEmptyBuffer)
     EXPECT_EQ(stream.Size(), 0u);
 }
 
-TEST(TMemoryStream, UnreadableFileNamesFullPathAndReason)
+struct UnreadableCase {
+    const char* name;
+    const char* file;
+    const char16_t* reason;
+};
+
+using test_support::PrintTo;
+
+class TMemoryStreamUnreadable : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(TMemoryStreamUnreadable, FileNamesFullPathAndReason)
 {
     TempDir dir;
     const CurrentDirectory cwd(dir.path());
@@ -76,32 +87,24 @@ TEST(TMemoryStream, UnreadableFileNamesFullPathAndReason)
     std::filesystem::create_symlink("/dev/zero", dir / "zero");
     std::filesystem::create_symlink("fifo", dir / "to-fifo");
     MakeSparseFile(dir / "huge", TMemoryStream::MaxFileSize + 1);
-    const struct {
-        const char* name;
-        const char16_t* reason;
-    } cases[] = {
-        {"missing.xml", u"No such file or directory"},
-        {"folder", u"Is a directory"},
-        // Refused before anything is read; opening them would wait for a writer or read forever.
-        {"fifo", u"Invalid argument"},
-        {"to-fifo", u"Invalid argument"},
-        {"socket", u"Invalid argument"},
-        {"zero", u"Invalid argument"},
-        {"huge", u"File too large"},
-    };
-    for (const auto& c : cases) {
-        TMemoryStream stream;
-        stream.Write("kept");
-        try {
-            stream.LoadFromFile(rtl::FromUtf8(c.name));
-            ADD_FAILURE() << c.name << " loaded";
-        } catch (const EFOpenError& error) {
-            EXPECT_EQ(error.Message(),
-                u"ファイル " + rtl::FromUtf8((dir / c.name).string()) + u" は開けません。 " + c.reason + u" ");
-        }
-        EXPECT_EQ(stream.Bytes(), "kept") << "a failed load leaves the buffer as it was";
-    }
+    TMemoryStream stream;
+    stream.Write("kept");
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { stream.LoadFromFile(rtl::FromUtf8(GetParam().file)); }),
+        u"ファイル " + rtl::FromUtf8((dir / GetParam().file).string()) + u" は開けません。 " + GetParam().reason
+            + u" ");
+    EXPECT_EQ(stream.Bytes(), "kept") << "a failed load leaves the buffer as it was";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamUnreadable,
+    testing::Values(UnreadableCase{"Missing", "missing.xml", u"No such file or directory"},
+        UnreadableCase{"Folder", "folder", u"Is a directory"},
+        // Refused before anything is read; opening them would wait for a writer or read forever.
+        UnreadableCase{"Fifo", "fifo", u"Invalid argument"},
+        UnreadableCase{"LinkToAFifo", "to-fifo", u"Invalid argument"},
+        UnreadableCase{"Socket", "socket", u"Invalid argument"},
+        UnreadableCase{"LinkToDevZero", "zero", u"Invalid argument"},
+        UnreadableCase{"LargerThanTheBound", "huge", u"File too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TMemoryStream, UncreatableFileFailsWithCreateError)
 {
@@ -141,9 +144,7 @@ TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
         stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()));
         EXPECT_EQ(d.Read("reply.xml"), "new reply") << c.name;
         EXPECT_EQ(Permissions(d / "reply.xml"), c.mode) << c.name;
-        EXPECT_EQ(
-            std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
-            << c.name;
+        EXPECT_EQ(EntriesIn(d.path()), 1u) << c.name;
     }
 }
 
@@ -179,9 +180,7 @@ TEST(TMemoryStream, ReplaceFileWritesIntoTheFileWhereTheFolderForbidsANewOne)
             }
             EXPECT_EQ(d.Read("reply.xml"), reply) << c.name;
             EXPECT_EQ(InodeOf(d / "reply.xml"), inode) << c.name;
-            EXPECT_EQ(
-                std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1)
-                << c.name;
+            EXPECT_EQ(EntriesIn(d.path()), 1u) << c.name;
             std::filesystem::permissions(d.path(), std::filesystem::perms::owner_all);
         }
 }
@@ -202,7 +201,15 @@ TEST(TMemoryStream, ReplaceFileReplacesALinkItselfAndNeverWritesThroughIt)
     EXPECT_EQ(dir.Read("elsewhere.xml"), "not to be touched");
 }
 
-TEST(TMemoryStream, ReplaceFileRefusesWhatCannotBeWrittenTodayAndLeavesIt)
+struct UnwritableCase {
+    const char* name;
+    const char* file;
+    const char16_t* reason;
+};
+
+class TMemoryStreamUnwritable : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(TMemoryStreamUnwritable, ReplaceFileRefusesWhatCannotBeWrittenTodayAndLeavesIt)
 {
     TempDir dir;
     const CurrentDirectory cwd(dir.path());
@@ -210,24 +217,22 @@ TEST(TMemoryStream, ReplaceFileRefusesWhatCannotBeWrittenTodayAndLeavesIt)
     std::filesystem::permissions(dir / "read-only.xml", std::filesystem::perms::owner_read);
     std::filesystem::create_directory(dir / "folder");
     MakeFifo(dir / "fifo");
-    const struct {
-        const char* name;
-        const char16_t* reason;
-    } cases[] = {
-        {"read-only.xml", u"Permission denied"},
-        {"folder", u"Is a directory"},
-        {"fifo", u"Invalid argument"},
-        {"no-such-folder/reply.xml", u"No such file or directory"},
-    };
     TMemoryStream stream;
     stream.Write("new reply");
-    for (const auto& c : cases) {
+    {
         const WithoutPermissionOverride asAnyUser;
-        EXPECT_EQ(MessageOf<EFCreateError>([&] { stream.ReplaceFile(rtl::FromUtf8(c.name)); }),
-            u"ファイル " + rtl::FromUtf8((dir / c.name).string()) + u" は作成できません。 " + c.reason + u" ");
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { stream.ReplaceFile(rtl::FromUtf8(GetParam().file)); }),
+            u"ファイル " + rtl::FromUtf8((dir / GetParam().file).string()) + u" は作成できません。 " + GetParam().reason
+                + u" ");
     }
     EXPECT_EQ(dir.Read("read-only.xml"), "kept");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
     EXPECT_EQ(std::filesystem::symlink_status(dir / "fifo").type(), std::filesystem::file_type::fifo);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 3);
+    EXPECT_EQ(EntriesIn(dir.path()), 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamUnwritable,
+    testing::Values(UnwritableCase{"ReadOnlyFile", "read-only.xml", u"Permission denied"},
+        UnwritableCase{"Folder", "folder", u"Is a directory"}, UnwritableCase{"Fifo", "fifo", u"Invalid argument"},
+        UnwritableCase{"InAMissingFolder", "no-such-folder/reply.xml", u"No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });

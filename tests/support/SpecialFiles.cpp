@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "Descriptor.h"
 #include "TempDir.h"
 
 void MakeFifo(const std::filesystem::path& path)
@@ -22,11 +23,8 @@ void MakeSocket(const std::filesystem::path& path)
     if (path.native().size() >= sizeof address.sun_path)
         throw std::runtime_error("socket path too long: " + path.string());
     std::strcpy(address.sun_path, path.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!bound)
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         throw std::runtime_error("bind failed: " + path.string());
 }
 

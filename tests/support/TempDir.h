@@ -35,4 +35,6 @@ private:
 };
 
 std::string ReadFile(const std::filesystem::path& file);
+// How many entries a folder holds, "." and ".." not counted.
+std::size_t EntriesIn(const std::filesystem::path& folder);
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);

@@ -97,8 +97,9 @@ void XMLTree::RemoveNode(xmlNode* node)
         ChildrenChanged(parent);
 }
 
-// Views exist only for element children and the root, so the walk descends into elements
-// alone (an entity reference's children belong to the entity declaration).
+// Views exist for the root and for the children of elements, of any type (ChildIndex lists
+// only an element's children), so the walk descends into elements alone; an entity
+// reference's children belong to the entity declaration.
 void XMLTree::DetachSubtree(xmlNode* top) noexcept
 {
     for (xmlNode* node = top; node && liveViews_ > 0;) {
