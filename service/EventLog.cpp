@@ -1,5 +1,9 @@
 #include "EventLog.h"
 
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 namespace service {
@@ -29,6 +33,12 @@ void AppendPrintable(std::string& line, std::string_view text)
         line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     if (text.size() > DetailLimit)
         line += "...";
+}
+
+bool ReadWhole(std::string_view text, std::uintmax_t& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size() && !text.empty();
 }
 
 }  // namespace
@@ -61,7 +71,23 @@ void EventLog::Report(Incident kind, std::string_view detail)
 void EventLog::Write(std::string_view priority, std::string_view text)
 {
     const std::lock_guard lock(writing_);
-    out_ << priority << text << '\n' << std::flush;
+    if (priorities_)
+        out_ << priority;
+    out_ << text << '\n' << std::flush;
+}
+
+bool IsJournalStream(int descriptor, const char* journalStream)
+{
+    if (journalStream == nullptr)
+        return false;
+    const std::string_view text(journalStream);
+    const std::size_t colon = text.find(':');
+    std::uintmax_t device = 0;
+    std::uintmax_t inode = 0;
+    struct stat file {};
+    return colon != std::string_view::npos && ReadWhole(text.substr(0, colon), device)
+        && ReadWhole(text.substr(colon + 1), inode) && ::fstat(descriptor, &file) == 0 && file.st_dev == device
+        && file.st_ino == inode;
 }
 
 }  // namespace service

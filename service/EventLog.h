@@ -27,15 +27,16 @@ enum class Incident {
 };
 constexpr std::size_t IncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
 
-// The service's log: lines on a stream (standard error) with the syslog priority prefix that the
-// journal reads, "<6>" for notices, "<4>" for incidents and "<3>" for a failure that ends the service. Each kind of
+// The service's log: lines on a stream (standard error), each with the syslog priority prefix that
+// the journal reads when the stream goes there, "<6>" for notices, "<4>" for incidents and "<3>" for
+// a failure that ends the service. Each kind of
 // incident is written when it first happens and then at most once per Interval with the count of those passed over, so
 // a flood of bad requests costs a line a minute, not a disk. Safe to use from every thread.
 class EventLog {
 public:
     static constexpr std::chrono::seconds Interval{60};
 
-    explicit EventLog(std::ostream& out) : out_(out) {}
+    explicit EventLog(std::ostream& out, bool priorities = true) : out_(out), priorities_(priorities) {}
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
@@ -54,8 +55,13 @@ private:
         std::atomic<std::int64_t> due{0};  // steady-clock nanoseconds
     };
     std::ostream& out_;
+    bool priorities_;
     std::mutex writing_;
     std::array<Tally, IncidentKinds> tallies_;
 };
+
+// Whether the descriptor is the stream systemd connected to the journal: JOURNAL_STREAM's value
+// ("device:inode") names the file it is. A terminal or a file gets plain lines.
+bool IsJournalStream(int descriptor, const char* journalStream);
 
 }  // namespace service

@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <stdexcept>
@@ -32,10 +33,20 @@ bool OutOfDescriptors(const boost::system::error_code& error)
         || (error.category() == boost::system::system_category() && error.value() == ENFILE);
 }
 
+tcp::acceptor OpenAcceptor(boost::asio::io_context& context, const Listener& listener)
+{
+    if (const auto* endpoint = std::get_if<tcp::endpoint>(&listener))
+        return tcp::acceptor(context, *endpoint);
+    const auto socket = std::get<tcp::acceptor::native_handle_type>(listener);
+    int family = AF_INET;
+    socklen_t length = sizeof family;
+    ::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &family, &length);
+    return tcp::acceptor(context, family == AF_INET6 ? tcp::v6() : tcp::v4(), socket);
+}
+
 }  // namespace
 
-HttpServer::HttpServer(
-    const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
+HttpServer::HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
     : log_(log),
       loops_([&] {
           const std::size_t count = std::max<std::size_t>(threads, 1);
@@ -50,7 +61,7 @@ HttpServer::HttpServer(
           }
           return loops;
       }()),
-      acceptor_(loops_.front()->context, endpoint),
+      acceptor_(OpenAcceptor(loops_.front()->context, listener)),
       retry_(loops_.front()->context)
 {
     for (auto& loop : loops_)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace service {
@@ -21,6 +22,8 @@ using tcp = boost::asio::ip::tcp;
 
 // Makes the handler of one event loop, which is then called from that loop's thread only.
 using HandlerFactory = std::function<RequestHandler()>;
+// Where the server listens: an address it binds, or a listening socket it is handed (and then owns).
+using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 
 // An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
 // event loops, so no lock is taken per request. Requests whose head exceeds HeaderLimit get 431,
@@ -43,17 +46,23 @@ public:
     static constexpr std::size_t DescriptorsPerLoop = 3;
     static constexpr std::size_t SpareDescriptors = 16;
 
-    // Binds and listens at once (throws boost::system::system_error when it cannot), then serves on
+    // Binds and listens at once, or takes the listening socket given (throws
+    // boost::system::system_error when it cannot), then serves on
     // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
     // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
     // cannot hold the loops' own descriptors and SpareDescriptors.
-    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log);
+    HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log);
+    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
+        : HttpServer(Listener(endpoint), threads, makeHandler, log)
+    {
+    }
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     // Stops accepting, drops open connections and joins the threads.
     ~HttpServer();
 
     unsigned short Port() const { return acceptor_.local_endpoint().port(); }
+    tcp::endpoint LocalEndpoint() const { return acceptor_.local_endpoint(); }
 
 private:
     void Accept();

@@ -7,7 +7,7 @@
 namespace service {
 namespace {
 
-constexpr std::string_view UsageText = "usage: postcode-service [--address ADDR] [--port N] [--data FILE]";
+constexpr std::string_view UsageText = "usage: postcode-service [--address ADDR] [--port N] [--data FILE] [--help]";
 
 [[noreturn]] void Usage(std::string_view why)
 {
@@ -31,6 +31,10 @@ ServiceOptions ParseServiceOptions(std::span<const char* const> arguments, std::
     options.data = std::move(defaultData);
     for (std::size_t i = 0; i < arguments.size(); i += 2) {
         const std::string_view name = arguments[i];
+        if (name == "--help") {
+            options.help = true;
+            return options;
+        }
         if (i + 1 == arguments.size())
             Usage("missing the value of " + std::string(name));
         const std::string_view value = arguments[i + 1];
@@ -44,6 +48,28 @@ ServiceOptions ParseServiceOptions(std::span<const char* const> arguments, std::
             Usage("unknown option: " + std::string(name));
     }
     return options;
+}
+
+std::string HelpText(const std::filesystem::path& defaultData)
+{
+    return std::string(UsageText) + "\n"
+        + "Answers the XML-RPC method fetchAddressByPostcode at /service/xmlrpc/ over HTTP.\n"
+          "  --address ADDR  the address to listen on (default 127.0.0.1)\n"
+          "  --port N        the port to listen on (default 80)\n"
+          "  --data FILE     the postal-code table (default "
+        + defaultData.string()
+        + ")\n"
+          "  --help          this text\n"
+          "Started by systemd with a listening socket (socket activation), it serves that socket and\n"
+          "ignores --address and --port.\n";
+}
+
+std::filesystem::path DefaultTable(const std::filesystem::path& program, const std::filesystem::path& installedProgram,
+    const std::filesystem::path& installedTable)
+{
+    if (program == installedProgram)
+        return installedTable;
+    return program.parent_path() / "postcodes.bin";
 }
 
 }  // namespace service

@@ -1,5 +1,6 @@
 #include "EventLog.h"
 #include "HttpServer.h"
+#include "ListenSocket.h"
 #include "LookupService.h"
 #include "PostcodeTable.h"
 #include "ServiceOptions.h"
@@ -9,10 +10,13 @@
 #include <libxml/parser.h>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <span>
@@ -34,34 +38,55 @@ std::size_t UsableProcessors()
 
 int main(int argc, char* argv[])
 {
-    service::EventLog log(std::cerr);
+    service::EventLog log(std::cerr, service::IsJournalStream(STDERR_FILENO, std::getenv("JOURNAL_STREAM")));
+    // Caught from the first moment, so that a stop asked for while the table loads or the loops
+    // start is answered with the stop line once they run.
+    boost::asio::io_context signals;
+    boost::asio::signal_set stop(signals, SIGINT, SIGTERM);
+    int received = 0;
+    stop.async_wait([&received](const boost::system::error_code&, int signal) { received = signal; });
+    const auto stopping = [&log, &received] {
+        log.Notice("postcode-service: stopping on " + std::string(received == SIGINT ? "SIGINT" : "SIGTERM"));
+        return 0;
+    };
     try {
+        std::error_code noProc;  // without /proc, as in a bare chroot, the default is ./postcodes.bin
+        const auto defaultTable = service::DefaultTable(std::filesystem::read_symlink("/proc/self/exe", noProc),
+            POSTCODE_INSTALLED_PROGRAM, POSTCODE_INSTALLED_TABLE);
         const auto options
-            = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1), POSTCODE_DEFAULT_DATA);
+            = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1), defaultTable);
+        if (options.help) {
+            std::cout << service::HelpText(defaultTable);
+            return 0;
+        }
+        const auto handed = service::TakeListenSocket();
         const auto started = std::chrono::steady_clock::now();
         const auto table = service::PostcodeTable::Load(options.data);
         const auto loaded = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
         // libxml2's one-time set-up, done here before the request threads share the library.
         xmlInitParser();
 
-        const service::tcp::endpoint endpoint(boost::asio::ip::make_address(options.address), options.port);
+        service::Listener listener
+            = service::tcp::endpoint(boost::asio::ip::make_address(options.address), options.port);
+        if (handed)
+            listener = *handed;
         const std::size_t loops = UsableProcessors();
         service::HttpServer server(
-            endpoint, loops, [&table, &log] { return service::LookupHandler(table, log); }, log);
+            listener, loops, [&table, &log] { return service::LookupHandler(table, log); }, log);
         std::ostringstream start;
         start << "postcode-service: " << table.Size() << " entries from " << options.data.string() << " in "
-              << loaded.count() << " ms; " << loops << " event loops; listening on " << options.address << ':'
-              << server.Port();
+              << loaded.count() << " ms; " << loops << " event loops; listening on "
+              << server.LocalEndpoint().address().to_string() << ':' << server.Port()
+              << (handed ? " (the socket systemd passed)" : "");
         log.Notice(start.str());
 
-        boost::asio::io_context signals;
-        boost::asio::signal_set stop(signals, SIGINT, SIGTERM);
-        int received = 0;
-        stop.async_wait([&received](const boost::system::error_code&, int signal) { received = signal; });
         signals.run();
-        log.Notice("postcode-service: stopping on " + std::string(received == SIGINT ? "SIGINT" : "SIGTERM"));
-        return 0;
+        return stopping();
     } catch (const std::exception& error) {
+        // A stop asked for during start-up may cut a blocking open short; it is still a stop.
+        signals.poll();
+        if (received != 0)
+            return stopping();
         log.Failure("postcode-service: " + std::string(error.what()));
         return 1;
     }

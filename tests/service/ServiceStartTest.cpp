@@ -1,0 +1,250 @@
+#include "ServiceClient.h"
+#include "TempDir.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto Poll = 10ms;
+
+// What JOURNAL_STREAM names: nothing, the file that takes standard error, or some other file.
+enum class JournalStream { Unset, TheLog, AnotherFile };
+
+std::string DeviceAndInode(int descriptor)
+{
+    struct stat status {};
+    ::fstat(descriptor, &status);
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+// The real service binary as a process started by `argv`, with `environment` added to this
+// process's own, `passed` (if any) as its descriptor 3, and its standard output and error in files.
+class Started {
+public:
+    Started(std::vector<std::string> argv, const std::vector<std::string>& environment, int passed = -1,
+        JournalStream journal = JournalStream::Unset)
+    {
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            environment_.emplace_back(*variable);
+        environment_.insert(environment_.end(), environment.begin(), environment.end());
+        const int out = ::open((directory_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int err = ::open((directory_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (journal == JournalStream::TheLog)
+            environment_.push_back("JOURNAL_STREAM=" + DeviceAndInode(err));
+        if (journal == JournalStream::AnotherFile)
+            environment_.push_back("JOURNAL_STREAM=" + DeviceAndInode(out));
+        std::vector<char*> args;
+        for (auto& argument : argv)
+            args.push_back(argument.data());
+        args.push_back(nullptr);
+        std::vector<char*> env;
+        for (auto& variable : environment_)
+            env.push_back(variable.data());
+        env.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            if (passed >= 0)
+                ::dup2(passed, 3);
+            ::close_range(passed >= 0 ? 4 : 3, ~0U, 0);
+            ::execve(args[0], args.data(), env.data());
+            ::_exit(127);
+        }
+        ::close(out);
+        ::close(err);
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    ~Started()
+    {
+        if (!status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t Pid() const { return pid_; }
+    std::string Out() const { return directory_.Read("stdout"); }
+    std::string Err() const { return directory_.Read("stderr"); }
+
+    // The exit status, or 128 and the signal that ended it; nullopt while it runs past 10 s.
+    std::optional<int> WaitForExit()
+    {
+        for (auto waited = 0ms; !status_ && waited < 10s; waited += Poll) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else
+                std::this_thread::sleep_for(Poll);
+        }
+        return status_;
+    }
+
+    // Waits up to 10 s for the start line; false when the process ended first.
+    bool WaitForStart()
+    {
+        for (auto waited = 0ms; waited < 10s; waited += Poll) {
+            if (Err().find(" listening on ") != std::string::npos)
+                return true;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return false;
+            }
+            std::this_thread::sleep_for(Poll);
+        }
+        return false;
+    }
+
+    // Stops the service as systemd does and returns its exit status.
+    std::optional<int> Stop()
+    {
+        ::kill(pid_, SIGTERM);
+        return WaitForExit();
+    }
+
+private:
+    TempDir directory_;
+    std::vector<std::string> environment_;
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+std::string ProcField(pid_t pid, std::string_view file, std::string_view field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + std::string(file));
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(field))
+            return line.substr(field.size());
+    return {};
+}
+
+bool Answers(unsigned short port)
+{
+    ServiceConnection connection(port);
+    connection.Send(ClientRequest(LookupCall("1010047")));
+    const auto addresses = ReadArrayOfStructs(connection.Read().body());
+    return addresses && addresses->size() == 1;
+}
+
+TEST(ServiceStartTest, HelpPrintsTheUsageWithTheDefaultTableAndExitsWithZero)
+{
+    Started service({SERVICE_BINARY, "--help"}, {});
+    EXPECT_EQ(service.WaitForExit(), 0);
+    const std::string table = (std::filesystem::path(SERVICE_BINARY).parent_path() / "postcodes.bin").string();
+    EXPECT_TRUE(service.Out().starts_with("usage: postcode-service ")) << service.Out();
+    EXPECT_NE(service.Out().find("the postal-code table (default " + table + ")"), std::string::npos) << service.Out();
+    EXPECT_EQ(service.Err(), "");
+}
+
+// A program outside the installed place, as in a build tree, reads the table beside it.
+TEST(ServiceStartTest, ReadsTheTableBesideItWhenNotInstalled)
+{
+    const TempDir tree;
+    std::filesystem::copy_file(SERVICE_BINARY, tree / "postcode-service");
+    std::filesystem::copy_file(POSTCODE_FIXTURE_TABLE, tree / "postcodes.bin");
+    Started service({(tree / "postcode-service").string(), "--port", "0"}, {});
+    ASSERT_TRUE(service.WaitForStart()) << service.Err();
+    EXPECT_NE(service.Err().find("11 entries from " + (tree / "postcodes.bin").string() + " in "), std::string::npos)
+        << service.Err();
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+TEST(ServiceStartTest, ServesTheListeningSocketSystemdPasses)
+{
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::acceptor passed(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    // LISTEN_PID names the service itself: the shell's pid, which exec hands on.
+    Started service({"/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" \"$@\"", SERVICE_BINARY, "--address", "192.0.2.1",
+                        "--port", "1", "--data", POSTCODE_FIXTURE_TABLE},
+        {"LISTEN_FDS=1"}, passed.native_handle());
+    ASSERT_TRUE(service.WaitForStart()) << service.Err();
+    const unsigned short port = passed.local_endpoint().port();
+    passed.close();
+    EXPECT_NE(service.Err().find("listening on 127.0.0.1:" + std::to_string(port) + " (the socket systemd passed)"),
+        std::string::npos)
+        << service.Err();
+    EXPECT_TRUE(Answers(port));
+    EXPECT_EQ(service.Stop(), 0);
+}
+
+TEST(ServiceStartTest, RefusesAHandOverOfOtherThanOneListeningSocket)
+{
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket unconnected(context, boost::asio::ip::tcp::v4());
+    for (const auto& [count, passed, message] : {
+             std::tuple{"LISTEN_FDS=2", -1, "systemd passed 2 sockets; its socket unit gives one"},
+             std::tuple{"LISTEN_FDS=1", unconnected.native_handle(),
+                 "the socket systemd passed is not a listening stream socket"},
+         }) {
+        SCOPED_TRACE(count);
+        Started service({"/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" \"$@\"", SERVICE_BINARY, "--port", "0", "--data",
+                            POSTCODE_FIXTURE_TABLE},
+            {count}, passed);
+        EXPECT_EQ(service.WaitForExit(), 1);
+        EXPECT_NE(service.Err().find(message), std::string::npos) << service.Err();
+    }
+}
+
+// The priority prefix is for the journal only: a terminal or a file gets plain lines.
+TEST(ServiceStartTest, WritesPrioritiesOnlyWhenStandardErrorIsTheJournal)
+{
+    for (const auto& [journal, start, stop] : {
+             std::tuple{JournalStream::TheLog, "<6>postcode-service: 11 entries", "<6>postcode-service: stopping"},
+             std::tuple{JournalStream::AnotherFile, "postcode-service: 11 entries", "postcode-service: stopping"},
+             std::tuple{JournalStream::Unset, "postcode-service: 11 entries", "postcode-service: stopping"},
+         }) {
+        SCOPED_TRACE(start);
+        Started service({SERVICE_BINARY, "--port", "0", "--data", POSTCODE_FIXTURE_TABLE}, {}, -1, journal);
+        ASSERT_TRUE(service.WaitForStart()) << service.Err();
+        EXPECT_EQ(service.Stop(), 0);
+        std::istringstream lines(service.Err());
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_TRUE(line.starts_with(start)) << line;
+        std::getline(lines, line);
+        EXPECT_TRUE(line.starts_with(stop)) << line;
+    }
+}
+
+// A stop asked for while the service is still reading its table ends it with its stop line.
+TEST(ServiceStartTest, CatchesStopSignalsBeforeItReadsItsTable)
+{
+    const TempDir directory;
+    const auto fifo = directory / "table";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Started service({SERVICE_BINARY, "--port", "0", "--data", fifo.string()}, {});
+    // Opening a FIFO waits for its writer: the service is then blocked in openat (syscall 257).
+    std::string syscall;
+    for (auto waited = 0ms; waited < 10s && !syscall.starts_with("257 "); waited += Poll) {
+        std::this_thread::sleep_for(Poll);
+        syscall = ProcField(service.Pid(), "syscall", "");
+    }
+    ASSERT_TRUE(syscall.starts_with("257 ")) << syscall;
+    const unsigned long caught = std::stoul(ProcField(service.Pid(), "status", "SigCgt:\t"), nullptr, 16);
+    EXPECT_EQ(caught & (1UL << (SIGINT - 1)), 1UL << (SIGINT - 1));
+    EXPECT_EQ(caught & (1UL << (SIGTERM - 1)), 1UL << (SIGTERM - 1));
+    EXPECT_EQ(service.Stop(), 0) << service.Err();
+    EXPECT_NE(service.Err().find("postcode-service: stopping on SIGTERM"), std::string::npos) << service.Err();
+}
+
+}  // namespace
