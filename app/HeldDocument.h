@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Exceptions.h"
-#include "SysUtils.h"
-#include "XMLIntf.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+#include "xmlnode/XMLIntf.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 namespace app {
 
@@ -11,12 +11,12 @@ namespace app {
 // with spaces to 18 (a longer name is kept whole), two spaces, then the value unchanged.
 inline UnicodeString FormatMemberLine(const UnicodeString& name, const UnicodeString& value)
 {
-    constexpr std::size_t nameWidth = 18;
+    constexpr std::size_t NameWidth = 18;
     UnicodeString line;
-    line.reserve(std::max(name.size(), nameWidth) + 2 + value.size());
+    line.reserve(std::max(name.size(), NameWidth) + 2 + value.size());
     line += name;
-    if (line.size() < nameWidth)
-        line.append(nameWidth - line.size(), u' ');
+    if (line.size() < NameWidth)
+        line.append(NameWidth - line.size(), u' ');
     line += u"  ";
     line += value;
     return line;

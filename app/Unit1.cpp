@@ -1,16 +1,16 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "HeldDocument.h"
-#include "LineLength.h"
-#include "MemberLine.h"
-#include "PostXML.h"
-#include "Screen.h"
-#include "TMemoryStream.h"
-#include "Trim.h"
-#include "fetchAddressByPostcode.h"
+#include "app/HeldDocument.h"
+#include "app/MemberLine.h"
+#include "bindings/PostXML.h"
+#include "bindings/fetchAddressByPostcode.h"
+#include "rtl/MemoryStream.h"
+#include "rtl/Trim.h"
+#include "vcl/LineLength.h"
+#include "vcl/Screen.h"
 
 TForm1* Form1 = nullptr;
 
@@ -118,7 +118,7 @@ void TForm1::FormShow(TObject* /*Sender*/)
 
 void TForm1::Button2Click(TObject* /*Sender*/)
 {
-    static constexpr const char16_t* endpoint = u"http://" LOOKUP_HOST u"/service/xmlrpc/";
+    static constexpr const char16_t* LookupUrl = u"http://" LOOKUP_HOST u"/service/xmlrpc/";
     Memo1->Clear();
     TMemoryStream request;
     TMemoryStream response;
@@ -126,7 +126,7 @@ void TForm1::Button2Click(TObject* /*Sender*/)
     request.LoadFromFile(FSendXMLFileName);
     Screen().SetCursor(crHourGlass);
     try {
-        IdHTTP1->Post(endpoint, request, response);
+        IdHTTP1->Post(LookupUrl, request, response);
         response.ReplaceFile(FGetXMLFileName);
         app::ReleaseForReply(*XMLDocument1, FGetXMLFileName);
         XMLDocument1->LoadFromFile(FGetXMLFileName);

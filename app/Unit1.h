@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "Button.h"
-#include "Controls.h"
-#include "Edit.h"
-#include "Form.h"
-#include "IdHTTP.h"
-#include "Memo.h"
-#include "Panel.h"
-#include "UnicodeString.h"
-#include "XMLDocument.h"
+#include "net/IdHTTP.h"
+#include "rtl/UnicodeString.h"
+#include "vcl/Button.h"
+#include "vcl/Controls.h"
+#include "vcl/Edit.h"
+#include "vcl/Form.h"
+#include "vcl/Memo.h"
+#include "vcl/Panel.h"
+#include "xmlnode/XMLDocument.h"
 
 // The program's one window: a strip of three command buttons and the postal-code box above
 // the result area. It owns the XML document and the HTTP client the commands share.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "XMLNode.h"
+#include "xmlnode/XMLNode.h"
 
 // How the typed accessors of both bindings reach a child element.
 namespace bindings {

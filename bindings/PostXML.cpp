@@ -1,7 +1,7 @@
-#include "PostXML.h"
+#include "bindings/PostXML.h"
 
-#include "ChildByName.h"
-#include "VarToInt.h"
+#include "bindings/ChildByName.h"
+#include "xmlnode/VarToInt.h"
 
 namespace PostXML {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XMLNodeCollection.h"
+#include "xmlnode/XMLNodeCollection.h"
 
 // Typed view of an XML-RPC methodResponse document:
 // methodResponse / params / param / value, where a value holds string, int, struct or array;

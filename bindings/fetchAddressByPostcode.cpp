@@ -1,6 +1,6 @@
-#include "fetchAddressByPostcode.h"
+#include "bindings/fetchAddressByPostcode.h"
 
-#include "ChildByName.h"
+#include "bindings/ChildByName.h"
 
 namespace fetchAddressByPostcode {
 

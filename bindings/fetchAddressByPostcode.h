@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XMLNode.h"
+#include "xmlnode/XMLNode.h"
 
 // Typed view of an XML-RPC methodCall document:
 // methodCall / methodName, methodCall / params / param / value / string.

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "CookieHeader.h"
-#include "CookieJar.h"
-#include "Url.h"
+#include "net/CookieHeader.h"
+#include "net/CookieJar.h"
+#include "net/Url.h"
 
 // The first byte picks the header the rest arrives in: even for "Set-Cookie", odd for "Set-Cookie2".
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,4 +1,4 @@
-#include "FormHarness.h"
+#include "fuzz/FormHarness.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "Application.h"
-#include "TempDir.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "tests/support/TempDir.h"
+#include "vcl/Application.h"
 
 // The program's window as start-up leaves it, shown offscreen, working in a directory of its
 // own. The fuzz targets call its handlers directly: through the event dispatch a failure would

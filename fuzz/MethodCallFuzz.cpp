@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "MethodCall.h"
-#include "RequestTarget.h"
-#include "XmlRpcFault.h"
+#include "service/MethodCall.h"
+#include "service/RequestTarget.h"
+#include "service/XMLRpcFault.h"
 
 // A body is read into a call or refused by a fault, nothing else; a target's path is part of it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     service::MethodCallParser parser;
     try {
         parser.Parse(bytes);
-    } catch (const service::XmlRpcFault&) {
+    } catch (const service::XMLRpcFault&) {
     }
     if (const auto path = service::RequestPath(bytes); path && *path != "/" && !bytes.ends_with(*path))
         __builtin_trap();

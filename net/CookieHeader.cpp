@@ -1,9 +1,9 @@
-#include "CookieHeader.h"
+#include "net/CookieHeader.h"
 
 #include <algorithm>
 #include <array>
 
-#include "AsciiText.h"
+#include "rtl/AsciiText.h"
 
 namespace net {
 
@@ -157,7 +157,7 @@ std::vector<SetCookie> ParseSetCookie(std::string_view headerValue)
 std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string_view text)
 {
     using namespace std::chrono;
-    static constexpr std::array<std::string_view, 12> months{
+    static constexpr std::array<std::string_view, 12> Months{
         "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
     std::optional<unsigned> day, month;
     std::optional<int> year;
@@ -178,10 +178,10 @@ std::optional<std::chrono::system_clock::time_point> ParseCookieDate(std::string
                 return std::nullopt;
             time = hours(*h) + minutes(*m) + seconds(*s);
         } else if (IsAsciiLetters(token) && token.size() >= 3) {
-            const auto found = std::find_if(months.begin(), months.end(),
+            const auto found = std::find_if(Months.begin(), Months.end(),
                 [&](std::string_view name) { return EqualsIgnoringCase(token.substr(0, 3), name); });
-            if (found != months.end() && !month)
-                month = static_cast<unsigned>(found - months.begin() + 1);
+            if (found != Months.end() && !month)
+                month = static_cast<unsigned>(found - Months.begin() + 1);
         } else if (const auto number = SaturatedDecimalNumber<int>(token)) {
             if (token.size() <= 2 && !day)
                 day = static_cast<unsigned>(*number);

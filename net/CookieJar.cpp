@@ -1,16 +1,16 @@
-#include "CookieJar.h"
+#include "net/CookieJar.h"
 
 #include <algorithm>
 #include <set>
 
-#include "AsciiText.h"
+#include "rtl/AsciiText.h"
 
 namespace net {
 
 namespace {
 
 // Max-Age beyond this is taken as this, so the expiry stays representable.
-constexpr std::chrono::seconds LongestMaxAge = std::chrono::hours(24 * 366 * 100);
+constexpr std::chrono::seconds MaxCookieLifetime = std::chrono::hours(24 * 366 * 100);
 
 std::string Lower(std::string_view text)
 {
@@ -146,7 +146,7 @@ std::optional<CookieJar::Cookie> CookieJar::Accept(
     }
 
     if (parsed.maxAge)
-        cookie.expiry = now + std::min(std::chrono::seconds(*parsed.maxAge), LongestMaxAge);
+        cookie.expiry = now + std::min(std::chrono::seconds(*parsed.maxAge), MaxCookieLifetime);
     else if (parsed.expires)
         cookie.expiry = *parsed.expires;
     // "Discard" asks for what every cookie here gets anyway: it ends with the jar.

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CookieHeader.h"
-#include "Url.h"
+#include "net/CookieHeader.h"
+#include "net/Url.h"
 
 namespace net {
 

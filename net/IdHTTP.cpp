@@ -1,16 +1,16 @@
-#include "IdHTTP.h"
+#include "net/IdHTTP.h"
 
 #include <cstddef>
 #include <string_view>
 
 #include <boost/asio/io_context.hpp>
 
-#include "CookieJar.h"
-#include "HttpError.h"
-#include "Url.h"
-#include "Connection.h"
-#include "Limits.h"
-#include "ReadReply.h"
+#include "net/CookieJar.h"
+#include "net/HttpError.h"
+#include "net/Url.h"
+#include "net/detail/Connection.h"
+#include "net/detail/Limits.h"
+#include "net/detail/ReadReply.h"
 
 using namespace net;
 using namespace net::detail;
@@ -50,14 +50,14 @@ std::size_t HeadSize(const PostRequest& request)
     return size;
 }
 
-// The cookies the jar has for endpoint, as many as keep the whole head under RequestHeadLimit.
+// The cookies the jar has for endpoint, as many as keep the whole head under MaxRequestHeadSize.
 void AddCookies(PostRequest& request, const CookieJar& jar, const Endpoint& endpoint)
 {
-    constexpr std::size_t lineFrames = std::string_view("Cookie: \r\nCookie2: \r\n").size();
-    const std::size_t used = HeadSize(request) + lineFrames;
-    if (used >= RequestHeadLimit)
+    constexpr std::size_t LineFrames = std::string_view("Cookie: \r\nCookie2: \r\n").size();
+    const std::size_t used = HeadSize(request) + LineFrames;
+    if (used >= MaxRequestHeadSize)
         return;
-    const CookieLines lines = jar.LinesFor(endpoint, CookieJar::Clock::now(), RequestHeadLimit - 1 - used);
+    const CookieLines lines = jar.LinesFor(endpoint, CookieJar::Clock::now(), MaxRequestHeadSize - 1 - used);
     if (!lines.cookie.empty())
         request.insert("Cookie", lines.cookie);
     if (!lines.cookie2.empty())

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <memory>
 
-#include "TMemoryStream.h"
-#include "UnicodeString.h"
+#include "rtl/MemoryStream.h"
+#include "rtl/UnicodeString.h"
 
 // Post reads none of these flags, so every value of HTTPOptions makes the same request.
 enum TIdHTTPOption : unsigned {

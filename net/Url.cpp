@@ -1,9 +1,9 @@
-#include "Url.h"
+#include "net/Url.h"
 
 #include <algorithm>
 
-#include "AsciiText.h"
-#include "HttpError.h"
+#include "net/HttpError.h"
+#include "rtl/AsciiText.h"
 
 namespace net {
 
@@ -31,10 +31,10 @@ std::optional<unsigned short> ParsePort(std::string_view digits)
 
 Endpoint ParseUrl(std::string_view url)
 {
-    constexpr std::string_view scheme = "http://";
-    if (!rtl::EqualsIgnoringCase(url.substr(0, scheme.size()), scheme))
+    constexpr std::string_view Scheme = "http://";
+    if (!rtl::EqualsIgnoringCase(url.substr(0, Scheme.size()), Scheme))
         Reject(url);
-    std::string_view rest = url.substr(scheme.size());
+    std::string_view rest = url.substr(Scheme.size());
     const std::size_t pathStart = std::min(rest.find_first_of("/?#"), rest.size());
     std::string_view authority = rest.substr(0, pathStart);
     std::string_view target = rest.substr(pathStart);

@@ -1,4 +1,4 @@
-#include "Exceptions.h"
+#include "rtl/Exceptions.h"
 
 #include <utility>
 

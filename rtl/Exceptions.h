@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 // The one exception family of the program. Message() is what the error report shows;
 // what() is the same text in UTF-8.

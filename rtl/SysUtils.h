@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 // The absolute form of a file name, against the current directory at the time of the call;
 // a relative name as given (normalised) when the current directory no longer exists.

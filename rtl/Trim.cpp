@@ -1,4 +1,4 @@
-#include "Trim.h"
+#include "rtl/Trim.h"
 
 UnicodeString Trim(std::u16string_view text)
 {

@@ -1,4 +1,4 @@
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "BodyEncoding.h"
+#include "service/BodyEncoding.h"
 
-#include "XmlRpcFault.h"
+#include "service/XMLRpcFault.h"
 
 #include <algorithm>
 #include <string>
@@ -12,7 +12,7 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void Refuse(std::string_view what)
 {
-    throw XmlRpcFault(FaultCode::UnsupportedEncoding, "unsupported encoding: " + std::string(what));
+    throw XMLRpcFault(FaultCode::UnsupportedEncoding, "unsupported encoding: " + std::string(what));
 }
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

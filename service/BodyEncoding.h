@@ -8,7 +8,7 @@ namespace service {
 // EBCDIC bodies, with or without a byte order mark, look), a NUL, or an XML declaration that names
 // an encoding other than UTF-8 or its subset US-ASCII. The parser would decode such a body, so
 // markup could hide from any check on its bytes; in UTF-8 every '<' is a byte of its own.
-// XML-RPC bodies are UTF-8 in practice, as the service's own replies are. Throws XmlRpcFault
+// XML-RPC bodies are UTF-8 in practice, as the service's own replies are. Throws XMLRpcFault
 // UnsupportedEncoding.
 void CheckUtf8(std::string_view body);
 

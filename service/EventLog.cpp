@@ -1,4 +1,4 @@
-#include "EventLog.h"
+#include "service/EventLog.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 namespace service {
 namespace {
 
-constexpr std::size_t DetailLimit = 200;
+constexpr std::size_t MaxDetailSize = 200;
 
 constexpr std::array<std::string_view, IncidentKinds> Names = {
     "bad-request",
@@ -29,9 +29,9 @@ constexpr std::array<std::string_view, IncidentKinds> Names = {
 // Peer-supplied text goes into the log, so it must not be able to start a line of its own.
 void AppendPrintable(std::string& line, std::string_view text)
 {
-    for (const char c : text.substr(0, DetailLimit))
+    for (const char c : text.substr(0, MaxDetailSize))
         line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-    if (text.size() > DetailLimit)
+    if (text.size() > MaxDetailSize)
         line += "...";
 }
 

@@ -19,7 +19,7 @@ enum class Incident {
     NotFound,
     WrongMethod,
     NotWellFormed,
-    NotXmlRpc,
+    NotXMLRpc,
     UnknownMethod,
     WrongParameters,
     HandlerFailure,

@@ -1,6 +1,6 @@
-#include "HttpServer.h"
+#include "service/HttpServer.h"
 
-#include "HttpSession.h"
+#include "service/HttpSession.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
@@ -143,7 +143,7 @@ void HttpServer::MakeRoom()
 void HttpServer::PauseAccepting()
 {
     retry_.expires_after(pause_);
-    pause_ = std::min(pause_ * 2, LongestPause);
+    pause_ = std::min(pause_ * 2, MaxPause);
     retry_.async_wait([this](boost::system::error_code waited) {
         if (!waited)
             Accept();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EventLog.h"
-#include "IdleSessions.h"
-#include "RequestHandler.h"
+#include "service/EventLog.h"
+#include "service/IdleSessions.h"
+#include "service/RequestHandler.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -26,19 +26,19 @@ using HandlerFactory = std::function<RequestHandler()>;
 using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 
 // An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
-// event loops, so no lock is taken per request. Requests whose head exceeds HeaderLimit get 431,
-// those whose body exceeds the handler's bodyLimit 413, unreadable ones 400, and the connection is
+// event loops, so no lock is taken per request. Requests whose head exceeds MaxHeaderSize get 431,
+// those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the connection is
 // then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is
 // logged and its loop goes on. When no descriptor is left to accept with, the loops close their
 // oldest idle connections (kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and
 // accepting goes on at once; when none is idle, or accepting fails otherwise, the acceptor pauses,
-// longer each time up to LongestPause, instead of spinning.
+// longer each time up to MaxPause, instead of spinning.
 class HttpServer {
 public:
-    static constexpr std::size_t HeaderLimit = 8 * 1024;
+    static constexpr std::size_t MaxHeaderSize = 8 * 1024;
     static constexpr std::chrono::seconds IdleTimeout{30};
     static constexpr std::chrono::milliseconds FirstPause{1};
-    static constexpr std::chrono::milliseconds LongestPause{100};
+    static constexpr std::chrono::milliseconds MaxPause{100};
     static constexpr std::size_t IdleClosedAtOnce = 32;
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
     // timer) and the spare ones: the listener, the standard streams, main's signal loop, a few

@@ -1,6 +1,6 @@
-#include "HttpSession.h"
+#include "service/HttpSession.h"
 
-#include "PlainReply.h"
+#include "service/PlainReply.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/beast/core/read_size.hpp>
@@ -19,7 +19,7 @@ namespace beast = boost::beast;
 // After refusing a request, what the peer still sends is read and dropped for this long (and up
 // to this much) before the socket is closed, so that the refusal is not lost to a reset.
 constexpr std::chrono::seconds DrainTimeout{2};
-constexpr std::size_t DrainLimit = 1024 * 1024;
+constexpr std::size_t MaxDrainSize = 1024 * 1024;
 
 bool FromParser(const beast::error_code& error)
 {
@@ -66,8 +66,8 @@ void HttpSession::Start()
 void HttpSession::ReadHeader()
 {
     parser_.emplace();
-    parser_->header_limit(HttpServer::HeaderLimit);
-    parser_->body_limit(handler_.bodyLimit);
+    parser_->header_limit(HttpServer::MaxHeaderSize);
+    parser_->body_limit(handler_.maxBodySize);
     stream_.expires_after(HttpServer::IdleTimeout);
     // A request already read in part, or waiting in the socket, makes the connection busy, not idle.
     beast::error_code ignored;
@@ -81,7 +81,7 @@ void HttpSession::ReadHeader()
 void HttpSession::AwaitRequest()
 {
     idleEntry_ = idle_.Add(*this);
-    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::HeaderLimit)),
+    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
         [self = shared_from_this()](beast::error_code error, std::size_t read) {
             self->LeaveIdle();
             if (error)
@@ -195,7 +195,7 @@ void HttpSession::Close()
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(DrainTimeout);
-    Drain(DrainLimit);
+    Drain(MaxDrainSize);
 }
 
 void HttpSession::Drain(std::size_t left)

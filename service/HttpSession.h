@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HttpServer.h"
-#include "IdleSessions.h"
-#include "RequestHandler.h"
+#include "service/HttpServer.h"
+#include "service/IdleSessions.h"
+#include "service/RequestHandler.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -49,8 +49,8 @@ private:
 
     boost::beast::tcp_stream stream_;
     // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the
-    // trailer. None may outgrow a head, so the buffer holds no more than HeaderLimit.
-    boost::beast::flat_buffer buffer_{HttpServer::HeaderLimit};
+    // trailer. None may outgrow a head, so the buffer holds no more than MaxHeaderSize.
+    boost::beast::flat_buffer buffer_{HttpServer::MaxHeaderSize};
     const RequestHandler& handler_;
     IdleSessions& idle_;
     std::optional<IdleSessions::Entry> idleEntry_;

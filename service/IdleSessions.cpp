@@ -1,6 +1,6 @@
-#include "IdleSessions.h"
+#include "service/IdleSessions.h"
 
-#include "HttpSession.h"
+#include "service/HttpSession.h"
 
 namespace service {
 

@@ -1,4 +1,4 @@
-#include "ListenSocket.h"
+#include "service/ListenSocket.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "LookupService.h"
+#include "service/LookupService.h"
 
-#include "MethodCall.h"
-#include "PlainReply.h"
-#include "Postcode.h"
-#include "RequestTarget.h"
-#include "XmlRpcFault.h"
-#include "XmlRpcReply.h"
+#include "service/MethodCall.h"
+#include "service/PlainReply.h"
+#include "service/Postcode.h"
+#include "service/RequestTarget.h"
+#include "service/XMLRpcFault.h"
+#include "service/XMLRpcReply.h"
 
 #include <boost/beast/http/field.hpp>
 
@@ -21,7 +21,7 @@ constexpr std::int32_t LargestCode = 9'999'999;
 std::uint32_t RequestedCode(const MethodCall& call)
 {
     if (call.methodName != MethodName)
-        throw XmlRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
+        throw XMLRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
     if (call.params.size() == 1) {
         const Value& param = call.params.front();
         if (const auto* number = std::get_if<std::int32_t>(&param); number && *number >= 0 && *number <= LargestCode)
@@ -29,11 +29,11 @@ std::uint32_t RequestedCode(const MethodCall& call)
         if (const auto* text = std::get_if<std::string>(&param)) {
             const auto code = ParsePostcode(*text);
             if (!code)
-                throw XmlRpcFault(FaultCode::WrongParameters, "not a postal code of seven digits: " + *text);
+                throw XMLRpcFault(FaultCode::WrongParameters, "not a postal code of seven digits: " + *text);
             return *code;
         }
     }
-    throw XmlRpcFault(FaultCode::WrongParameters, "fetchAddressByPostcode takes one string, the postal code");
+    throw XMLRpcFault(FaultCode::WrongParameters, "fetchAddressByPostcode takes one string, the postal code");
 }
 
 Incident IncidentOf(FaultCode code)
@@ -42,8 +42,8 @@ Incident IncidentOf(FaultCode code)
     case FaultCode::NotWellFormed:
     case FaultCode::UnsupportedEncoding:
         return Incident::NotWellFormed;
-    case FaultCode::NotXmlRpc:
-        return Incident::NotXmlRpc;
+    case FaultCode::NotXMLRpc:
+        return Incident::NotXMLRpc;
     case FaultCode::UnknownMethod:
         return Incident::UnknownMethod;
     case FaultCode::WrongParameters:
@@ -58,7 +58,7 @@ std::string LookupService::Answer(std::string_view body)
 {
     try {
         return WriteAddresses(table_.Find(RequestedCode(parser_.Parse(body))));
-    } catch (const XmlRpcFault& fault) {
+    } catch (const XMLRpcFault& fault) {
         log_.Report(IncidentOf(fault.Code()), fault.what());
         return WriteFault(fault.Code(), fault.what());
     }
@@ -99,7 +99,7 @@ RequestHandler LookupHandler(const PostcodeTable& table, EventLog& log)
 {
     return {[lookup = std::make_shared<LookupService>(table, log)](
                 const http::request<http::string_body>& request) { return (*lookup)(request); },
-        LookupService::BodyLimit};
+        LookupService::MaxBodySize};
 }
 
 }  // namespace service

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "EventLog.h"
-#include "MethodCall.h"
-#include "PostcodeTable.h"
-#include "RequestHandler.h"
+#include "service/EventLog.h"
+#include "service/MethodCall.h"
+#include "service/PostcodeTable.h"
+#include "service/RequestHandler.h"
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -25,7 +25,7 @@ class LookupService {
 public:
     // A call of the lookup takes a few hundred bytes; a larger body costs reading and parsing
     // several times what a call does, so it is refused from its declared length.
-    static constexpr std::size_t BodyLimit = 4 * 1024;
+    static constexpr std::size_t MaxBodySize = 4 * 1024;
 
     LookupService(const PostcodeTable& table, EventLog& log) : table_(table), log_(log) {}
 
@@ -46,7 +46,7 @@ private:
 };
 
 // The handler of one event loop: a LookupService of its own over the shared table and log, and
-// its BodyLimit.
+// its MaxBodySize.
 RequestHandler LookupHandler(const PostcodeTable& table, EventLog& log);
 
 }  // namespace service

@@ -1,6 +1,6 @@
-#include "MarkupBounds.h"
+#include "service/MarkupBounds.h"
 
-#include "XmlRpcFault.h"
+#include "service/XMLRpcFault.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 namespace service {
 namespace {
 
-constexpr std::array<std::string_view, 19> XmlRpcNames = {
+constexpr std::array<std::string_view, 19> XMLRpcNames = {
     "methodCall",
     "methodName",
     "params",
@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 19> XmlRpcNames = {
 
 [[noreturn]] void Refuse(const char* why)
 {
-    throw XmlRpcFault(FaultCode::NotXmlRpc, std::string("not an XML-RPC methodCall: ") + why);
+    throw XMLRpcFault(FaultCode::NotXMLRpc, std::string("not an XML-RPC methodCall: ") + why);
 }
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -66,10 +66,10 @@ void CheckMarkupBounds(std::string_view body)
         } else {
             const std::string_view tag = markup.substr(1);
             const std::size_t nameEnd = std::min(tag.find_first_of(" \t\r\n/>"), tag.size());
-            if (++elements > ElementLimit)
+            if (++elements > MaxElements)
                 Refuse("too many elements");
-            if (std::find(XmlRpcNames.begin(), XmlRpcNames.end(), tag.substr(0, nameEnd)) == XmlRpcNames.end()
-                && ++unknown > UnknownElementLimit)
+            if (std::find(XMLRpcNames.begin(), XMLRpcNames.end(), tag.substr(0, nameEnd)) == XMLRpcNames.end()
+                && ++unknown > MaxUnknownElements)
                 Refuse("too many elements that XML-RPC does not name");
             std::size_t next = nameEnd;
             while (next < tag.size() && Blank(tag[next]))

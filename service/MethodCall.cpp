@@ -1,8 +1,8 @@
-#include "MethodCall.h"
+#include "service/MethodCall.h"
 
-#include "BodyEncoding.h"
-#include "MarkupBounds.h"
-#include "XmlRpcFault.h"
+#include "service/BodyEncoding.h"
+#include "service/MarkupBounds.h"
+#include "service/XMLRpcFault.h"
 
 #include <libxml/tree.h>
 
@@ -26,9 +26,9 @@ struct DocumentDeleter {
 };
 using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
 
-[[noreturn]] void NotXmlRpc(const std::string& why)
+[[noreturn]] void NotXMLRpc(const std::string& why)
 {
-    throw XmlRpcFault(FaultCode::NotXmlRpc, "not an XML-RPC methodCall: " + why);
+    throw XMLRpcFault(FaultCode::NotXMLRpc, "not an XML-RPC methodCall: " + why);
 }
 
 bool Named(const xmlNode* node, std::string_view name)
@@ -91,17 +91,17 @@ Value ReadValue(const xmlNode* value)
         if (child->type != XML_ELEMENT_NODE) {
             otherContent = otherContent || !Blank(child);
         } else if (typed) {
-            NotXmlRpc("a value holds two type elements");
+            NotXMLRpc("a value holds two type elements");
         } else {
             typed = child;
         }
     }
     if (typed && otherContent)
-        NotXmlRpc("a value holds more than its type element");
+        NotXMLRpc("a value holds more than its type element");
     if (!typed) {
         auto text = PlainText(value);
         if (!text)
-            NotXmlRpc("a value holds an entity reference");
+            NotXMLRpc("a value holds an entity reference");
         return std::move(*text);
     }
     const bool integer = Named(typed, "int") || Named(typed, "i4");
@@ -109,7 +109,7 @@ Value ReadValue(const xmlNode* value)
         return {};
     auto text = PlainText(typed);
     if (!text)
-        NotXmlRpc(integer ? "an int holds more than text" : "a string holds more than text");
+        NotXMLRpc(integer ? "an int holds more than text" : "a string holds more than text");
     if (integer)
         return ReadInteger(*text);
     return std::move(*text);
@@ -132,23 +132,23 @@ MethodCall MethodCallParser::Parse(std::string_view body)
             throw std::bad_alloc();
     }
     if (body.size() > INT_MAX)
-        throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+        throw XMLRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     CheckUtf8(body);
     CheckMarkupBounds(body);
     const Document document(
         xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, ParseOptions));
     if (!document)
-        throw XmlRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
+        throw XMLRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (!root || !Named(root, "methodCall"))
-        NotXmlRpc("the root element is not methodCall");
+        NotXMLRpc("the root element is not methodCall");
 
     const xmlNode* name = Child(root, "methodName");
     if (!name)
-        NotXmlRpc("no methodName");
+        NotXMLRpc("no methodName");
     auto methodName = PlainText(name);
     if (!methodName)
-        NotXmlRpc("the methodName holds more than text");
+        NotXMLRpc("the methodName holds more than text");
 
     MethodCall call{std::move(*methodName), {}};
     if (const xmlNode* params = Child(root, "params")) {
@@ -157,7 +157,7 @@ MethodCall MethodCallParser::Parse(std::string_view body)
                 continue;
             const xmlNode* value = Child(param, "value");
             if (!value)
-                NotXmlRpc("a param without a value");
+                NotXMLRpc("a param without a value");
             call.params.push_back(ReadValue(value));
         }
     }

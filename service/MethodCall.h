@@ -30,7 +30,7 @@ class MethodCallParser {
 public:
     MethodCallParser();
 
-    // Throws XmlRpcFault: NotWellFormed for a body that is not well-formed XML, NotXmlRpc for a
+    // Throws XMLRpcFault: NotWellFormed for a body that is not well-formed XML, NotXMLRpc for a
     // document that is not a methodCall (markup beyond the bounds of CheckMarkupBounds, another
     // root, no methodName, a param without a value, an entity reference where a text is expected).
     MethodCall Parse(std::string_view body);

@@ -1,4 +1,4 @@
-#include "PlainReply.h"
+#include "service/PlainReply.h"
 
 #include <boost/beast/http/field.hpp>
 

@@ -1,4 +1,4 @@
-#include "Postcode.h"
+#include "service/Postcode.h"
 
 namespace service {
 namespace {

@@ -1,4 +1,4 @@
-#include "PostcodeTable.h"
+#include "service/PostcodeTable.h"
 
 #include <algorithm>
 #include <bit>

@@ -14,7 +14,7 @@ namespace http = boost::beast::http;
 // largest body that code takes. A request whose body is larger gets 413 and is never handed over.
 struct RequestHandler {
     std::function<http::response<http::string_body>(const http::request<http::string_body>&)> answer;
-    std::size_t bodyLimit;
+    std::size_t maxBodySize;
 };
 
 }  // namespace service

@@ -1,4 +1,4 @@
-#include "RequestTarget.h"
+#include "service/RequestTarget.h"
 
 #include <boost/asio/ip/address_v6.hpp>
 

@@ -1,9 +1,9 @@
-#include "EventLog.h"
-#include "HttpServer.h"
-#include "ListenSocket.h"
-#include "LookupService.h"
-#include "PostcodeTable.h"
-#include "ServiceOptions.h"
+#include "service/EventLog.h"
+#include "service/HttpServer.h"
+#include "service/ListenSocket.h"
+#include "service/LookupService.h"
+#include "service/PostcodeTable.h"
+#include "service/ServiceOptions.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/signal_set.hpp>

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "vcl/Application.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,9 +11,9 @@
 #include <QPixmap>
 #include <exception>
 
-#include "Exceptions.h"
-#include "Form.h"
-#include "QtText.h"
+#include "rtl/Exceptions.h"
+#include "vcl/Form.h"
+#include "vcl/QtText.h"
 
 TApplication* Application = nullptr;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 class QApplication;
 class TForm;

@@ -1,8 +1,8 @@
-#include "Button.h"
+#include "vcl/Button.h"
 
 #include <QKeyEvent>
 
-#include "QtText.h"
+#include "vcl/QtText.h"
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }
 

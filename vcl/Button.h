@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
-#include "Application.h"
-#include "Controls.h"
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
+#include "vcl/Application.h"
+#include "vcl/Controls.h"
 
 // A push button that is never a dialog's default or cancel button: Space, Enter or Return
 // while it has the focus click it, and nothing else does but the mouse.

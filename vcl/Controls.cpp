@@ -1,9 +1,9 @@
-#include "Controls.h"
+#include "vcl/Controls.h"
 
 #include <QWidget>
 #include <algorithm>
 
-#include "QtText.h"
+#include "vcl/QtText.h"
 
 QFont ToQFont(const TFont& font)
 {

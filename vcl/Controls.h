@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QObject>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 class QWidget;
 

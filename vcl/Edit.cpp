@@ -1,9 +1,9 @@
-#include "Edit.h"
+#include "vcl/Edit.h"
 
 #include <QRegularExpressionValidator>
 #include <limits>
 
-#include "QtText.h"
+#include "vcl/QtText.h"
 
 // No length limit of its own: Qt would stop the box at 32767 characters.
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }

@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-#include "Controls.h"
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
+#include "vcl/Controls.h"
 
 enum TImeMode {
     imDontCare,

@@ -1,10 +1,10 @@
-#include "Form.h"
+#include "vcl/Form.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "Application.h"
-#include "QtText.h"
+#include "vcl/Application.h"
+#include "vcl/QtText.h"
 
 TForm::TForm() { SetBorderIcons(biSystemMenu | biMinimize | biMaximize); }
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "Controls.h"
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
+#include "vcl/Controls.h"
 
 enum TBorderIcon : unsigned {
     biSystemMenu = 1u << 0,  // the system menu and the close box

@@ -2,14 +2,14 @@
 
 #include <QString>
 
-#include "Exceptions.h"
+#include "rtl/Exceptions.h"
 
 namespace vcl {
 
 // Qt lays out each line of a text area whole and sizes that work in int: a line of a few
 // hundred million characters overflows it and crashes. Lines up to this length are shown;
 // no reply or request the program handles comes near it.
-inline constexpr qsizetype LongestShownLine = qsizetype{1} << 22;
+inline constexpr qsizetype MaxShownLineUnits = qsizetype{1} << 22;
 
 // A text with a line longer than a text area can show. The text is not shown at all, and
 // the user is told why.
@@ -24,7 +24,7 @@ inline void CheckLineLengths(const QString& text)
     qsizetype line = 0;
     for (const QChar c : text) {
         line = c == u'\n' || c == u'\r' ? 0 : line + 1;
-        if (line > LongestShownLine)
+        if (line > MaxShownLineUnits)
             throw ELineTooLong();
     }
 }

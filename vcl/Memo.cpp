@@ -1,9 +1,9 @@
-#include "Memo.h"
+#include "vcl/Memo.h"
 
 #include <QFontMetricsF>
 
-#include "LineLength.h"
-#include "QtText.h"
+#include "vcl/LineLength.h"
+#include "vcl/QtText.h"
 
 namespace {
 

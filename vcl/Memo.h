@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Controls.h"
-#include "MemoLines.h"
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
+#include "vcl/Controls.h"
+#include "vcl/MemoLines.h"
 
 // The system messages a memo understands.
 enum TMemoMessage : unsigned {

@@ -1,19 +1,19 @@
-#include "MemoLines.h"
+#include "vcl/MemoLines.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "Exceptions.h"
-#include "LineLength.h"
-#include "QtText.h"
+#include "rtl/Exceptions.h"
+#include "vcl/LineLength.h"
+#include "vcl/QtText.h"
 
 void TMemoLines::Add(const UnicodeString& line)
 {
     // A view of the line's units, not a copy: it is used only while Add runs.
     const QString units = vcl::ViewAsQString(line);
     // A text no longer than the limit holds no longer line; the scan is for longer ones.
-    if (units.size() > vcl::LongestShownLine)
+    if (units.size() > vcl::MaxShownLineUnits)
         vcl::CheckLineLengths(units);
     // A text that does not end in a line break gets one before the new line.
     if (pending_.isEmpty() && !area_.document()->lastBlock().text().isEmpty())

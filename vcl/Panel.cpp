@@ -1,4 +1,4 @@
-#include "Panel.h"
+#include "vcl/Panel.h"
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent)
 {

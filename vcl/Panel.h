@@ -2,7 +2,7 @@
 
 #include <QFrame>
 
-#include "Controls.h"
+#include "vcl/Controls.h"
 
 enum TBevelCut {
     bvNone,

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 namespace vcl {
 

@@ -1,19 +1,19 @@
-#include "VarToInt.h"
+#include "xmlnode/VarToInt.h"
 
 #include <climits>
 
-#include "AsciiText.h"
+#include "rtl/AsciiText.h"
 
 namespace {
 
-bool IsXmlBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n'; }
+bool IsXMLBlank(char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\r' || unit == u'\n'; }
 
 // XML blanks (CR and LF among them) off UTF-16 text; rtl::TrimBytes trims protocol bytes.
-std::u16string_view TrimXmlBlanks(std::u16string_view text)
+std::u16string_view TrimXMLBlanks(std::u16string_view text)
 {
-    while (!text.empty() && IsXmlBlank(text.front()))
+    while (!text.empty() && IsXMLBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsXmlBlank(text.back()))
+    while (!text.empty() && IsXMLBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -25,7 +25,7 @@ int VarToInt(const xmlnode::NodeValue& value)
     if (!value)
         throw EVariantTypeCastError(u"Null", u"Integer");
     const auto fail = [] { return EVariantTypeCastError(u"UnicodeString", u"Integer"); };
-    std::u16string_view text = TrimXmlBlanks(*value);
+    std::u16string_view text = TrimXMLBlanks(*value);
     const bool negative = !text.empty() && text.front() == u'-';
     if (!text.empty() && (text.front() == u'-' || text.front() == u'+'))
         text.remove_prefix(1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XMLIntf.h"
+#include "xmlnode/XMLIntf.h"
 
 // Whole decimal numbers in 32-bit range, with an optional sign and surrounding XML blanks;
 // Null and anything else throw EVariantTypeCastError.

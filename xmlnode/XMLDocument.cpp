@@ -1,12 +1,12 @@
-#include "XMLDocument.h"
+#include "xmlnode/XMLDocument.h"
 
 #include <libxml/tree.h>
 
-#include "TMemoryStream.h"
-#include "XMLParse.h"
-#include "XMLSerialize.h"
-#include "XMLText.h"
-#include "XMLTree.h"
+#include "rtl/MemoryStream.h"
+#include "xmlnode/detail/XMLParse.h"
+#include "xmlnode/detail/XMLSerialize.h"
+#include "xmlnode/detail/XMLText.h"
+#include "xmlnode/detail/XMLTree.h"
 
 using namespace xmlnode::detail;
 
@@ -54,7 +54,7 @@ void TXMLDocument::LoadFromFile(const UnicodeString& fileName)
         // and the system's reason), line 0, no source text.
         throw EDOMParseError(error.Message(), 0, u"");
     }
-    auto doc = ParseXmlSafely(bytes.Bytes(), rtl::ToUtf8(fileName));
+    auto doc = ParseXMLSafely(bytes.Bytes(), rtl::ToUtf8(fileName));
     tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, HasUtf8Bom(bytes.Bytes()));
 }
 
@@ -80,7 +80,7 @@ void TXMLDocument::SetActive(bool active)
     }
     if (tree_)
         return;
-    XmlDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    XMLDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     if (!doc)
         throw std::bad_alloc();
     tree_ = std::make_unique<XMLTree>(std::move(doc), Options, UnicodeString(), false);
@@ -114,11 +114,11 @@ IXMLNodePtr TXMLDocument::GetDocBinding(
     XMLTree& tree = Tree();
     xmlNode* root = xmlDocGetRootElement(tree.Doc());
     if (!root) {
-        root = xmlNewDocNode(tree.Doc(), nullptr, AsXml(rtl::ToUtf8(tagName)), nullptr);
+        root = xmlNewDocNode(tree.Doc(), nullptr, AsXML(rtl::ToUtf8(tagName)), nullptr);
         if (!root)
             throw std::bad_alloc();
         if (!namespaceURI.empty())
-            xmlSetNs(root, xmlNewNs(root, AsXml(rtl::ToUtf8(namespaceURI)), nullptr));
+            xmlSetNs(root, xmlNewNs(root, AsXML(rtl::ToUtf8(namespaceURI)), nullptr));
         xmlDocSetRootElement(tree.Doc(), root);
         tree.SetModified(true);
     }

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "XMLDocOptions.h"
-#include "XMLIntf.h"
+#include "xmlnode/XMLDocOptions.h"
+#include "xmlnode/XMLIntf.h"
 
 namespace xmlnode::detail {
 class XMLTree;

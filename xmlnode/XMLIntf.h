@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "Exceptions.h"
-#include "UnicodeString.h"
+#include "rtl/Exceptions.h"
+#include "rtl/UnicodeString.h"
 
 class IXMLNode;
 class IXMLNodeList;

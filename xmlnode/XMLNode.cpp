@@ -1,9 +1,9 @@
-#include "XMLNode.h"
+#include "xmlnode/XMLNode.h"
 
 #include <libxml/tree.h>
 
-#include "XMLText.h"
-#include "XMLTree.h"
+#include "xmlnode/detail/XMLText.h"
+#include "xmlnode/detail/XMLTree.h"
 
 using namespace xmlnode::detail;
 
@@ -64,23 +64,23 @@ UnicodeString TXMLNode::NodeName() const
     case XML_COMMENT_NODE:
         return u"#comment";
     case XML_ELEMENT_NODE:
-        return node->ns && node->ns->prefix ? FromXml(node->ns->prefix) + u":" + FromXml(node->name)
-                                            : FromXml(node->name);
+        return node->ns && node->ns->prefix ? FromXML(node->ns->prefix) + u":" + FromXML(node->name)
+                                            : FromXML(node->name);
     default:
-        return FromXml(node->name);
+        return FromXML(node->name);
     }
 }
 
 UnicodeString TXMLNode::LocalName() const
 {
     const xmlNode* node = XMLTree::NodeOf(*this);
-    return node->type == XML_ELEMENT_NODE ? FromXml(node->name) : NodeName();
+    return node->type == XML_ELEMENT_NODE ? FromXML(node->name) : NodeName();
 }
 
 UnicodeString TXMLNode::Prefix() const
 {
     const xmlNode* node = XMLTree::NodeOf(*this);
-    return node->type == XML_ELEMENT_NODE && node->ns ? FromXml(node->ns->prefix) : UnicodeString();
+    return node->type == XML_ELEMENT_NODE && node->ns ? FromXML(node->ns->prefix) : UnicodeString();
 }
 
 UnicodeString TXMLNode::NamespaceURI() const { return rtl::FromUtf8(NamespaceOf(XMLTree::NodeOf(*this))); }
@@ -108,11 +108,11 @@ UnicodeString TXMLNode::Text() const
 {
     const xmlNode* node = XMLTree::NodeOf(*this);
     if (HasContent(node))
-        return FromXml(node->content);
+        return FromXML(node->content);
     if (node->type != XML_ELEMENT_NODE || !node->children)
         return {};
     if (const xmlNode* text = SingleText(node))
-        return FromXml(text->content);
+        return FromXML(text->content);
     throw EXMLDocError::NotSingleTextNode(NodeName());
 }
 
@@ -124,13 +124,13 @@ void TXMLNode::SetText(const UnicodeString& text)
     xmlNode* target = HasContent(node) ? node : node->type == XML_ELEMENT_NODE ? SingleText(node) : nullptr;
     if (target) {
         // A text node's content is stored as given; no entity is parsed.
-        xmlNodeSetContent(target, AsXml(utf8));
+        xmlNodeSetContent(target, AsXML(utf8));
         tree.SetModified(true);
         return;
     }
     if (node->type != XML_ELEMENT_NODE || node->children)
         throw EXMLDocError::NotSingleTextNode(NodeName());
-    xmlNode* created = xmlNewDocText(node->doc, AsXml(utf8));
+    xmlNode* created = xmlNewDocText(node->doc, AsXML(utf8));
     if (!created)
         throw std::bad_alloc();
     xmlAddChild(node, created);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "XMLIntf.h"
-#include "XMLNodeList.h"
+#include "xmlnode/XMLIntf.h"
+#include "xmlnode/XMLNodeList.h"
 
 struct _xmlNode;
 

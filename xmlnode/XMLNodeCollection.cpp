@@ -1,12 +1,12 @@
-#include "XMLNodeCollection.h"
+#include "xmlnode/XMLNodeCollection.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <libxml/tree.h>
 
-#include "XMLText.h"
-#include "XMLTree.h"
+#include "xmlnode/detail/XMLText.h"
+#include "xmlnode/detail/XMLTree.h"
 
 using namespace xmlnode::detail;
 
@@ -17,9 +17,9 @@ xmlNs* ItemNamespace(xmlNode* element, xmlNode* item, const std::string& uri)
 {
     if (uri.empty())
         return nullptr;
-    if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, AsXml(uri)))
+    if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, AsXML(uri)))
         return inScope;
-    return xmlNewNs(item, AsXml(uri), nullptr);
+    return xmlNewNs(item, AsXML(uri), nullptr);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ IXMLNodePtr TXMLNodeCollection::AddItem(int index)
     const auto& children = XMLTree::ChildIndex(*this);
     if (index < -1 || index > static_cast<int>(children.size()))
         throw EListError(index);
-    xmlNode* item = xmlNewDocNode(element->doc, nullptr, AsXml(items_->tag), nullptr);
+    xmlNode* item = xmlNewDocNode(element->doc, nullptr, AsXML(items_->tag), nullptr);
     if (!item)
         throw std::bad_alloc();
     xmlSetNs(item, ItemNamespace(element, item, items_->namespaceURI));

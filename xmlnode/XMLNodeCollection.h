@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "XMLNode.h"
+#include "xmlnode/XMLNode.h"
 
 // The view of an element that holds a list of like children (see IXMLNodeCollection).
 class TXMLNodeCollection : public TXMLNode, public virtual IXMLNodeCollection {

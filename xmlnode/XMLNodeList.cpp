@@ -1,10 +1,10 @@
-#include "XMLNodeList.h"
+#include "xmlnode/XMLNodeList.h"
 
 #include <algorithm>
 
-#include "XMLNode.h"
-#include "XMLText.h"
-#include "XMLTree.h"
+#include "xmlnode/XMLNode.h"
+#include "xmlnode/detail/XMLText.h"
+#include "xmlnode/detail/XMLTree.h"
 
 namespace xmlnode::detail {
 
@@ -65,7 +65,7 @@ IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name)
     if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
         throw EXMLDocError(u"ノード \"" + name + u"\" が見つかりません");
     // In the parent's namespace: its xmlNs is in scope for every child.
-    xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXml(rtl::ToUtf8(name)), nullptr);
+    xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXML(rtl::ToUtf8(name)), nullptr);
     if (!created)
         throw std::bad_alloc();
     xmlAddChild(parent, created);

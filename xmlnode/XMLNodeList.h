@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "XMLIntf.h"
+#include "xmlnode/XMLIntf.h"
 
 struct _xmlNode;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "IdHTTP.h"
+#include "net/IdHTTP.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Application.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "vcl/Application.h"
 
 static double Median(std::vector<double> values)
 {

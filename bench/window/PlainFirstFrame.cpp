@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "FirstFrame.h"
+#include "bench/window/FirstFrame.h"
 
 int main(int argc, char* argv[])
 {

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <thread>
 
-#include "Application.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "vcl/Application.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "BodySink.h"
+#include "net/detail/BodySink.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "HttpError.h"
+#include "net/HttpError.h"
 
 namespace net::detail {
 
@@ -16,9 +16,9 @@ namespace {
 // about a third off the time of a large send. Advice only; nothing else changes.
 void AdviseHugePages(const char* data, std::size_t size)
 {
-    constexpr std::uintptr_t page = 2u << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    constexpr std::uintptr_t Page = 2u << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + Page - 1) & ~(Page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(Page - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }

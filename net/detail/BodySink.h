@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Limits.h"
-#include "TMemoryStream.h"
+#include "net/detail/Limits.h"
+#include "rtl/MemoryStream.h"
 
 namespace net::detail {
 
@@ -14,7 +14,7 @@ namespace net::detail {
 class BodySink {
 public:
     // A null target drops every byte: the body of a reply that failed.
-    explicit BodySink(TMemoryStream* target, std::size_t limit = BodyLimit) noexcept;
+    explicit BodySink(TMemoryStream* target, std::size_t limit = MaxBodySize) noexcept;
 
     // A body the server announced as length bytes: beyond the limit it fails at once;
     // otherwise its room is reserved whole, which a false length cannot make larger than

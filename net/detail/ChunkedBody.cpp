@@ -1,12 +1,12 @@
-#include "ChunkedBody.h"
+#include "net/detail/ChunkedBody.h"
 
 #include <charconv>
 #include <string>
 #include <string_view>
 
-#include "AsciiText.h"
-#include "HttpError.h"
-#include "Limits.h"
+#include "net/HttpError.h"
+#include "net/detail/Limits.h"
+#include "rtl/AsciiText.h"
 
 namespace net::detail {
 
@@ -29,10 +29,10 @@ std::uint64_t ChunkSize(std::string_view line)
 
 }  // namespace
 
-void ReadChunkedBody(ReplyReader& reader, BodySink& sink)
+void ReadChunkedBody(ReplyBytes& reader, BodySink& sink)
 {
     for (;;) {
-        std::size_t budget = ReplyHeadLimit;
+        std::size_t budget = MaxReplyHeadSize;
         const std::uint64_t size = ChunkSize(reader.ReadLine(budget, LinesTooLong));
         if (size == 0)
             break;
@@ -41,7 +41,7 @@ void ReadChunkedBody(ReplyReader& reader, BodySink& sink)
         if (!reader.ReadLine(lineEnd, "reading the reply: chunk not followed by a line end").empty())
             FailChunk();
     }
-    std::size_t budget = ReplyHeadLimit;
+    std::size_t budget = MaxReplyHeadSize;
     while (!reader.ReadLine(budget, LinesTooLong).empty()) {}
 }
 

@@ -1,4 +1,4 @@
-#include "Connection.h"
+#include "net/detail/Connection.h"
 
 #include <algorithm>
 #include <string>
@@ -9,8 +9,8 @@
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "HttpError.h"
-#include "Resolve.h"
+#include "net/HttpError.h"
+#include "net/detail/Resolve.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

@@ -9,8 +9,8 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/span_body.hpp>
 
-#include "Url.h"
-#include "ReplyReader.h"
+#include "net/Url.h"
+#include "net/detail/ReplyBytes.h"
 
 namespace net::detail {
 
@@ -38,7 +38,7 @@ public:
     void Open(const Endpoint& endpoint);
     void Send(PostRequest& request);
     // The reply's bytes, read from the socket as the reply's reading needs them.
-    ReplyReader& Reader() noexcept { return reader_; }
+    ReplyBytes& Reader() noexcept { return reader_; }
 
 private:
     std::size_t Fill(std::span<char> room);
@@ -48,7 +48,7 @@ private:
     boost::asio::io_context& context_;
     Limits limits_;
     boost::beast::tcp_stream stream_;
-    ReplyReader reader_;
+    ReplyBytes reader_;
 };
 
 }  // namespace net::detail

@@ -22,19 +22,19 @@ inline constexpr std::chrono::seconds DefaultExchangeTimeout{120};
 inline constexpr int MaxInterimReplies = 16;
 // The largest reply head (status line, header lines and the empty line), and the largest
 // run of lines that frames a chunk or ends a chunked body: the budget ReadReplyHead and
-// ReadChunkedBody hand to ReplyReader::ReadLine.
-inline constexpr std::size_t ReplyHeadLimit = 64 * 1024;
+// ReadChunkedBody hand to ReplyBytes::ReadLine.
+inline constexpr std::size_t MaxReplyHeadSize = 64 * 1024;
 // The largest body taken, 1 GiB (BodySink::Expect checks a declared length before any room
 // is taken, BodySink::Write every byte as it arrives): no larger file is ever loaded
 // (TMemoryStream::MaxFileSize), so a larger body could not be shown.
-inline constexpr std::size_t BodyLimit = std::size_t{1} << 30;
+inline constexpr std::size_t MaxBodySize = std::size_t{1} << 30;
 // A body without a length gets room this many times the bytes held whenever it outgrows its
-// room, never beyond BodyLimit: a few copies while it is small, none once the room is the
+// room, never beyond MaxBodySize: a few copies while it is small, none once the room is the
 // bound, so the peak stays near the bound itself.
 inline constexpr std::size_t BodyRoomGrowth = 16;
 // The largest request head that cookies may fill, its empty line included, 8 KiB: what the
 // service reads (postcode-service answers 431 beyond it). AddCookies (IdHTTP.cpp) leaves out
 // the cookies that would not fit; a head that is longer without any goes out as it is.
-inline constexpr std::size_t RequestHeadLimit = 8 * 1024;
+inline constexpr std::size_t MaxRequestHeadSize = 8 * 1024;
 
 }  // namespace net::detail

@@ -1,17 +1,17 @@
-#include "ReadReply.h"
+#include "net/detail/ReadReply.h"
 
-#include "HttpError.h"
-#include "ChunkedBody.h"
-#include "Limits.h"
-#include "ReplyFraming.h"
-#include "ReplyHead.h"
+#include "net/HttpError.h"
+#include "net/detail/ChunkedBody.h"
+#include "net/detail/Limits.h"
+#include "net/detail/ReplyFraming.h"
+#include "net/detail/ReplyHead.h"
 
 namespace net::detail {
 
 namespace {
 
 // Reads reply heads until one that is not an interim "100 Continue".
-ReplyHead ReadFinalHead(ReplyReader& reader)
+ReplyHead ReadFinalHead(ReplyBytes& reader)
 {
     for (int interim = 0;; ++interim) {
         ReplyHead head = ReadReplyHead(reader);
@@ -22,7 +22,7 @@ ReplyHead ReadFinalHead(ReplyReader& reader)
     }
 }
 
-void ReadBody(ReplyReader& reader, const ReplyFraming& framing, BodySink& sink)
+void ReadBody(ReplyBytes& reader, const ReplyFraming& framing, BodySink& sink)
 {
     switch (framing.kind) {
     case ReplyFraming::Kind::None:
@@ -43,7 +43,7 @@ void ReadBody(ReplyReader& reader, const ReplyFraming& framing, BodySink& sink)
 }  // namespace
 
 ReplyOutcome ReadReply(
-    ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint, std::size_t bodyLimit)
+    ReplyBytes& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint, std::size_t maxBodySize)
 {
     const ReplyHead head = ReadFinalHead(reader);
     if (cookies)
@@ -53,7 +53,7 @@ ReplyOutcome ReadReply(
     // A failed reply's body is read to its end and dropped, as a sound one is read: its framing
     // and bounds fail it alike, and the socket then closes with nothing unread, which the
     // kernel would answer with a reset instead of the end of the stream.
-    BodySink sink(status.success ? &response : nullptr, bodyLimit);
+    BodySink sink(status.success ? &response : nullptr, maxBodySize);
     ReadBody(reader, FramingOf(head), sink);
     return {std::move(status), AsksKeepAlive(head.Values("Connection"), head.Values("Proxy-Connection"))};
 }

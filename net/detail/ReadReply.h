@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "CookieJar.h"
-#include "Limits.h"
-#include "TMemoryStream.h"
-#include "Url.h"
-#include "ReplyReader.h"
-#include "ReplyStatus.h"
+#include "net/CookieJar.h"
+#include "net/Url.h"
+#include "net/detail/Limits.h"
+#include "net/detail/ReplyBytes.h"
+#include "net/detail/ReplyStatus.h"
+#include "rtl/MemoryStream.h"
 
 namespace net::detail {
 
@@ -19,8 +19,8 @@ struct ReplyOutcome {
 // Reads one whole reply: interim "100 Continue" heads are passed over, the final head's
 // cookies go to cookies (when given) whatever the status, and its body is appended to
 // response on success or read and dropped otherwise. Throws EHttpError for a reply that
-// cannot be read to its end, or whose body is longer than bodyLimit bytes.
-ReplyOutcome ReadReply(ReplyReader& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint,
-    std::size_t bodyLimit = BodyLimit);
+// cannot be read to its end, or whose body is longer than maxBodySize bytes.
+ReplyOutcome ReadReply(ReplyBytes& reader, TMemoryStream& response, CookieJar* cookies, const Endpoint& endpoint,
+    std::size_t maxBodySize = MaxBodySize);
 
 }  // namespace net::detail

@@ -1,11 +1,11 @@
-#include "ReplyFraming.h"
+#include "net/detail/ReplyFraming.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
-#include "AsciiText.h"
-#include "HttpError.h"
+#include "net/HttpError.h"
+#include "rtl/AsciiText.h"
 
 namespace net::detail {
 

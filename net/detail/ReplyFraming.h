@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ReplyHead.h"
+#include "net/detail/ReplyHead.h"
 
 namespace net::detail {
 

@@ -1,11 +1,11 @@
-#include "ReplyHead.h"
+#include "net/detail/ReplyHead.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "AsciiText.h"
-#include "HttpError.h"
-#include "Limits.h"
+#include "net/HttpError.h"
+#include "net/detail/Limits.h"
+#include "rtl/AsciiText.h"
 
 namespace net::detail {
 
@@ -72,11 +72,11 @@ std::vector<std::string_view> ReplyHead::Values(std::string_view name) const
     return values;
 }
 
-ReplyHead ReadReplyHead(ReplyReader& reader)
+ReplyHead ReadReplyHead(ReplyBytes& reader)
 {
     if (reader.AtEnd())
         throw EHttpError(u"reading the reply: connection closed before the status line");
-    std::size_t budget = ReplyHeadLimit;
+    std::size_t budget = MaxReplyHeadSize;
     ReplyHead head;
     const std::optional<unsigned> status = StatusCode(reader.ReadLine(budget, HeadTooLarge));
     if (!status)

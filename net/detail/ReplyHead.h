@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ReplyReader.h"
+#include "net/detail/ReplyBytes.h"
 
 namespace net::detail {
 
@@ -22,9 +22,9 @@ struct ReplyHead {
     std::vector<std::string_view> Values(std::string_view name) const;
 };
 
-// Reads one head, up to and including its empty line, of at most ReplyHeadLimit bytes.
+// Reads one head, up to and including its empty line, of at most MaxReplyHeadSize bytes.
 // Throws EHttpError for a connection that ends first, a status line without a readable
 // code, or a header line that is not a name, a colon and a value.
-ReplyHead ReadReplyHead(ReplyReader& reader);
+ReplyHead ReadReplyHead(ReplyBytes& reader);
 
 }  // namespace net::detail

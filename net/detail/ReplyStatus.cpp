@@ -1,8 +1,8 @@
-#include "ReplyStatus.h"
+#include "net/detail/ReplyStatus.h"
 
 #include <algorithm>
 
-#include "AsciiText.h"
+#include "rtl/AsciiText.h"
 
 namespace net::detail {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 namespace net::detail {
 

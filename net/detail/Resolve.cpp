@@ -1,4 +1,4 @@
-#include "Resolve.h"
+#include "net/detail/Resolve.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "HttpError.h"
+#include "net/HttpError.h"
 
 namespace net::detail {
 

@@ -1,13 +1,13 @@
-#include "HeldDocument.h"
+#include "app/HeldDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "Exceptions.h"
-#include "NamedRow.h"
-#include "TempDir.h"
+#include "rtl/Exceptions.h"
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 // What releasing the held document for a new reply lets through: a write-back that fails
 // with the component's own errors is dropped, so that the reply is still loaded.

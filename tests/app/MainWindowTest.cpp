@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ProgramFiles.h"
-#include "TempDir.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

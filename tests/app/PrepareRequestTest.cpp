@@ -1,5 +1,5 @@
-#include "Unit1.h"
-#include "NamedRow.h"
+#include "app/Unit1.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <functional>
 #include <optional>
 
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "ProgramFiles.h"
-#include "QtText.h"
-#include "SysUtils.h"
-#include "TempDir.h"
-#include "Window.h"
-#include "WithoutPermissionOverride.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Window.h"
+#include "tests/support/WithoutPermissionOverride.h"
+#include "tests/vcl/ErrorReport.h"
+#include "vcl/QtText.h"
 
 namespace {
 

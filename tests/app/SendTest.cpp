@@ -1,5 +1,5 @@
-#include "Unit1.h"
-#include "NamedRow.h"
+#include "app/Unit1.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +9,18 @@
 #include <filesystem>
 #include <optional>
 
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "LineLength.h"
-#include "ProgramFiles.h"
-#include "QtText.h"
-#include "ScriptedReplies.h"
-#include "ScriptedServer.h"
-#include "Screen.h"
-#include "SysUtils.h"
-#include "TempDir.h"
-#include "ServedWindow.h"
-#include "WithoutPermissionOverride.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+#include "tests/net/ScriptedReplies.h"
+#include "tests/net/ScriptedServer.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/ServedWindow.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WithoutPermissionOverride.h"
+#include "tests/vcl/ErrorReport.h"
+#include "vcl/LineLength.h"
+#include "vcl/QtText.h"
+#include "vcl/Screen.h"
 
 // These tests need port 80 on loopback: they run in a network namespace of their own. How a
 // reply's bytes decide the outcome is read from bytes (tests/net/ReadReplyTest.cpp), and what
@@ -45,17 +45,17 @@ TEST_P(Send, SavesAndShowsOnlyWhatSucceeds)
     EXPECT_FALSE(window.SendTo(GetParam().reply));
     const std::string expectedFile = GetParam().saved.value_or(std::string(OldResponse));
     EXPECT_EQ(window.dir.Read(ResponseFile), expectedFile);
-    EXPECT_EQ(window.form.Memo1->Text(), GetParam().shown ? XmlOf(window.dir / ResponseFile) : u"");
+    EXPECT_EQ(window.form.Memo1->Text(), GetParam().shown ? XMLOf(window.dir / ResponseFile) : u"");
     EXPECT_EQ(Screen().Cursor(), crDefault);
     EXPECT_EQ(window.server->Requests().size(), 1u);
 }
 
 // One row for each kind of outcome; every reply of each kind is classified in ReadReplyTest.
 INSTANTIATE_TEST_SUITE_P(Replies, Send,
-    testing::Values(SendCase{"OkXml", replies::Ok(replies::Xml), std::string(replies::Xml), true},
+    testing::Values(SendCase{"OkXML", replies::Ok(replies::XML), std::string(replies::XML), true},
         SendCase{"NoContent", replies::NoContent(), "", false},
-        SendCase{"OkNotXml", replies::Ok("<html>error page"), "<html>error page", false},
-        SendCase{"ServerErrorXml", replies::ServerErrorXml(), std::nullopt, false},
+        SendCase{"OkNotXML", replies::Ok("<html>error page"), "<html>error page", false},
+        SendCase{"ServerErrorXML", replies::ServerErrorXML(), std::nullopt, false},
         SendCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), std::nullopt, false},
         SendCase{"Silent", replies::Silent(), std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, Send,
 TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
 {
     ServedWindow window(std::nullopt);
-    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(replies::Xml));
+    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(replies::XML));
     ASSERT_TRUE(report);
     const UnicodeString path = ExpandFileName(rtl::FromUtf8(RequestFile));
     EXPECT_EQ(vcl::ToUnicodeString(report->text), EFOpenError(path, SysErrorMessage(ENOENT)).Message());
@@ -80,9 +80,9 @@ TEST(SendOverAChangedResponse, SavesTheNewReplyNotTheHeldDocument)
     window.form.XMLDocument1->LoadFromFile(rtl::FromUtf8(ResponseFile));
     window.form.XMLDocument1->DocumentElement()->ChildNodes()->Nodes(u"created");
     ASSERT_TRUE(window.form.XMLDocument1->Modified());
-    EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
-    EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
-    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / ResponseFile));
+    EXPECT_FALSE(window.SendTo(replies::Ok(replies::XML)));
+    EXPECT_EQ(window.dir.Read(ResponseFile), replies::XML);
+    EXPECT_EQ(window.form.Memo1->Text(), XMLOf(window.dir / ResponseFile));
 }
 
 // The document a prepare left changed, when its save failed, is written back before the reply
@@ -106,9 +106,9 @@ TEST_P(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWher
         std::filesystem::permissions(
             window.dir / RequestFile, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 
-    EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
-    EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
-    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(window.dir / ResponseFile));
+    EXPECT_FALSE(window.SendTo(replies::Ok(replies::XML)));
+    EXPECT_EQ(window.dir.Read(ResponseFile), replies::XML);
+    EXPECT_EQ(window.form.Memo1->Text(), XMLOf(window.dir / ResponseFile));
     EXPECT_EQ(window.form.XMLDocument1->FileName(), rtl::FromUtf8(ResponseFile));
     EXPECT_FALSE(window.form.XMLDocument1->Modified());
     const std::string request = window.dir.Read(RequestFile);
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SendAfterAFailedPrepareSave,
 // why the memo stays empty.
 TEST(SendOfAReplyWithALineTooLong, SavesItAndReportsWhyNothingIsShown)
 {
-    const std::string body = "<a>" + std::string(static_cast<std::size_t>(vcl::LongestShownLine), 'x') + "</a>";
+    const std::string body = "<a>" + std::string(static_cast<std::size_t>(vcl::MaxShownLineUnits), 'x') + "</a>";
     ServedWindow window;
     const std::optional<ErrorReport> report = window.SendTo(replies::Ok(body));
     ASSERT_TRUE(report);
@@ -145,8 +145,8 @@ TEST(PrepareThenSend, PostsThePreparedFileAndSavesTheServersBody)
     ServedWindow window(ReadFile(REQUEST_TEMPLATE));
     EXPECT_FALSE(ReportShownBy([&] { window.form.Button1->click(); }));
     const std::string prepared = window.dir.Read(RequestFile);
-    EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
-    EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
+    EXPECT_FALSE(window.SendTo(replies::Ok(replies::XML)));
+    EXPECT_EQ(window.dir.Read(ResponseFile), replies::XML);
     ASSERT_EQ(window.server->Requests().size(), 1u);
     const std::string request = window.server->Requests()[0];
     EXPECT_TRUE(request.starts_with("POST /service/xmlrpc/ HTTP/1.0\r\n")) << request;
@@ -158,7 +158,7 @@ TEST(TwoSends, OpenTwoConnectionsAndCarryTheCookie)
 {
     ServedWindow window;
     const ScriptedServer& server = window.Serve({replies::Ok(
-        replies::Xml, "Set-Cookie: session=abc\r\nConnection: keep-alive\r\n", ScriptedReply::Then::KeepOpen)});
+        replies::XML, "Set-Cookie: session=abc\r\nConnection: keep-alive\r\n", ScriptedReply::Then::KeepOpen)});
     EXPECT_FALSE(window.Send());
     EXPECT_FALSE(window.Send());
     ASSERT_EQ(server.Requests().size(), 2u);

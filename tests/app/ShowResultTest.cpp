@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ErrorReport.h"
-#include "ProgramFiles.h"
-#include "TempDir.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/vcl/ErrorReport.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ProgramFiles.h"
-#include "TempDir.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/TempDir.h"
 
 extern char** environ;
 

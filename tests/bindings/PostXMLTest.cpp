@@ -1,12 +1,12 @@
-#include "PostXML.h"
+#include "bindings/PostXML.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "XMLDocument.h"
+#include "tests/support/TempDir.h"
+#include "xmlnode/XMLDocument.h"
 
 using namespace PostXML;
 

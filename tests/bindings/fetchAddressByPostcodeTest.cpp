@@ -1,12 +1,12 @@
-#include "fetchAddressByPostcode.h"
-#include "NamedRow.h"
+#include "bindings/fetchAddressByPostcode.h"
+#include "tests/support/NamedRow.h"
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
-#include "XMLDocument.h"
+#include "tests/support/TempDir.h"
+#include "xmlnode/XMLDocument.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ struct RequestFile {
     TXMLDocument doc;
 };
 
-constexpr std::string_view declaration = "<?xml version=\"1.0\"?>\n";
+constexpr std::string_view Declaration = "<?xml version=\"1.0\"?>\n";
 
 struct Edit {
     const char* name;
@@ -48,7 +48,7 @@ TEST_P(RequestEdit, WritesTheFileAsExpected)
 {
     RequestFile file(GetParam().request);
     GetParam().edit(GetMethodCall(file.doc));
-    EXPECT_EQ(file.Saved(), std::string(declaration) + GetParam().saved + "\n");
+    EXPECT_EQ(file.Saved(), std::string(Declaration) + GetParam().saved + "\n");
 }
 
 void StoreCode(const IXMLMethodCallTypePtr& call, const UnicodeString& code)

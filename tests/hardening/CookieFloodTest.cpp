@@ -1,11 +1,11 @@
-#include "IdHTTP.h"
+#include "net/IdHTTP.h"
 
-#include "EventLog.h"
-#include "LookupService.h"
-#include "PostcodeTable.h"
-#include "ScriptedReplies.h"
-#include "ScriptedServer.h"
-#include "NamedRow.h"
+#include "service/EventLog.h"
+#include "service/LookupService.h"
+#include "service/PostcodeTable.h"
+#include "tests/net/ScriptedReplies.h"
+#include "tests/net/ScriptedServer.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ class CookieFlood : public testing::TestWithParam<FloodCase> {};
 // what the service reads; a control byte sent back makes the service refuse every request.
 TEST_P(CookieFlood, LeavesTheNextRequestSmallEnoughForTheService)
 {
-    ScriptedServer flooder({replies::Ok(replies::Xml, GetParam().setCookieLines)});
+    ScriptedServer flooder({replies::Ok(replies::XML, GetParam().setCookieLines)});
     TIdHTTP client;
     TMemoryStream request;
     request.Write(Call);

@@ -1,5 +1,5 @@
-#include "Unit1.h"
-#include "NamedRow.h"
+#include "app/Unit1.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
-#include "EntityBomb.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "ProgramFiles.h"
-#include "QtText.h"
-#include "SysUtils.h"
-#include "TempDir.h"
-#include "UnreadableFiles.h"
-#include "Window.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+#include "tests/hardening/UnreadableFiles.h"
+#include "tests/support/EntityBomb.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Window.h"
+#include "tests/vcl/ErrorReport.h"
+#include "vcl/QtText.h"
 
 // Request templates and response files the program did not write, through the prepare and
 // show-result commands: each ends in a listing or an error report, reads no other file, and
@@ -52,12 +52,12 @@ std::pair<std::string, std::string> QuadraticBlowUp()
 
 std::string DeeplyNested()
 {
-    constexpr int depth = 1000000;
+    constexpr int Depth = 1000000;
     std::string xml = "<methodResponse>";
-    xml.reserve(xml.size() + depth * 7);
-    for (int i = 0; i < depth; ++i)
+    xml.reserve(xml.size() + Depth * 7);
+    for (int i = 0; i < Depth; ++i)
         xml += "<a>";
-    for (int i = 0; i < depth; ++i)
+    for (int i = 0; i < Depth; ++i)
         xml += "</a>";
     return xml + "</methodResponse>";
 }

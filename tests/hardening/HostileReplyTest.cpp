@@ -1,5 +1,5 @@
-#include "Unit1.h"
-#include "NamedRow.h"
+#include "app/Unit1.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +16,20 @@
 #include <string>
 #include <thread>
 
-#include "Descriptor.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "LineLength.h"
-#include "ProgramFiles.h"
-#include "QtText.h"
-#include "ScriptedReplies.h"
-#include "ScriptedServer.h"
-#include "SpecialFiles.h"
-#include "SysUtils.h"
-#include "TempDir.h"
-#include "UnreadableFiles.h"
-#include "ServedWindow.h"
-#include "WithoutPermissionOverride.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+#include "tests/hardening/UnreadableFiles.h"
+#include "tests/net/ScriptedReplies.h"
+#include "tests/net/ScriptedServer.h"
+#include "tests/support/Descriptor.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/ServedWindow.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WithoutPermissionOverride.h"
+#include "tests/vcl/ErrorReport.h"
+#include "vcl/LineLength.h"
+#include "vcl/QtText.h"
 
 using namespace std::chrono_literals;
 
@@ -179,7 +179,7 @@ TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
     ServedWindow window;
     std::filesystem::remove(window.dir / ResponseFile);
     std::filesystem::create_directory(window.dir / ResponseFile);
-    EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
+    EXPECT_FALSE(window.SendTo(replies::Ok(replies::XML)));
     EXPECT_EQ(window.form.Memo1->Text(), u"");
     EXPECT_TRUE(std::filesystem::is_directory(window.dir / ResponseFile));
     std::filesystem::remove(window.dir / ResponseFile);
@@ -229,14 +229,14 @@ TEST(ResponseFileVanishing, BetweenSaveAndLoadEndsTheSendSilently)
     std::optional<ErrorReport> report;
     {
         const RemoveWhenWritten remover(window.dir / ResponseFile);
-        report = window.SendTo(replies::Ok(replies::Xml));
+        report = window.SendTo(replies::Ok(replies::XML));
     }
     EXPECT_FALSE(report);
     EXPECT_FALSE(std::filesystem::exists(window.dir / ResponseFile));
     // Either the load came first and the reply is shown, or the file had gone and nothing is.
-    window.dir.Write("expected.xml", replies::Xml);
+    window.dir.Write("expected.xml", replies::XML);
     const UnicodeString memo = window.form.Memo1->Text();
-    EXPECT_TRUE(memo == u"" || memo == XmlOf(window.dir / "expected.xml")) << rtl::ToUtf8(memo);
+    EXPECT_TRUE(memo == u"" || memo == XMLOf(window.dir / "expected.xml")) << rtl::ToUtf8(memo);
     window.ExpectTheNextSendWorks();
 }
 
@@ -249,7 +249,7 @@ TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
     ServedWindow window;
     std::filesystem::remove(window.dir / RequestFile);
     GetParam().make(window.dir / RequestFile);
-    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(replies::Xml));
+    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(replies::XML));
     ASSERT_TRUE(report);
     EXPECT_EQ(vcl::ToUnicodeString(report->text),
         EFOpenError(rtl::FromUtf8((window.dir / RequestFile).string()), SysErrorMessage(GetParam().reason)).Message());
@@ -294,15 +294,15 @@ TEST_P(ResponseFileInPlace, IsReplacedOnlyWhenItIsALinkOrAWritableFile)
     std::optional<ErrorReport> report;
     {
         const WithoutPermissionOverride asAnyUser;
-        report = window.SendTo(replies::Ok(replies::Xml));
+        report = window.SendTo(replies::Ok(replies::XML));
     }
     EXPECT_FALSE(report);
     EXPECT_EQ(EntriesIn(window.dir.path()), entries);
     EXPECT_EQ(window.dir.Read("elsewhere.xml"), "<elsewhere/>");
     if (GetParam().replaced) {
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::regular);
-        EXPECT_EQ(window.dir.Read(ResponseFile), replies::Xml);
-        EXPECT_EQ(window.form.Memo1->Text(), XmlOf(file));
+        EXPECT_EQ(window.dir.Read(ResponseFile), replies::XML);
+        EXPECT_EQ(window.form.Memo1->Text(), XMLOf(file));
         EXPECT_EQ(InodeOf(file) == inode, GetParam().inPlace);
     } else {
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
@@ -387,9 +387,9 @@ TEST(DiskFull, WhileTheReplyIsSavedTheResponseFileKeepsTheWholeEarlierReply)
     EXPECT_EQ(ReadFile(ResponseFile), OldResponse);
     EXPECT_EQ(EntriesIn(disk.path()), 2u);
 
-    EXPECT_FALSE(window.SendTo(replies::Ok(replies::Xml)));
-    EXPECT_EQ(ReadFile(ResponseFile), replies::Xml);
-    EXPECT_EQ(window.form.Memo1->Text(), XmlOf(disk.path() / ResponseFile));
+    EXPECT_FALSE(window.SendTo(replies::Ok(replies::XML)));
+    EXPECT_EQ(ReadFile(ResponseFile), replies::XML);
+    EXPECT_EQ(window.form.Memo1->Text(), XMLOf(disk.path() / ResponseFile));
 }
 
 }  // namespace

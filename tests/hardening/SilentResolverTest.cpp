@@ -1,4 +1,4 @@
-#include "IdHTTP.h"
+#include "net/IdHTTP.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <stdexcept>
 
-#include "Descriptor.h"
-#include "HttpError.h"
-#include "TempDir.h"
+#include "net/HttpError.h"
+#include "tests/support/Descriptor.h"
+#include "tests/support/TempDir.h"
 
 using namespace std::chrono_literals;
 

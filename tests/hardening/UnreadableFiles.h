@@ -6,9 +6,9 @@
 #include <ostream>
 #include <vector>
 
-#include "SpecialFiles.h"
-#include "TMemoryStream.h"
-#include "NamedRow.h"
+#include "rtl/MemoryStream.h"
+#include "tests/support/NamedRow.h"
+#include "tests/support/SpecialFiles.h"
 
 // Files that no command may read, each with the reason (an errno value) its refusal names.
 // Opening the first three would wait for a writer or read for ever; the last is larger than

@@ -1,5 +1,5 @@
-#include "CookieHeader.h"
-#include "NamedRow.h"
+#include "net/CookieHeader.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CookieJar.h"
-#include "NamedRow.h"
+#include "net/CookieJar.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 

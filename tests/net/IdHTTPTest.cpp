@@ -1,4 +1,4 @@
-#include "IdHTTP.h"
+#include "net/IdHTTP.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 #include <string_view>
 #include <thread>
 
-#include "Descriptor.h"
-#include "HttpError.h"
-#include "RequestReading.h"
-#include "ScriptedReplies.h"
-#include "ScriptedServer.h"
-#include "NamedRow.h"
+#include "net/HttpError.h"
+#include "tests/net/RequestReading.h"
+#include "tests/net/ScriptedReplies.h"
+#include "tests/net/ScriptedServer.h"
+#include "tests/support/Descriptor.h"
+#include "tests/support/NamedRow.h"
 
 using namespace std::chrono_literals;
 
@@ -71,7 +71,7 @@ class RequestBytes : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(RequestBytes, GoOutAsHeadThenTheFileUnchanged)
 {
-    ScriptedServer server({replies::Ok(replies::Xml)});
+    ScriptedServer server({replies::Ok(replies::XML)});
     TIdHTTP client;
     TMemoryStream response;
     ASSERT_TRUE(Send(client, server.Url(), GetParam().file, response));
@@ -81,8 +81,8 @@ TEST_P(RequestBytes, GoOutAsHeadThenTheFileUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(Files, RequestBytes,
     testing::Values(
-        RequestCase{"XmlFile", "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>x</methodName></methodCall>"},
-        RequestCase{"EmptyFile", ""}, RequestCase{"NotXml", std::string("\xEF\xBB\xBFplain \x00\xFF text\n", 17)}),
+        RequestCase{"XMLFile", "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>x</methodName></methodCall>"},
+        RequestCase{"EmptyFile", ""}, RequestCase{"NotXML", std::string("\xEF\xBB\xBFplain \x00\xFF text\n", 17)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What only a socket shows: a reply ended by the close, a reset, a peer that falls silent or
@@ -113,7 +113,7 @@ TEST_P(Replies, DecideTheOutcomeAndWhatTheResponseGets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Replies,
-    testing::Values(ReplyCase{"OkXml", replies::Ok(replies::Xml), true, std::string(replies::Xml)},
+    testing::Values(ReplyCase{"OkXML", replies::Ok(replies::XML), true, std::string(replies::XML)},
         ReplyCase{"NoLengthUntilClose", replies::OkUntilClose(), true, "<a>until the end</a>\r\n"},
         ReplyCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), false, ""},
         ReplyCase{"SilentServer", replies::Silent(), false, ""},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SlowBody,
 
 TEST(Connections, EverySendOpensItsOwnAfterClosingTheKeptOne)
 {
-    ScriptedServer server({replies::Ok(replies::Xml, "Connection: Keep-Alive\r\n", ScriptedReply::Then::KeepOpen)});
+    ScriptedServer server({replies::Ok(replies::XML, "Connection: Keep-Alive\r\n", ScriptedReply::Then::KeepOpen)});
     TIdHTTP client;
     TMemoryStream response;
     ASSERT_TRUE(Send(client, server.Url(), "<a/>", response));
@@ -169,7 +169,7 @@ TEST(Connections, NoServerIsAFailure)
 {
     unsigned short port;
     {
-        ScriptedServer gone({replies::Ok(replies::Xml)});
+        ScriptedServer gone({replies::Ok(replies::XML)});
         port = gone.Port();
     }
     TIdHTTP client;
@@ -284,7 +284,7 @@ class Cookies : public testing::TestWithParam<CookieCase> {};
 
 TEST_P(Cookies, SetByOneReplyGoBackWhereTheyApply)
 {
-    ScriptedServer server({GetParam().setting, replies::Ok(replies::Xml)});
+    ScriptedServer server({GetParam().setting, replies::Ok(replies::XML)});
     TIdHTTP client;
     TMemoryStream response;
     Send(client, server.Url(GetParam().firstPath), "<a/>", response);
@@ -298,28 +298,28 @@ TEST_P(Cookies, SetByOneReplyGoBackWhereTheyApply)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cookies,
-    testing::Values(CookieCase{"SetCookie", replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\n"),
+    testing::Values(CookieCase{"SetCookie", replies::Ok(replies::XML, "Set-Cookie: session=abc\r\n"),
                         "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: session=abc\r\nCookie2: $Version=\"1\"\r\n"},
-        CookieCase{"SetByFailedReply", WithHeader(replies::ServerErrorXml(), "Set-Cookie: s=1\r\n"), "/service/xmlrpc/",
+        CookieCase{"SetByFailedReply", WithHeader(replies::ServerErrorXML(), "Set-Cookie: s=1\r\n"), "/service/xmlrpc/",
             "/service/xmlrpc/", "Cookie: s=1\r\nCookie2: $Version=\"1\"\r\n"},
         CookieCase{"SetCookie2WithPath",
-            replies::Ok(replies::Xml, "Set-Cookie2: id=\"7\"; Version=\"1\"; Path=\"/service\"\r\n"),
+            replies::Ok(replies::XML, "Set-Cookie2: id=\"7\"; Version=\"1\"; Path=\"/service\"\r\n"),
             "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: $Version=\"1\"; id=\"7\"; $Path=\"/service\"\r\n"},
-        CookieCase{"OtherDomain", replies::Ok(replies::Xml, "Set-Cookie: d=1; Domain=.example.com\r\n"),
+        CookieCase{"OtherDomain", replies::Ok(replies::XML, "Set-Cookie: d=1; Domain=.example.com\r\n"),
             "/service/xmlrpc/", "/service/xmlrpc/", ""},
-        CookieCase{"OtherPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/c/", ""},
-        CookieCase{"BelowItsPath", replies::Ok(replies::Xml, "Set-Cookie: p=1\r\n"), "/a/b/", "/a/b/c",
+        CookieCase{"OtherPath", replies::Ok(replies::XML, "Set-Cookie: p=1\r\n"), "/a/b/", "/c/", ""},
+        CookieCase{"BelowItsPath", replies::Ok(replies::XML, "Set-Cookie: p=1\r\n"), "/a/b/", "/a/b/c",
             "Cookie: p=1\r\nCookie2: $Version=\"1\"\r\n"},
         // Three cookies of 4,000 bytes would take the head past the 8 KiB the service reads:
         // the first set goes, the two that no longer fit are left out.
         CookieCase{"BeyondTheHeadBoundLeftOut",
-            replies::Ok(replies::Xml,
+            replies::Ok(replies::XML,
                 "Set-Cookie: c1=" + std::string(3997, '1') + "\r\nSet-Cookie: c2=" + std::string(3997, '2')
                     + "\r\nSet-Cookie: c3=" + std::string(3997, '3') + "\r\n"),
             "/service/xmlrpc/", "/service/xmlrpc/",
             "Cookie: c1=" + std::string(3997, '1') + "\r\nCookie2: $Version=\"1\"\r\n"},
         CookieCase{"ControlByteIgnored",
-            replies::Ok(replies::Xml,
+            replies::Ok(replies::XML,
                 "Set-Cookie: a=b\x01"
                 "c\r\nSet-Cookie: d=1\r\n"),
             "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: d=1\r\nCookie2: $Version=\"1\"\r\n"}),
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Cookies,
 
 TEST(CookiesOfAClient, AreGoneForANewClient)
 {
-    ScriptedServer server({replies::Ok(replies::Xml, "Set-Cookie: session=abc\r\n")});
+    ScriptedServer server({replies::Ok(replies::XML, "Set-Cookie: session=abc\r\n")});
     TMemoryStream response;
     {
         TIdHTTP first;

@@ -1,13 +1,13 @@
-#include "ReadReply.h"
+#include "net/detail/ReadReply.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "HttpError.h"
-#include "ReplyInPieces.h"
-#include "ScriptedReplies.h"
-#include "NamedRow.h"
+#include "net/HttpError.h"
+#include "tests/net/ReplyInPieces.h"
+#include "tests/net/ScriptedReplies.h"
+#include "tests/support/NamedRow.h"
 
 // What a reply's bytes make of a send, read from memory: whether it succeeds, and what the
 // response buffer gets. Every row is read in pieces of several sizes, since how the bytes
@@ -24,15 +24,15 @@ struct Read {
 };
 
 // Reads bytes as one reply, handed over piece bytes at a time, into a response buffer that held "held|".
-Read ReadFrom(
-    std::string_view bytes, std::size_t piece, net::CookieJar& cookies, std::size_t bodyLimit = net::detail::BodyLimit)
+Read ReadFrom(std::string_view bytes, std::size_t piece, net::CookieJar& cookies,
+    std::size_t maxBodySize = net::detail::MaxBodySize)
 {
-    net::detail::ReplyReader reader(ReplyInPieces(bytes, piece));
+    net::detail::ReplyBytes reader(ReplyInPieces(bytes, piece));
     TMemoryStream response;
     response.Write("held|");
     bool succeeded = false;
     try {
-        succeeded = net::detail::ReadReply(reader, response, &cookies, Service, bodyLimit).status.success;
+        succeeded = net::detail::ReadReply(reader, response, &cookies, Service, maxBodySize).status.success;
     } catch (const EHttpError&) {
     }
     return {succeeded, std::string(response.Bytes())};
@@ -85,7 +85,7 @@ TEST_P(ReplyBytes, DecideTheOutcomeAndWhatTheResponseGets)
     }
 }
 
-const std::string Xml(replies::Xml);
+const std::string XML(replies::XML);
 const std::string Compressed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01\x00", 12);
 const std::string Large(9 << 20, 'x');  // more than a buffer of 8 MiB would hold
 
@@ -94,18 +94,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
         // The named replies, one per way a server can answer, are classified here alone: the
         // loopback table (IdHTTPTest) keeps what needs a socket, the window's (SendTest) what
         // the window makes of each outcome.
-        ReplyBytesCase{"OkXml", replies::Ok(replies::Xml).bytes, true, Xml},
+        ReplyBytesCase{"OkXML", replies::Ok(replies::XML).bytes, true, XML},
         ReplyBytesCase{"ChunkedWithTrailer", replies::OkChunkedWithTrailer().bytes, true, "<a>chunked</a>"},
         ReplyBytesCase{"NoLengthUntilClose", replies::OkUntilClose().bytes, true, "<a>until the end</a>\r\n"},
         ReplyBytesCase{"ZeroLength", replies::OkZeroLength().bytes, true, ""},
-        ReplyBytesCase{"ContinueThenOk", replies::ContinueThenOk().bytes, true, Xml},
+        ReplyBytesCase{"ContinueThenOk", replies::ContinueThenOk().bytes, true, XML},
         ReplyBytesCase{"NoContent", replies::NoContent().bytes, true, ""},
-        ReplyBytesCase{"CreatedWithLocation", replies::CreatedWithLocation().bytes, true, Xml},
+        ReplyBytesCase{"CreatedWithLocation", replies::CreatedWithLocation().bytes, true, XML},
         ReplyBytesCase{"OkWithLocation", replies::OkWithLocation().bytes, false, ""},
         ReplyBytesCase{"Found", replies::Found().bytes, false, ""},
         ReplyBytesCase{"NotModified", replies::NotModified().bytes, false, ""},
         ReplyBytesCase{"Unauthorized", replies::Unauthorized().bytes, false, ""},
-        ReplyBytesCase{"ServerErrorXml", replies::ServerErrorXml().bytes, false, ""},
+        ReplyBytesCase{"ServerErrorXML", replies::ServerErrorXML().bytes, false, ""},
         ReplyBytesCase{"GarbageStatusLine", replies::GarbageStatusLine().bytes, false, ""},
         ReplyBytesCase{"NothingBeforeTheClose", "", false, ""},
         ReplyBytesCase{"EndlessContinue", replies::EndlessContinue().bytes, false, ""},

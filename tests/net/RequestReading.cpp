@@ -1,4 +1,4 @@
-#include "RequestReading.h"
+#include "tests/net/RequestReading.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "AsciiText.h"
+#include "rtl/AsciiText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ScriptedReplies.h"
+#include "tests/net/ScriptedReplies.h"
 
 namespace replies {
 
@@ -31,16 +31,16 @@ ScriptedReply OkZeroLength() { return Head("HTTP/1.1 200 OK", "", ""); }
 
 ScriptedReply ContinueThenOk()
 {
-    ScriptedReply reply = Ok(Xml);
+    ScriptedReply reply = Ok(XML);
     reply.bytes.insert(0, "HTTP/1.1 100 Continue\r\n\r\n");
     return reply;
 }
 
 ScriptedReply NoContent() { return {"HTTP/1.1 204 No Content\r\n\r\n"}; }
 
-ScriptedReply CreatedWithLocation() { return Head("HTTP/1.1 201 Created", "Location: /service/xmlrpc/1\r\n", Xml); }
+ScriptedReply CreatedWithLocation() { return Head("HTTP/1.1 201 Created", "Location: /service/xmlrpc/1\r\n", XML); }
 
-ScriptedReply OkWithLocation() { return Head("HTTP/1.1 200 OK", "Location: /elsewhere/\r\n", Xml); }
+ScriptedReply OkWithLocation() { return Head("HTTP/1.1 200 OK", "Location: /elsewhere/\r\n", XML); }
 
 ScriptedReply Found() { return Head("HTTP/1.1 302 Found", "Location: /elsewhere/\r\n", "<a>moved</a>"); }
 
@@ -51,7 +51,7 @@ ScriptedReply Unauthorized()
     return Head("HTTP/1.1 401 Unauthorized", "WWW-Authenticate: Basic realm=\"lookup\"\r\n", "<a>denied</a>");
 }
 
-ScriptedReply ServerErrorXml() { return Head("HTTP/1.1 500 Internal Server Error", "", Xml); }
+ScriptedReply ServerErrorXML() { return Head("HTTP/1.1 500 Internal Server Error", "", XML); }
 
 ScriptedReply GarbageStatusLine() { return {"HTPT/1.1 2OO OK\r\n\r\n<a/>"}; }
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "ScriptedServer.h"
+#include "tests/net/ScriptedServer.h"
 
 // Named replies the HTTP tests share, one per way a server can answer.
 namespace replies {
 
-inline constexpr std::string_view Xml
+inline constexpr std::string_view XML
     = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<methodResponse><params/></methodResponse>\n";
 
 // 200 with exactly body, by "Content-Length"; extraHeaders are whole lines, CR LF included.
@@ -17,14 +17,14 @@ ScriptedReply Ok(
 ScriptedReply OkChunkedWithTrailer();  // body "<a>chunked</a>" in two chunks, then a trailer line
 ScriptedReply OkUntilClose();  // HTTP/1.0 200 with no length: the body ends at the close
 ScriptedReply OkZeroLength();
-ScriptedReply ContinueThenOk();  // 100 Continue, then 200 with Xml
+ScriptedReply ContinueThenOk();  // 100 Continue, then 200 with XML
 ScriptedReply NoContent();  // 204
-ScriptedReply CreatedWithLocation();  // 201 with "Location" and Xml
-ScriptedReply OkWithLocation();  // 200 with "Location" and Xml
+ScriptedReply CreatedWithLocation();  // 201 with "Location" and XML
+ScriptedReply OkWithLocation();  // 200 with "Location" and XML
 ScriptedReply Found();  // 302 to another path
 ScriptedReply NotModified();  // 304
 ScriptedReply Unauthorized();  // 401 with a Basic challenge
-ScriptedReply ServerErrorXml();  // 500 with an XML body
+ScriptedReply ServerErrorXML();  // 500 with an XML body
 ScriptedReply GarbageStatusLine();
 ScriptedReply ResetBeforeStatusLine();
 ScriptedReply Silent();  // reads the request and never answers

@@ -1,4 +1,4 @@
-#include "ScriptedServer.h"
+#include "tests/net/ScriptedServer.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,7 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "RequestReading.h"
+#include "tests/net/RequestReading.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Descriptor.h"
+#include "tests/support/Descriptor.h"
 
 // What the server does on one connection once it has read the request.
 struct ScriptedReply {

@@ -1,11 +1,11 @@
-#include "Url.h"
+#include "net/Url.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "HttpError.h"
-#include "NamedRow.h"
+#include "net/HttpError.h"
+#include "tests/support/NamedRow.h"
 
 namespace {
 

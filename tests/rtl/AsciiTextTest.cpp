@@ -1,5 +1,5 @@
-#include "AsciiText.h"
-#include "NamedRow.h"
+#include "rtl/AsciiText.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 

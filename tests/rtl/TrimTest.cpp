@@ -1,5 +1,5 @@
-#include "Trim.h"
-#include "NamedRow.h"
+#include "rtl/Trim.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "UnicodeString.h"
-#include "NamedRow.h"
+#include "rtl/UnicodeString.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 

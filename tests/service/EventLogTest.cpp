@@ -1,4 +1,4 @@
-#include "EventLog.h"
+#include "service/EventLog.h"
 
 #include <gtest/gtest.h>
 

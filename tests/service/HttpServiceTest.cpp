@@ -1,11 +1,11 @@
-#include "HttpServer.h"
-#include "LookupService.h"
-#include "MarkupBounds.h"
-#include "PlainReply.h"
-#include "PostcodeTable.h"
+#include "service/HttpServer.h"
+#include "service/LookupService.h"
+#include "service/MarkupBounds.h"
+#include "service/PlainReply.h"
+#include "service/PostcodeTable.h"
 
-#include "NamedRow.h"
-#include "ServiceClient.h"
+#include "tests/service/ServiceClient.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -238,11 +238,11 @@ std::string Repeated(std::string_view text, int times)
 // A methodCall start tag with that many attributes of three-letter names.
 std::string ManyAttributes(int count)
 {
-    constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr std::string_view Letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::string tag = "<methodCall";
     for (int i = 0; i < count; ++i) {
         const auto n = static_cast<std::size_t>(i);
-        tag += {' ', letters[n % 52], letters[n / 52 % 52], letters[n / 2704 % 52], '=', '"', '"'};
+        tag += {' ', Letters[n % 52], Letters[n / 52 % 52], Letters[n / 2704 % 52], '=', '"', '"'};
     }
     return tag + ">";
 }
@@ -456,12 +456,12 @@ TEST_F(HttpServiceTest, KeepsAnsweringAfterCallsFullOfMadeUpNames)
     const std::string call = LookupCall("1010047");
     const auto crowded = [&](int first) {
         std::string names;
-        for (int i = first; i < first + static_cast<int>(service::UnknownElementLimit); ++i)
+        for (int i = first; i < first + static_cast<int>(service::MaxUnknownElements); ++i)
             names += "<n" + std::to_string(i) + "/>";
         return call.substr(0, call.find("<methodName>")) + names + call.substr(call.find("<methodName>"));
     };
     ServiceConnection connection(server_.Port());
-    for (int first = 0; first < 5000; first += static_cast<int>(service::UnknownElementLimit)) {
+    for (int first = 0; first < 5000; first += static_cast<int>(service::MaxUnknownElements)) {
         connection.Send(ClientRequest(crowded(first)));
         ASSERT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda}) << first;
     }
@@ -505,7 +505,7 @@ std::vector<StatusCase> NotCallsToTheEndpoint()
         {"NotHttp", "HELLO\r\n\r\n", http::status::bad_request},
         {"BadContentLength", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: x\r\n\r\n", http::status::bad_request},
         {"HeadTooLarge",
-            "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::HeaderLimit, 'x') + "\r\n\r\n",
+            "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::MaxHeaderSize, 'x') + "\r\n\r\n",
             http::status::request_header_fields_too_large},
     };
 }
@@ -550,7 +550,7 @@ std::vector<StatusCase> FaultyFramings()
         {"GzipOverChunked", coded("chunked, gzip"), http::status::bad_request},
         {"Identity", coded("identity"), http::status::bad_request},
         {"ChunkedInHttp10", http10, http::status::bad_request},
-        {"LongChunkExtension", Chunked(call, ";e=" + std::string(HttpServer::HeaderLimit, 'x'), ""),
+        {"LongChunkExtension", Chunked(call, ";e=" + std::string(HttpServer::MaxHeaderSize, 'x'), ""),
             http::status::request_header_fields_too_large},
         {"ManyChunkExtensions", Chunked(call, Repeated(";e", 5000), ""), http::status::request_header_fields_too_large},
         {"TrailerLargerThanAHead", Chunked(call, "", Repeated("T: tttttttttttttttttttttttttttttttttttttttt\r\n", 1400)),
@@ -616,7 +616,7 @@ TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn)
 
 // The bound on a body is the handler's: a body of that size reaches it, one byte more gets 413
 // from its declared length and never reaches it.
-TEST(HttpServerTest, RefusesABodyPastItsHandlersLimit)
+TEST(HttpServerTest, RefusesABodyPastItsHandlersMaxBodySize)
 {
     std::ostringstream logged;
     service::EventLog log(logged);

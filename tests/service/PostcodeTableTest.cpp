@@ -1,7 +1,7 @@
-#include "PostcodeTable.h"
+#include "service/PostcodeTable.h"
 
-#include "NamedRow.h"
-#include "TempDir.h"
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Postcode.h"
-#include "NamedRow.h"
+#include "service/Postcode.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 

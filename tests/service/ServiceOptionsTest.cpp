@@ -1,5 +1,5 @@
-#include "ServiceOptions.h"
-#include "NamedRow.h"
+#include "service/ServiceOptions.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ServiceProcess.h"
+#include "tests/service/ServiceProcess.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -1,8 +1,8 @@
-#include "ServiceProcess.h"
+#include "tests/service/ServiceProcess.h"
 
-#include "HttpServer.h"
-#include "ServiceClient.h"
-#include "NamedRow.h"
+#include "service/HttpServer.h"
+#include "tests/service/ServiceClient.h"
+#include "tests/support/NamedRow.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>

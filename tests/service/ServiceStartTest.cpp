@@ -1,5 +1,5 @@
-#include "ServiceClient.h"
-#include "TempDir.h"
+#include "tests/service/ServiceClient.h"
+#include "tests/support/TempDir.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>

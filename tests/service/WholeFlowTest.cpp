@@ -1,8 +1,8 @@
-#include "LookupService.h"
-#include "PostcodeTable.h"
+#include "service/LookupService.h"
+#include "service/PostcodeTable.h"
 
-#include "TempDir.h"
-#include "NamedRow.h"
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

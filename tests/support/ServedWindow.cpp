@@ -1,12 +1,12 @@
-#include "ServedWindow.h"
+#include "tests/support/ServedWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "ProgramFiles.h"
-#include "ScriptedReplies.h"
-#include "Screen.h"
+#include "tests/net/ScriptedReplies.h"
+#include "tests/support/ProgramFiles.h"
+#include "vcl/Screen.h"
 
 using namespace std::chrono_literals;
 
@@ -36,7 +36,7 @@ std::optional<ErrorReport> ServedWindow::SendTo(const ScriptedReply& reply)
 
 void ServedWindow::ExpectTheNextSendWorks()
 {
-    EXPECT_FALSE(SendTo(replies::Ok(replies::Xml)));
-    EXPECT_EQ(dir.Read(ResponseFile), replies::Xml);
-    EXPECT_EQ(form.Memo1->Text(), XmlOf(dir / ResponseFile));
+    EXPECT_FALSE(SendTo(replies::Ok(replies::XML)));
+    EXPECT_EQ(dir.Read(ResponseFile), replies::XML);
+    EXPECT_EQ(form.Memo1->Text(), XMLOf(dir / ResponseFile));
 }

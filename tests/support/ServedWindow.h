@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ErrorReport.h"
-#include "ScriptedServer.h"
-#include "Window.h"
+#include "tests/net/ScriptedServer.h"
+#include "tests/support/Window.h"
+#include "tests/vcl/ErrorReport.h"
 
 // The window with the given request file (none for nullopt), an earlier reply in the response
 // file, a memo and a cursor that a send must change, and the client's time-outs short. Its

@@ -1,4 +1,4 @@
-#include "SpecialFiles.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -7,8 +7,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "Descriptor.h"
-#include "TempDir.h"
+#include "tests/support/Descriptor.h"
+#include "tests/support/TempDir.h"
 
 void MakeFifo(const std::filesystem::path& path)
 {

@@ -1,4 +1,4 @@
-#include "Window.h"
+#include "tests/support/Window.h"
 
 Window::Window() { form.show(); }
 
@@ -13,7 +13,7 @@ std::optional<ErrorReport> Window::Prepare(const UnicodeString& code)
     return Press(*form.Button1);
 }
 
-UnicodeString XmlOf(const std::filesystem::path& file)
+UnicodeString XMLOf(const std::filesystem::path& file)
 {
     TXMLDocument document;
     document.LoadFromFile(rtl::FromUtf8(file.string()));

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "ErrorReport.h"
-#include "TempDir.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "tests/support/TempDir.h"
+#include "tests/vcl/ErrorReport.h"
 
 // The program's window, shown, in a fresh working directory of its own for the test to fill.
 struct Window {
@@ -24,4 +24,4 @@ struct Window {
 };
 
 // The XML text the component gives for a file, as Memo1 shows it.
-UnicodeString XmlOf(const std::filesystem::path& file);
+UnicodeString XMLOf(const std::filesystem::path& file);

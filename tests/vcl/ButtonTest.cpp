@@ -1,13 +1,13 @@
-#include "Button.h"
+#include "vcl/Button.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <stdexcept>
 
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "Form.h"
+#include "rtl/Exceptions.h"
+#include "tests/vcl/ErrorReport.h"
+#include "vcl/Form.h"
 
 namespace {
 

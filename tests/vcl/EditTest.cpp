@@ -1,4 +1,4 @@
-#include "Edit.h"
+#include "vcl/Edit.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QInputMethodQueryEvent>
 #include <QTest>
 
-#include "QtText.h"
+#include "vcl/QtText.h"
 
 namespace {
 

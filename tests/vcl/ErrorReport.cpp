@@ -1,4 +1,4 @@
-#include "ErrorReport.h"
+#include "tests/vcl/ErrorReport.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Form.h"
+#include "vcl/Form.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <QScreen>
 #include <QTest>
 
-#include "Button.h"
-#include "ErrorReport.h"
-#include "Exceptions.h"
-#include "Memo.h"
-#include "Panel.h"
+#include "rtl/Exceptions.h"
+#include "tests/vcl/ErrorReport.h"
+#include "vcl/Button.h"
+#include "vcl/Memo.h"
+#include "vcl/Panel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Memo.h"
+#include "vcl/Memo.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "Exceptions.h"
-#include "Form.h"
-#include "LineLength.h"
+#include "rtl/Exceptions.h"
+#include "vcl/Form.h"
+#include "vcl/LineLength.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ TEST(Memo, StringsOutsideTheLinesFails)
 // what it held; one of the longest length it can is taken.
 TEST(Memo, LinesUpToTheLongestShownAreTakenLongerOnesRefused)
 {
-    const auto longest = static_cast<std::size_t>(vcl::LongestShownLine);
+    const auto longest = static_cast<std::size_t>(vcl::MaxShownLineUnits);
     const UnicodeString fits(longest, u'x');
     const UnicodeString tooLong(longest + 1, u'x');
     const struct {

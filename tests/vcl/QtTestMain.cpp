@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Application.h"
+#include "vcl/Application.h"
 
 // Every test runs inside one application object, as the program does.
 int main(int argc, char** argv)

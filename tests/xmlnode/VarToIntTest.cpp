@@ -1,5 +1,5 @@
-#include "VarToInt.h"
-#include "NamedRow.h"
+#include "xmlnode/VarToInt.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +41,14 @@ TEST_P(VarToIntRefuses, WithTheVariantCastError)
     }
 }
 
-constexpr auto fromText = u"UnicodeString型から Integer 型へのバリアント型変換はできません";
+constexpr auto FromText = u"UnicodeString型から Integer 型へのバリアント型変換はできません";
 
 INSTANTIATE_TEST_SUITE_P(Table, VarToIntRefuses,
     testing::Values(Refused{"Null", std::nullopt, u"Null型から Integer 型へのバリアント型変換はできません"},
-        Refused{"EmptyText", u"", fromText}, Refused{"Letter", u"x", fromText},
-        Refused{"AboveRange", u"2147483648", fromText}, Refused{"BelowRange", u"-2147483649", fromText},
-        Refused{"SignOnly", u"-", fromText}, Refused{"Fraction", u"7.0", fromText},
-        Refused{"InnerBlank", u"1 2", fromText}, Refused{"FullWidthDigit", u"\uFF17", fromText}),
+        Refused{"EmptyText", u"", FromText}, Refused{"Letter", u"x", FromText},
+        Refused{"AboveRange", u"2147483648", FromText}, Refused{"BelowRange", u"-2147483649", FromText},
+        Refused{"SignOnly", u"-", FromText}, Refused{"Fraction", u"7.0", FromText},
+        Refused{"InnerBlank", u"1 2", FromText}, Refused{"FullWidthDigit", u"\uFF17", FromText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

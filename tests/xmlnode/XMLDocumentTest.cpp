@@ -1,13 +1,13 @@
-#include "XMLDocument.h"
-#include "NamedRow.h"
+#include "xmlnode/XMLDocument.h"
+#include "tests/support/NamedRow.h"
 
 #include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "LoadedXml.h"
-#include "XMLNode.h"
+#include "tests/xmlnode/LoadedXML.h"
+#include "xmlnode/XMLNode.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class SaveToFileRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SaveToFileRoundTrip, WritesTheSameBytesInTheDeclaredEncoding)
 {
-    LoadedXml xml(GetParam().bytes);
+    LoadedXML xml(GetParam().bytes);
     EXPECT_EQ(xml.doc.XML(), GetParam().text);
     EXPECT_EQ(xml.Saved(), GetParam().bytes);
 }
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveToFileRoundTrip,
 
 TEST(TXMLDocument, LoadFromFileTakesTheNameAndLeavesTheDocumentUnchanged)
 {
-    LoadedXml xml("<a/>");
+    LoadedXML xml("<a/>");
     EXPECT_TRUE(xml.doc.Active());
     EXPECT_EQ(xml.doc.FileName(), xml.Name());
     EXPECT_FALSE(xml.doc.Modified());
@@ -63,7 +63,7 @@ TEST(TXMLDocument, LoadFromFileTakesTheNameAndLeavesTheDocumentUnchanged)
 
 TEST(TXMLDocument, FailedLoadHoldsNoDocument)
 {
-    LoadedXml xml("<a/>");
+    LoadedXML xml("<a/>");
     xml.dir.Write("bad.xml", "<a>");
     EXPECT_THROW(xml.doc.LoadFromFile(rtl::FromUtf8((xml.dir / "bad.xml").string())), EDOMParseError);
     EXPECT_FALSE(xml.doc.Active());
@@ -124,7 +124,7 @@ class GetDocBinding : public testing::TestWithParam<Binding> {};
 
 TEST_P(GetDocBinding, ViewsTheRootAsTheClassWhenItsNameIsTheTag)
 {
-    LoadedXml xml(GetParam().document);
+    LoadedXML xml(GetParam().document);
     const auto root = xml.doc.GetDocBinding(u"call", xmlnode::NodeClass<TTyped>(), u"");
     EXPECT_EQ(std::dynamic_pointer_cast<ITyped>(root) != nullptr, GetParam().typed);
     if (!GetParam().typed) {
@@ -140,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(Table, GetDocBinding,
 
 TEST(TXMLDocument, DocumentElementKeepsTheBinding)
 {
-    LoadedXml xml("<call/>");
+    LoadedXML xml("<call/>");
     xml.doc.GetDocBinding(u"call", xmlnode::NodeClass<TTyped>(), u"");
     EXPECT_NE(std::dynamic_pointer_cast<ITyped>(xml.doc.DocumentElement()), nullptr);
 }
 
 TEST(TXMLDocument, RootHeldAsTwoClassesGivesTwoSafeViews)
 {
-    auto xml = std::make_unique<LoadedXml>("<call><p/></call>");
+    auto xml = std::make_unique<LoadedXML>("<call><p/></call>");
     const auto plain = xml->doc.DocumentElement();
     const auto typed = xml->doc.GetDocBinding(u"call", xmlnode::NodeClass<TTyped>(), u"");
     EXPECT_EQ(std::dynamic_pointer_cast<ITyped>(plain), nullptr);
@@ -179,11 +179,11 @@ const Closing closings[] = {
 class AutoSave : public testing::TestWithParam<Closing> {
 protected:
     // The file as written: a rewrite would change its line ends and spacing.
-    static constexpr std::string_view original = "<a >\r\n <b/>\r\n</a>\r\n";
+    static constexpr std::string_view Original = "<a >\r\n <b/>\r\n</a>\r\n";
 
     std::unique_ptr<TXMLDocument> Load(TXMLDocOptions options = {doNodeAutoCreate, doAutoSave})
     {
-        dir.Write("doc.xml", original);
+        dir.Write("doc.xml", Original);
         auto doc = std::make_unique<TXMLDocument>();
         doc->Options = options;
         doc->LoadFromFile(rtl::FromUtf8((dir / "doc.xml").string()));
@@ -205,7 +205,7 @@ TEST_P(AutoSave, LeavesAnUnchangedDocumentAlone)
     auto doc = Load();
     doc->DocumentElement()->ChildNodes()->FindNode(u"b");
     GetParam().close(doc, dir);
-    EXPECT_EQ(dir.Read("doc.xml"), original);
+    EXPECT_EQ(dir.Read("doc.xml"), Original);
 }
 
 TEST_P(AutoSave, WritesNothingAfterDiscardChanges)
@@ -215,7 +215,7 @@ TEST_P(AutoSave, WritesNothingAfterDiscardChanges)
     doc->DiscardChanges();
     EXPECT_FALSE(doc->Modified());
     GetParam().close(doc, dir);
-    EXPECT_EQ(dir.Read("doc.xml"), original);
+    EXPECT_EQ(dir.Read("doc.xml"), Original);
 }
 
 TEST_P(AutoSave, IsOffWithoutTheOption)
@@ -223,7 +223,7 @@ TEST_P(AutoSave, IsOffWithoutTheOption)
     auto doc = Load({doNodeAutoCreate});
     doc->DocumentElement()->ChildNodes()->Nodes(u"c");
     GetParam().close(doc, dir);
-    EXPECT_EQ(dir.Read("doc.xml"), original);
+    EXPECT_EQ(dir.Read("doc.xml"), Original);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TXMLDocument, SavedDocumentIsNotWrittenAgainOnClose)
 {
-    LoadedXml xml("<a/>");
+    LoadedXML xml("<a/>");
     xml.doc.DocumentElement()->SetText(u"x");
     xml.doc.SaveToFile(xml.Name());
     EXPECT_FALSE(xml.doc.Modified());
@@ -242,7 +242,7 @@ TEST(TXMLDocument, SavedDocumentIsNotWrittenAgainOnClose)
 
 TEST(TXMLDocument, FailingAutoSaveStillClosesAndIsReported)
 {
-    auto xml = std::make_unique<LoadedXml>("<a/>");
+    auto xml = std::make_unique<LoadedXML>("<a/>");
     xml->doc.DocumentElement()->ChildNodes()->Nodes(u"b");
     std::filesystem::remove(xml->dir / "doc.xml");
     std::filesystem::create_directory(xml->dir / "doc.xml");
@@ -252,7 +252,7 @@ TEST(TXMLDocument, FailingAutoSaveStillClosesAndIsReported)
 
 TEST(TXMLDocument, DestructorDropsAFailingAutoSave)
 {
-    auto xml = std::make_unique<LoadedXml>("<a/>");
+    auto xml = std::make_unique<LoadedXML>("<a/>");
     xml->doc.DocumentElement()->ChildNodes()->Nodes(u"b");
     std::filesystem::remove(xml->dir / "doc.xml");
     std::filesystem::create_directory(xml->dir / "doc.xml");

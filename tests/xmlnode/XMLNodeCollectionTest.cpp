@@ -1,9 +1,9 @@
-#include "XMLNodeCollection.h"
-#include "NamedRow.h"
+#include "xmlnode/XMLNodeCollection.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
-#include "LoadedXml.h"
+#include "tests/xmlnode/LoadedXML.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ public:
     using TXMLNodeCollection::List;
 };
 
-std::shared_ptr<TList> Bind(LoadedXml& xml)
+std::shared_ptr<TList> Bind(LoadedXML& xml)
 {
     return std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", xmlnode::NodeClass<TList>(), u""));
 }
@@ -51,7 +51,7 @@ class CollectionItems : public testing::TestWithParam<ItemsCase> {};
 
 TEST_P(CollectionItems, AreTheItemChildrenInDocumentOrder)
 {
-    LoadedXml xml(GetParam().document);
+    LoadedXML xml(GetParam().document);
     const auto list = Bind(xml);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Count(), static_cast<int>(GetParam().items.size()));
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CollectionItems,
 
 TEST(TXMLNodeCollection, ItemIndexOutsideTheItemsFails)
 {
-    LoadedXml xml("<list><item/><x/></list>");
+    LoadedXML xml("<list><item/><x/></list>");
     const auto list = Bind(xml);
     EXPECT_NO_THROW(list->Nodes(0));
     EXPECT_THROW(list->Nodes(1), EListError);
@@ -88,7 +88,7 @@ class AddItem : public testing::TestWithParam<Adding> {};
 
 TEST_P(AddItem, CreatesAnEmptyItemAtTheChildPosition)
 {
-    LoadedXml xml("<list><item>0</item><!--c--><item>1</item></list>");
+    LoadedXML xml("<list><item>0</item><!--c--><item>1</item></list>");
     const auto list = Bind(xml);
     ASSERT_EQ(list->Count(), 2);
     const auto added = list->AddItem(GetParam().position);
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AddItem,
 
 TEST(TXMLNodeCollection, InsertPositionBeyondTheChildrenFails)
 {
-    LoadedXml xml("<list><item/></list>");
+    LoadedXML xml("<list><item/></list>");
     const auto list = Bind(xml);
     EXPECT_THROW(list->AddItem(2), EListError);
     EXPECT_THROW(list->AddItem(-2), EListError);
@@ -118,7 +118,7 @@ TEST(TXMLNodeCollection, InsertPositionBeyondTheChildrenFails)
 
 TEST(TXMLNodeCollection, AddedItemTakesTheCollectionsNamespace)
 {
-    LoadedXml xml("<p:list xmlns:p=\"urn:x\"><p:item/></p:list>");
+    LoadedXML xml("<p:list xmlns:p=\"urn:x\"><p:item/></p:list>");
     const auto list
         = std::dynamic_pointer_cast<TList>(xml.doc.GetDocBinding(u"list", xmlnode::NodeClass<TList>(), u""));
     list->AddItem(-1);
@@ -128,7 +128,7 @@ TEST(TXMLNodeCollection, AddedItemTakesTheCollectionsNamespace)
 
 TEST(TXMLNodeCollection, DeleteRemoveAndClearTakeOnlyItems)
 {
-    LoadedXml xml("<list><item>0</item><!--c--><item>1</item><x/><item>2</item><item>3</item></list>");
+    LoadedXML xml("<list><item>0</item><!--c--><item>1</item><x/><item>2</item><item>3</item></list>");
     const auto list = Bind(xml);
     list->Delete(1);
     EXPECT_EQ(ItemTexts(*list), (Texts{u"0", u"2", u"3"}));
@@ -142,7 +142,7 @@ TEST(TXMLNodeCollection, DeleteRemoveAndClearTakeOnlyItems)
 
 TEST(TXMLNodeCollection, ViewsOfARemovedItemFailCleanly)
 {
-    LoadedXml xml("<list><item><part>p</part></item></list>");
+    LoadedXML xml("<list><item><part>p</part></item></list>");
     const auto list = Bind(xml);
     const auto item = list->Nodes(0);
     const auto part = item->ChildNodes()->Nodes(u"part");
@@ -155,7 +155,7 @@ TEST(TXMLNodeCollection, ViewsOfARemovedItemFailCleanly)
 
 TEST(TXMLNodeCollection, ItemsFollowChildrenAddedThroughTheChildList)
 {
-    LoadedXml xml("<list><item>0</item></list>");
+    LoadedXML xml("<list><item>0</item></list>");
     const auto list = Bind(xml);
     ASSERT_EQ(list->Count(), 1);
     list->ChildNodes()->Nodes(u"x");
@@ -165,7 +165,7 @@ TEST(TXMLNodeCollection, ItemsFollowChildrenAddedThroughTheChildList)
 
 TEST(TXMLNodeCollection, ItemCreatedByNameAfterCountingIsCounted)
 {
-    LoadedXml xml("<list><x/></list>");
+    LoadedXML xml("<list><x/></list>");
     const auto list = Bind(xml);
     ASSERT_EQ(list->Count(), 0);
     list->ChildNodes()->Nodes(u"item")->SetText(u"0");

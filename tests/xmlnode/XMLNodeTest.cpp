@@ -1,10 +1,10 @@
-#include "XMLNode.h"
-#include "NamedRow.h"
+#include "xmlnode/XMLNode.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
-#include "LoadedXml.h"
-#include "VarToInt.h"
+#include "tests/xmlnode/LoadedXML.h"
+#include "xmlnode/VarToInt.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class ChildByName : public testing::TestWithParam<Lookup> {};
 
 TEST_P(ChildByName, FindsTheFirstMatchingElement)
 {
-    LoadedXml xml(GetParam().document);
+    LoadedXML xml(GetParam().document);
     const auto found = xml.doc.DocumentElement()->ChildNodes()->FindNode(GetParam().wanted);
     if (!GetParam().foundText) {
         EXPECT_EQ(found, nullptr);
@@ -55,7 +55,7 @@ class AutoCreate : public testing::TestWithParam<Creation> {};
 
 TEST_P(AutoCreate, AppendsTheMissingChildLastInTheParentsNamespace)
 {
-    LoadedXml xml(GetParam().document);
+    LoadedXML xml(GetParam().document);
     const auto created = xml.doc.DocumentElement()->ChildNodes()->Nodes(u"b");
     EXPECT_TRUE(xml.doc.Modified());
     EXPECT_EQ(created->LocalName(), u"b");
@@ -74,14 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Table, AutoCreate,
 
 TEST(TXMLNode, FoundChildLeavesTheDocumentUnchanged)
 {
-    LoadedXml xml("<r><b/></r>");
+    LoadedXML xml("<r><b/></r>");
     xml.doc.DocumentElement()->ChildNodes()->Nodes(u"b");
     EXPECT_FALSE(xml.doc.Modified());
 }
 
 TEST(TXMLNode, MissingChildWithoutAutoCreateFails)
 {
-    LoadedXml xml("<r/>", {});
+    LoadedXML xml("<r/>", {});
     EXPECT_THROW(xml.doc.DocumentElement()->ChildNodes()->Nodes(u"b"), EXMLDocError);
     EXPECT_FALSE(xml.doc.Modified());
 }
@@ -96,7 +96,7 @@ class TextRule : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextRule, ReadsOneTextOrFailsNamingTheElement)
 {
-    LoadedXml xml(GetParam().document);
+    LoadedXML xml(GetParam().document);
     const auto element = xml.doc.DocumentElement()->ChildNodes()->Nodes(u"p:s");
     if (GetParam().text) {
         EXPECT_EQ(element->Text(), GetParam().text);
@@ -139,7 +139,7 @@ class SetValue : public testing::TestWithParam<Setting> {};
 
 TEST_P(SetValue, ReplacesOrAddsTheTextAndChangesTheDocument)
 {
-    LoadedXml xml(GetParam().document);
+    LoadedXML xml(GetParam().document);
     GetParam().set(*xml.doc.DocumentElement()->ChildNodes()->Nodes(u"s"));
     EXPECT_TRUE(xml.doc.Modified());
     EXPECT_EQ(xml.Saved(), std::string("<?xml version=\"1.0\"?>\n") + GetParam().saved + "\n");
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetValue,
 
 TEST(TXMLNode, ValueIsNullWhenTheTextIsEmpty)
 {
-    LoadedXml xml("<r><a/><b>7</b></r>");
+    LoadedXML xml("<r><a/><b>7</b></r>");
     const auto children = xml.doc.DocumentElement()->ChildNodes();
     EXPECT_EQ(children->Nodes(u"a")->GetNodeValue(), std::nullopt);
     EXPECT_EQ(VarToInt(children->Nodes(u"b")->GetNodeValue()), 7);
@@ -166,7 +166,7 @@ TEST(TXMLNode, ValueIsNullWhenTheTextIsEmpty)
 
 TEST(TXMLNode, ChildNodesListEveryKindInDocumentOrder)
 {
-    LoadedXml xml("<r>t<!--c--><e/><![CDATA[d]]></r>");
+    LoadedXML xml("<r>t<!--c--><e/><![CDATA[d]]></r>");
     const auto children = xml.doc.DocumentElement()->ChildNodes();
     ASSERT_EQ(children->Count(), 4);
     std::vector<TNodeType> kinds;
@@ -180,7 +180,7 @@ TEST(TXMLNode, ChildNodesListEveryKindInDocumentOrder)
 
 TEST(TXMLNode, ListSeesAChildCreatedAfterItWasIndexed)
 {
-    LoadedXml xml("<r><a/></r>");
+    LoadedXML xml("<r><a/></r>");
     const auto children = xml.doc.DocumentElement()->ChildNodes();
     ASSERT_EQ(children->Count(), 1);
     children->Nodes(u"b");
@@ -190,7 +190,7 @@ TEST(TXMLNode, ListSeesAChildCreatedAfterItWasIndexed)
 
 TEST(TXMLNode, NamesOfAPrefixedElement)
 {
-    LoadedXml xml("<p:r xmlns:p=\"urn:x\"/>");
+    LoadedXML xml("<p:r xmlns:p=\"urn:x\"/>");
     const auto root = xml.doc.DocumentElement();
     EXPECT_EQ(root->NodeName(), u"p:r");
     EXPECT_EQ(root->LocalName(), u"r");
@@ -213,7 +213,7 @@ public:
 
 TEST(TXMLNode, RegisteredChildrenAreViewedAsTheirClassInTheRegisteringNamespace)
 {
-    LoadedXml xml("<w xmlns=\"urn:x\"><part/><other/><part xmlns=\"urn:y\"/></w>");
+    LoadedXML xml("<w xmlns=\"urn:x\"><part/><other/><part xmlns=\"urn:y\"/></w>");
     const auto whole = xml.doc.GetDocBinding(u"w", xmlnode::NodeClass<TWhole>(), u"");
     const auto children = whole->ChildNodes();
     EXPECT_NE(std::dynamic_pointer_cast<IPart>(children->Get(0)), nullptr);

@@ -1,31 +1,31 @@
-#include "XMLParse.h"
-#include "NamedRow.h"
+#include "xmlnode/detail/XMLParse.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "EntityBomb.h"
-#include "TempDir.h"
+#include "tests/support/EntityBomb.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-using xmlnode::detail::ParseXmlSafely;
+using xmlnode::detail::ParseXMLSafely;
 
 using test_support::PrintTo;
 
 UnicodeString ParseError(std::string_view bytes)
 {
     try {
-        ParseXmlSafely(bytes, "test.xml");
+        ParseXMLSafely(bytes, "test.xml");
     } catch (const EDOMParseError& error) {
         return error.Message();
     }
     return u"(parsed)";
 }
 
-TEST(ParseXmlSafely, ErrorNamesReasonLineAndSourceText)
+TEST(ParseXMLSafely, ErrorNamesReasonLineAndSourceText)
 {
     EXPECT_EQ(
         ParseError("<a>\n  <b></c>\n</a>\n"), u"Opening and ending tag mismatch: b line 2 and c\r\n行: 2\r\n  <b></c>");
@@ -68,7 +68,7 @@ std::string ResolvedText(const TempDir& dir, std::string doc)
             doc.replace(at, file.size(), path);
     }
     try {
-        const auto parsed = ParseXmlSafely(doc, (dir / "doc.xml").string());
+        const auto parsed = ParseXMLSafely(doc, (dir / "doc.xml").string());
         const std::unique_ptr<xmlChar, decltype(xmlFree)> text(
             xmlNodeGetContent(xmlDocGetRootElement(parsed.get())), xmlFree);
         return text ? reinterpret_cast<const char*>(text.get()) : "";
@@ -77,7 +77,7 @@ std::string ResolvedText(const TempDir& dir, std::string doc)
     }
 }
 
-TEST(ParseXmlSafely, InternalEntityResolves)
+TEST(ParseXMLSafely, InternalEntityResolves)
 {
     const TempDir dir;
     EXPECT_EQ(ResolvedText(dir, "<!DOCTYPE r [<!ENTITY x \"TOPSECRET\">]><r>&x;</r>"), "TOPSECRET");
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExternalReference,
 xmlParserInputPtr LoaderOfTheProcess(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
 // The refusal belongs to each parse; the loader the whole process shares stays what it was.
-TEST(ParseXmlSafely, LeavesTheProcessWideLoaderAlone)
+TEST(ParseXMLSafely, LeavesTheProcessWideLoaderAlone)
 {
     const xmlExternalEntityLoader original = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(LoaderOfTheProcess);
@@ -119,15 +119,15 @@ TEST(ParseXmlSafely, LeavesTheProcessWideLoaderAlone)
     xmlSetExternalEntityLoader(original);
 }
 
-TEST(ParseXmlSafely, NestedEntityExpansionIsRefused)
+TEST(ParseXMLSafely, NestedEntityExpansionIsRefused)
 {
     const std::string doc = EntityBombDoctype("lolz") + "<lolz>&l9;</lolz>";
     EXPECT_NE(ParseError(doc).find(u"Detected an entity reference loop"), UnicodeString::npos);
 }
 
-TEST(ParseXmlSafely, KeepsBlanksCommentsAndCData)
+TEST(ParseXMLSafely, KeepsBlanksCommentsAndCData)
 {
-    const auto doc = ParseXmlSafely("<a> <!--c--> <![CDATA[x<y]]></a>", "test.xml");
+    const auto doc = ParseXMLSafely("<a> <!--c--> <![CDATA[x<y]]></a>", "test.xml");
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     std::vector<xmlElementType> kinds;
     for (const xmlNode* child = root->children; child; child = child->next)

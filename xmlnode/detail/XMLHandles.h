@@ -7,14 +7,14 @@
 // Owners of the libxml2 objects more than one part of the layer holds.
 namespace xmlnode::detail {
 
-struct XmlDocDeleter {
+struct XMLDocDeleter {
     void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
 };
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+using XMLDocPtr = std::unique_ptr<xmlDoc, XMLDocDeleter>;
 
-struct XmlBufferDeleter {
+struct XMLBufferDeleter {
     void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
 };
-using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
+using XMLBufferPtr = std::unique_ptr<xmlBuffer, XMLBufferDeleter>;
 
 }  // namespace xmlnode::detail

@@ -1,12 +1,12 @@
-#include "XMLParse.h"
+#include "xmlnode/detail/XMLParse.h"
 
 #include <climits>
 
 #include <libxml/parser.h>
 
-#include "AsciiText.h"
-#include "Exceptions.h"
-#include "XMLText.h"
+#include "rtl/AsciiText.h"
+#include "rtl/Exceptions.h"
+#include "xmlnode/detail/XMLText.h"
 
 namespace xmlnode::detail {
 
@@ -40,7 +40,7 @@ UnicodeString Reason(const xmlError* error)
 
 }  // namespace
 
-XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url)
+XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
 {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX))
         throw EDOMParseError(u"XML ドキュメントが大きすぎます", 0, u"");
@@ -49,7 +49,7 @@ XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url)
         throw EDOMParseError(u"XML パーサーを作成できません", 0, u"");
     ctxt->sax->serror = IgnoreError;
     ctxt->sax->resolveEntity = RefuseExternalEntity;
-    XmlDocPtr doc(xmlCtxtReadMemory(
+    XMLDocPtr doc(xmlCtxtReadMemory(
         ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), url.c_str(), nullptr, ParseOptions));
     if (!doc) {
         const xmlError* error = xmlCtxtGetLastError(ctxt.get());

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "Exceptions.h"
-#include "XMLHandles.h"
+#include "rtl/Exceptions.h"
+#include "xmlnode/detail/XMLHandles.h"
 
 namespace xmlnode::detail {
 
@@ -12,6 +12,6 @@ namespace xmlnode::detail {
 // is loaded, nothing is fetched, entity expansion stays within libxml2's default bounds, and
 // blanks and comments are kept. url only names the document (base URI, messages).
 // EDOMParseError with libxml2's reason, the line and up to 40 characters of that line.
-XmlDocPtr ParseXmlSafely(std::string_view bytes, const std::string& url);
+XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url);
 
 }  // namespace xmlnode::detail

@@ -1,12 +1,12 @@
-#include "XMLSerialize.h"
+#include "xmlnode/detail/XMLSerialize.h"
 
 #include <algorithm>
 #include <memory>
 
 #include <libxml/xmlsave.h>
 
-#include "AsciiText.h"
-#include "Exceptions.h"
+#include "rtl/AsciiText.h"
+#include "rtl/Exceptions.h"
 
 namespace xmlnode::detail {
 

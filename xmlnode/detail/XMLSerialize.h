@@ -4,7 +4,7 @@
 
 #include <libxml/tree.h>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 namespace xmlnode::detail {
 

@@ -1,11 +1,11 @@
-#include "XMLText.h"
+#include "xmlnode/detail/XMLText.h"
 
 #include <memory>
 
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
 
-#include "XMLHandles.h"
+#include "xmlnode/detail/XMLHandles.h"
 
 namespace xmlnode::detail {
 
@@ -53,13 +53,13 @@ UnicodeString DecodeBytes(std::string_view bytes, const std::string& encoding)
     if (encoding.empty())
         return rtl::FromUtf8(bytes);
     const HandlerPtr handler(xmlFindCharEncodingHandler(encoding.c_str()));
-    const XmlBufferPtr in(xmlBufferCreate());
-    const XmlBufferPtr out(xmlBufferCreate());
+    const XMLBufferPtr in(xmlBufferCreate());
+    const XMLBufferPtr out(xmlBufferCreate());
     if (!handler || !in || !out
         || xmlBufferAdd(in.get(), reinterpret_cast<const xmlChar*>(bytes.data()), static_cast<int>(bytes.size())) != 0
         || xmlCharEncInFunc(handler.get(), out.get(), in.get()) < 0)
         return rtl::FromUtf8(bytes);
-    return FromXml(xmlBufferContent(out.get()));
+    return FromXML(xmlBufferContent(out.get()));
 }
 
 // Splits on LF and returns the line's units without a trailing CR.
@@ -94,7 +94,7 @@ UnicodeString Cut(UnicodeString text, std::size_t maxChars)
 
 }  // namespace
 
-UnicodeString FromXml(const xmlChar* text)
+UnicodeString FromXML(const xmlChar* text)
 {
     return text ? rtl::FromUtf8(reinterpret_cast<const char*>(text)) : UnicodeString();
 }

@@ -5,14 +5,14 @@
 
 #include <libxml/tree.h>
 
-#include "AsciiText.h"
-#include "UnicodeString.h"
+#include "rtl/AsciiText.h"
+#include "rtl/UnicodeString.h"
 
 namespace xmlnode::detail {
 
 // libxml2 keeps text as UTF-8; the layer hands out UTF-16.
-UnicodeString FromXml(const xmlChar* text);
-inline const xmlChar* AsXml(const std::string& utf8) { return reinterpret_cast<const xmlChar*>(utf8.c_str()); }
+UnicodeString FromXML(const xmlChar* text);
+inline const xmlChar* AsXML(const std::string& utf8) { return reinterpret_cast<const xmlChar*>(utf8.c_str()); }
 
 bool HasUtf8Bom(std::string_view bytes);
 

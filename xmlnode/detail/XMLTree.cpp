@@ -1,9 +1,9 @@
-#include "XMLTree.h"
+#include "xmlnode/detail/XMLTree.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "XMLText.h"
+#include "xmlnode/detail/XMLText.h"
 
 namespace xmlnode::detail {
 
@@ -31,7 +31,7 @@ void XMLTree::Detach(TXMLNode& view) noexcept
     state.items.reset();
 }
 
-XMLTree::XMLTree(XmlDocPtr doc, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom)
+XMLTree::XMLTree(XMLDocPtr doc, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom)
     : doc_(std::move(doc)),
       options_(options),
       sourceFile_(std::move(sourceFile)),

@@ -6,9 +6,9 @@
 
 #include <libxml/tree.h>
 
-#include "XMLDocOptions.h"
-#include "XMLHandles.h"
-#include "XMLNode.h"
+#include "xmlnode/XMLDocOptions.h"
+#include "xmlnode/XMLNode.h"
+#include "xmlnode/detail/XMLHandles.h"
 
 namespace xmlnode::detail {
 
@@ -25,7 +25,7 @@ struct NodeIndex {
 // node (a root bound anew) is kept in a short side list.
 class XMLTree {
 public:
-    XMLTree(XmlDocPtr doc, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom);
+    XMLTree(XMLDocPtr doc, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom);
     XMLTree(const XMLTree&) = delete;
     XMLTree& operator=(const XMLTree&) = delete;
     // Detaches every live view before the libxml2 tree goes.
@@ -80,7 +80,7 @@ private:
     void DetachSubtree(xmlNode* top) noexcept;
     void DropIndexes(xmlNode* element) noexcept;
 
-    XmlDocPtr doc_;
+    XMLDocPtr doc_;
     const TXMLDocOptions& options_;
     UnicodeString sourceFile_;
     bool utf8Bom_;

@@ -1,5 +1,5 @@
-#include "TMemoryStream.h"
-#include "NamedRow.h"
+#include "rtl/MemoryStream.h"
+#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "Exceptions.h"
-#include "SpecialFiles.h"
-#include "TempDir.h"
-#include "WithoutPermissionOverride.h"
+#include "rtl/Exceptions.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WithoutPermissionOverride.h"
 
 namespace {
 

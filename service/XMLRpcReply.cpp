@@ -1,4 +1,4 @@
-#include "XmlRpcReply.h"
+#include "service/XMLRpcReply.h"
 
 #include <initializer_list>
 

@@ -7,20 +7,20 @@
 #include <span>
 #include <string>
 
-#include "BodySink.h"
+#include "net/detail/BodySink.h"
 
 namespace net::detail {
 
 // The bytes of a reply as the peer sends them, from a connection's socket or from memory,
 // taken a line or a counted run at a time. Bytes read past what a step needs stay buffered
 // for the next step. Every step throws EHttpError when the peer ends its side too early.
-class ReplyReader {
+class ReplyBytes {
 public:
     // Reads the peer's next bytes into room (never empty) and returns how many; 0 once the
     // peer has ended its side. Throws EHttpError when the wait fails or runs out of time.
     using Source = std::function<std::size_t(std::span<char> room)>;
 
-    explicit ReplyReader(Source source);
+    explicit ReplyBytes(Source source);
 
     // The next line, without its line end: LF, or CR LF. It may take at most budget bytes,
     // its line end included; what it takes comes off budget, so one budget can bound a run

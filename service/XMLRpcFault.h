@@ -9,15 +9,15 @@ namespace service {
 enum class FaultCode : int {
     NotWellFormed = -32700,
     UnsupportedEncoding = -32701,
-    NotXmlRpc = -32600,
+    NotXMLRpc = -32600,
     UnknownMethod = -32601,
     WrongParameters = -32602,
 };
 
 // A request that gets an XML-RPC fault instead of a result.
-class XmlRpcFault : public std::runtime_error {
+class XMLRpcFault : public std::runtime_error {
 public:
-    XmlRpcFault(FaultCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    XMLRpcFault(FaultCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
     FaultCode Code() const noexcept { return code_; }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PostcodeTable.h"
-#include "XmlRpcFault.h"
+#include "service/PostcodeTable.h"
+#include "service/XMLRpcFault.h"
 
 #include <string>
 #include <string_view>

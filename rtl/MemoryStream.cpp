@@ -1,4 +1,4 @@
-#include "TMemoryStream.h"
+#include "rtl/MemoryStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Exceptions.h"
-#include "SysUtils.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "TempDir.h"
-#include "XMLDocument.h"
+#include "tests/support/TempDir.h"
+#include "xmlnode/XMLDocument.h"
 
 // A document loaded from a literal written to "doc.xml" in a fresh directory.
-struct LoadedXml {
-    explicit LoadedXml(std::string_view bytes, TXMLDocOptions options = {doNodeAutoCreate, doAutoSave})
+struct LoadedXML {
+    explicit LoadedXML(std::string_view bytes, TXMLDocOptions options = {doNodeAutoCreate, doAutoSave})
     {
         dir.Write("doc.xml", bytes);
         doc.Options = options;

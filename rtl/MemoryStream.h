@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "UnicodeString.h"
+#include "rtl/UnicodeString.h"
 
 // A growable byte buffer that is read from and written to files whole.
 class TMemoryStream {

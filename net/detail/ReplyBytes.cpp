@@ -1,10 +1,10 @@
-#include "ReplyReader.h"
+#include "net/detail/ReplyBytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "HttpError.h"
+#include "net/HttpError.h"
 
 namespace net::detail {
 
@@ -18,13 +18,13 @@ constexpr std::size_t ReadChunk = 256 * 1024;
 }  // namespace
 
 // Not zeroed: only bytes the source wrote are ever read.
-ReplyReader::ReplyReader(Source source)
+ReplyBytes::ReplyBytes(Source source)
     : source_(std::move(source)),
       buffer_(std::make_unique_for_overwrite<char[]>(ReadChunk))
 {
 }
 
-bool ReplyReader::Fill()
+bool ReplyBytes::Fill()
 {
     if (peerClosed_)
         return false;
@@ -41,7 +41,7 @@ bool ReplyReader::Fill()
     return !peerClosed_;
 }
 
-std::string ReplyReader::ReadLine(std::size_t& budget, const char* tooLong)
+std::string ReplyBytes::ReadLine(std::size_t& budget, const char* tooLong)
 {
     for (std::size_t scanned = 0;;) {
         const std::string_view buffered(buffer_.get() + begin_, Buffered());
@@ -62,7 +62,7 @@ std::string ReplyReader::ReadLine(std::size_t& budget, const char* tooLong)
     }
 }
 
-void ReplyReader::ReadExactly(std::uint64_t length, BodySink& sink)
+void ReplyBytes::ReadExactly(std::uint64_t length, BodySink& sink)
 {
     while (length > 0) {
         if (Buffered() == 0 && !Fill())
@@ -74,7 +74,7 @@ void ReplyReader::ReadExactly(std::uint64_t length, BodySink& sink)
     }
 }
 
-void ReplyReader::ReadToEnd(BodySink& sink)
+void ReplyBytes::ReadToEnd(BodySink& sink)
 {
     do {
         sink.Write({buffer_.get() + begin_, Buffered()});
@@ -82,6 +82,6 @@ void ReplyReader::ReadToEnd(BodySink& sink)
     } while (Fill());
 }
 
-bool ReplyReader::AtEnd() { return Buffered() == 0 && !Fill(); }
+bool ReplyBytes::AtEnd() { return Buffered() == 0 && !Fill(); }
 
 }  // namespace net::detail
