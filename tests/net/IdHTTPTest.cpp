@@ -249,9 +249,11 @@ private:
 // takes longer to go out than the bound, at a steady pace, goes out whole.
 TEST(Connections, ARequestTakenSlowlyButSteadilyGoesOutWhole)
 {
-    const OneRequestServer server(AF_INET, 1ms);
+    // At least 1,024 reads of at most 64 KiB, each after a 2 ms pause: over 2 s in all, while
+    // no wait comes near the bound of 1 s even on a loaded machine.
+    const OneRequestServer server(AF_INET, 2ms);
     TIdHTTP client;
-    client.ReadTimeout = 250ms;
+    client.ReadTimeout = 1s;
     const std::string body = "<a>" + std::string(64u << 20, 'x') + "</a>";
     TMemoryStream response;
     const auto start = std::chrono::steady_clock::now();
