@@ -9,28 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// Reads the request head and its body, so closing afterwards sends no reset.
-void ReadRequest(int fd)
-{
-    std::string request;
-    char chunk[65536];
-    std::size_t want = std::string::npos;
-    while (want == std::string::npos || request.size() < want) {
-        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0)
-            return;
-        request.append(chunk, static_cast<std::size_t>(got));
-        const std::size_t end = request.find("\r\n\r\n");
-        if (want == std::string::npos && end != std::string::npos) {
-            const std::size_t at = request.find("Content-Length: ");
-            want = end + 4 + (at < end ? std::strtoull(request.c_str() + at + 16, nullptr, 10) : 0);
-        }
-    }
-}
-
-}  // namespace
+#include "bench/support/RequestDrain.h"
 
 int main(int argc, char** argv)
 {
@@ -53,7 +32,7 @@ int main(int argc, char** argv)
         const int fd = accept(listener, nullptr, nullptr);
         if (fd < 0)
             continue;
-        ReadRequest(fd);
+        bench::ReadRequest(fd);
         std::size_t sent = 0;
         while (sent < reply.size()) {
             const ssize_t put = send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);

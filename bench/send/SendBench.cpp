@@ -3,26 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "bench/support/ProcessMemory.h"
 #include "net/IdHTTP.h"
-
-namespace {
-
-// A "VmRSS" or "VmHWM" line of /proc/self/status, in kilobytes. Not getrusage: its peak
-// carries over the peak of the process that ran exec.
-long StatusKilobytes(std::string_view field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field))
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,12 +20,12 @@ int main(int argc, char** argv)
         request.LoadFromFile(rtl::FromUtf8(argv[2]));
         TMemoryStream response;
         TIdHTTP http;
-        const long idle = StatusKilobytes("VmRSS");
+        const long idle = bench::StatusKilobytes("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         http.Post(rtl::FromUtf8(argv[1]), request, response);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         std::printf("post_ms=%.2f idle_kb=%ld peak_kb=%ld reply_bytes=%zu\n", took.count(), idle,
-            StatusKilobytes("VmHWM"), response.Size());
+            bench::StatusKilobytes("VmHWM"), response.Size());
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_send: %s\n", error.what());

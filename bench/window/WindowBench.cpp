@@ -22,38 +22,11 @@
 #include <thread>
 
 #include "app/Unit1.h"
+#include "bench/support/ProcessMemory.h"
+#include "bench/support/RequestDrain.h"
 #include "vcl/Application.h"
 
 namespace {
-
-// A "VmRSS" or "VmHWM" line of /proc/self/status, in kilobytes.
-long StatusKilobytes(std::string_view field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field))
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-// Reads the request head and its body, so closing afterwards sends no reset.
-void ReadRequest(int fd)
-{
-    std::string request;
-    char chunk[65536];
-    std::size_t want = std::string::npos;
-    while (want == std::string::npos || request.size() < want) {
-        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-        if (got <= 0)
-            return;
-        request.append(chunk, static_cast<std::size_t>(got));
-        const std::size_t end = request.find("\r\n\r\n");
-        if (want == std::string::npos && end != std::string::npos) {
-            const std::size_t at = request.find("Content-Length: ");
-            want = end + 4 + (at < end ? std::strtoull(request.c_str() + at + 16, nullptr, 10) : 0);
-        }
-    }
-}
 
 // Listens on 127.0.0.1:80 and answers one connection with the file, sent from the page cache
 // so that the server adds nothing to the process's memory.
@@ -76,7 +49,7 @@ int Listen()
 void ServeOnce(int listener, const char* path)
 {
     const int fd = accept(listener, nullptr, nullptr);
-    ReadRequest(fd);
+    bench::ReadRequest(fd);
     const int file = open(path, O_RDONLY);
     struct stat info {};
     fstat(file, &info);
@@ -116,7 +89,7 @@ int main(int argc, char** argv)
             close(listener);
         });
     }
-    const long idle = StatusKilobytes("VmRSS");
+    const long idle = bench::StatusKilobytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     (send ? Form1->Button2 : Form1->Button3)->click();
     // The memo takes kept-back lines over when control is back in the event loop.
@@ -125,6 +98,6 @@ int main(int argc, char** argv)
     if (server.joinable())
         server.join();
     std::printf("seconds=%.3f lines=%d idle_kb=%ld peak_kb=%ld\n", took.count(), Form1->Memo1->Lines->Count(), idle,
-        StatusKilobytes("VmHWM"));
+        bench::StatusKilobytes("VmHWM"));
     return 0;
 }
