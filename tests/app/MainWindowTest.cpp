@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -27,8 +28,6 @@ struct ShownWindow {
     }
     TForm1 form;
 };
-
-}  // namespace
 
 TEST(MainWindow, BeforeShowingTheDefaultsAreNotYetSet)
 {
@@ -51,23 +50,6 @@ TEST(MainWindow, ShownWithItsLayoutTextsAndDefaults)
     EXPECT_EQ(
         form.pos(), QPoint(screen.left() + (screen.width() - 392) / 2, screen.top() + (screen.height() - 313) / 2));
 
-    const struct {
-        QWidget* control;
-        QWidget* parent;
-        QRect bounds;
-    } controls[] = {
-        {form.Panel1, &form, {0, 0, 392, 41}},
-        {form.Button1, form.Panel1, {9, 9, 120, 25}},
-        {form.Button2, form.Panel1, {131, 9, 75, 25}},
-        {form.Edit1, form.Panel1, {288, 11, 88, 21}},
-        {form.Button3, form.Panel1, {208, 9, 75, 25}},
-        {form.Memo1, &form, {0, 41, 392, 272}},
-    };
-    for (const auto& c : controls) {
-        EXPECT_EQ(c.control->parentWidget(), c.parent) << c.control->metaObject()->className();
-        EXPECT_EQ(c.control->geometry(), c.bounds) << c.control->metaObject()->className();
-    }
-
     EXPECT_EQ(form.Button1->text(), QStringLiteral("リクエスト用XML生成"));
     EXPECT_EQ(form.Button2->text(), QStringLiteral("送信"));
     EXPECT_EQ(form.Button3->text(), QStringLiteral("結果表示"));
@@ -83,27 +65,65 @@ TEST(MainWindow, ShownWithItsLayoutTextsAndDefaults)
     EXPECT_EQ(form.XMLDocument1->DOMVendorDesc, u"MSXML");
 }
 
-TEST(MainWindow, FontsResolveToTheirStandIns)
+// A control of the shown window, picked from it.
+using Control = QWidget* (*)(TForm1&);
+
+QWidget* Form(TForm1& form) { return &form; }
+QWidget* Panel1(TForm1& form) { return form.Panel1; }
+QWidget* Button1(TForm1& form) { return form.Button1; }
+QWidget* Button2(TForm1& form) { return form.Button2; }
+QWidget* Button3(TForm1& form) { return form.Button3; }
+QWidget* Edit1(TForm1& form) { return form.Edit1; }
+QWidget* Memo1(TForm1& form) { return form.Memo1; }
+
+struct PlaceCase {
+    const char* name;
+    Control control;
+    Control parent;
+    QRect bounds;
+};
+
+using test_support::PrintTo;
+
+class MainWindowPlace : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(MainWindowPlace, SitsInItsParentAtItsBounds)
 {
     ShownWindow window;
-    TForm1& form = window.form;
-    const struct {
-        QWidget* control;
-        const char* family;
-        int emHeight;
-    } cases[] = {
-        {&form, "DejaVu Sans", 11},
-        {form.Panel1, "DejaVu Sans", 11},
-        {form.Button1, "DejaVu Sans", 11},
-        {form.Edit1, "IPAGothic", 13},
-        {form.Memo1, "IPAGothic", 15},
-    };
-    for (const auto& c : cases) {
-        const QFontInfo font(c.control->font());
-        EXPECT_EQ(font.family(), QString::fromUtf8(c.family)) << c.control->metaObject()->className();
-        EXPECT_EQ(font.pixelSize(), c.emHeight) << c.control->metaObject()->className();
-    }
+    const QWidget* control = GetParam().control(window.form);
+    EXPECT_EQ(control->parentWidget(), GetParam().parent(window.form));
+    EXPECT_EQ(control->geometry(), GetParam().bounds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, MainWindowPlace,
+    testing::Values(PlaceCase{"Panel1", Panel1, Form, {0, 0, 392, 41}},
+        PlaceCase{"Button1", Button1, Panel1, {9, 9, 120, 25}}, PlaceCase{"Button2", Button2, Panel1, {131, 9, 75, 25}},
+        PlaceCase{"Edit1", Edit1, Panel1, {288, 11, 88, 21}}, PlaceCase{"Button3", Button3, Panel1, {208, 9, 75, 25}},
+        PlaceCase{"Memo1", Memo1, Form, {0, 41, 392, 272}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FontCase {
+    const char* name;
+    Control control;
+    const char* family;
+    int emHeight;
+};
+
+class MainWindowFont : public testing::TestWithParam<FontCase> {};
+
+TEST_P(MainWindowFont, ResolvesToItsStandIn)
+{
+    ShownWindow window;
+    const QFontInfo font(GetParam().control(window.form)->font());
+    EXPECT_EQ(font.family(), QString::fromUtf8(GetParam().family));
+    EXPECT_EQ(font.pixelSize(), GetParam().emHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, MainWindowFont,
+    testing::Values(FontCase{"Form", Form, "DejaVu Sans", 11}, FontCase{"Panel1", Panel1, "DejaVu Sans", 11},
+        FontCase{"Button1", Button1, "DejaVu Sans", 11}, FontCase{"Edit1", Edit1, "IPAGothic", 13},
+        FontCase{"Memo1", Memo1, "IPAGothic", 15}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainWindow, FrameTitleBarAndIcon)
 {
@@ -130,21 +150,28 @@ TEST(MainWindow, MemoSettings)
     EXPECT_FALSE(memo.isReadOnly());
 }
 
-TEST(MainWindow, ResizingKeepsTheStripAt41AndGivesTheRestToTheMemo)
+struct SizeCase {
+    const char* name;
+    int width, height;
+};
+
+class MainWindowResized : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(MainWindowResized, KeepsTheStripAt41AndGivesTheRestToTheMemo)
 {
-    const struct {
-        int width, height;
-    } sizes[] = {{640, 480}, {392, 313}, {200, 100}};
-    for (const auto& s : sizes) {
-        ShownWindow window;
-        TForm1& form = window.form;
-        form.resize(s.width, s.height);
-        EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, s.width, 41)) << s.width;
-        EXPECT_EQ(form.Memo1->geometry(), QRect(0, 41, s.width, s.height - 41)) << s.width;
-        EXPECT_EQ(form.Button1->geometry(), QRect(9, 9, 120, 25)) << s.width;
-        EXPECT_EQ(form.Edit1->geometry(), QRect(288, 11, 88, 21)) << s.width;
-    }
+    const SizeCase& s = GetParam();
+    ShownWindow window;
+    TForm1& form = window.form;
+    form.resize(s.width, s.height);
+    EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, s.width, 41));
+    EXPECT_EQ(form.Memo1->geometry(), QRect(0, 41, s.width, s.height - 41));
+    EXPECT_EQ(form.Button1->geometry(), QRect(9, 9, 120, 25));
+    EXPECT_EQ(form.Edit1->geometry(), QRect(288, 11, 88, 21));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowResized,
+    testing::Values(SizeCase{"Larger", 640, 480}, SizeCase{"AsDesigned", 392, 313}, SizeCase{"Smaller", 200, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainWindow, TabOrderEndsInTheMemoWhichKeepsATypedTab)
 {
@@ -187,33 +214,38 @@ TEST(MainWindow, PostalCodeBoxTakesDigitsOnlyWithoutInputMethod)
     EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
 }
 
-TEST(MainWindow, EnterOrSpaceClickTheFocusedButtonButNoButtonIsDefault)
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    bool onEdit;
+    bool prepares;
+};
+
+class MainWindowKey : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(MainWindowKey, ClicksTheFocusedButtonButNoButtonIsDefault)
 {
     TempDir dir;
     dir.Write(RequestFile, ReadFile(REQUEST_TEMPLATE));
     const CurrentDirectory cwd(dir.path());
-    const struct {
-        const char* name;
-        Qt::Key key;
-        bool onEdit;
-        bool prepares;
-    } cases[] = {
-        {"enter on Button1", Qt::Key_Return, false, true},
-        {"space on Button1", Qt::Key_Space, false, true},
-        {"enter in Edit1", Qt::Key_Return, true, false},
-        {"escape in Edit1", Qt::Key_Escape, true, false},
-    };
-    for (const auto& c : cases) {
-        ShownWindow window;
-        TForm1& form = window.form;
-        QSignalSpy clicks1(form.Button1, &QPushButton::clicked);
-        QSignalSpy clicks2(form.Button2, &QPushButton::clicked);
-        QSignalSpy clicks3(form.Button3, &QPushButton::clicked);
-        QWidget* target = c.onEdit ? static_cast<QWidget*>(form.Edit1) : form.Button1;
-        target->setFocus();
-        QTest::keyClick(target, c.key);
-        EXPECT_EQ(clicks1.count(), c.prepares ? 1 : 0) << c.name;
-        EXPECT_EQ(clicks2.count() + clicks3.count(), 0) << c.name;
-        EXPECT_EQ(form.Memo1->Text(), c.prepares ? form.XMLDocument1->XML() : u"Memo1\r\n") << c.name;
-    }
+    const KeyCase& c = GetParam();
+    ShownWindow window;
+    TForm1& form = window.form;
+    QSignalSpy clicks1(form.Button1, &QPushButton::clicked);
+    QSignalSpy clicks2(form.Button2, &QPushButton::clicked);
+    QSignalSpy clicks3(form.Button3, &QPushButton::clicked);
+    QWidget* target = c.onEdit ? static_cast<QWidget*>(form.Edit1) : form.Button1;
+    target->setFocus();
+    QTest::keyClick(target, c.key);
+    EXPECT_EQ(clicks1.count(), c.prepares ? 1 : 0);
+    EXPECT_EQ(clicks2.count() + clicks3.count(), 0);
+    EXPECT_EQ(form.Memo1->Text(), c.prepares ? form.XMLDocument1->XML() : u"Memo1\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, MainWindowKey,
+    testing::Values(KeyCase{"EnterOnButton1", Qt::Key_Return, false, true},
+        KeyCase{"SpaceOnButton1", Qt::Key_Space, false, true}, KeyCase{"EnterInEdit1", Qt::Key_Return, true, false},
+        KeyCase{"EscapeInEdit1", Qt::Key_Escape, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

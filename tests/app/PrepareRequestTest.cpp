@@ -68,8 +68,6 @@ const std::string Template = ReadFile(REQUEST_TEMPLATE);
 
 using test_support::PrintTo;
 
-}  // namespace
-
 struct TypedCase {
     const char* name;
     UnicodeString typed;
@@ -151,47 +149,55 @@ TEST(PrepareRequest, ThroughALinkEditsTheFileItNames)
         "methodCall(methodName=fetchAddressByPostcode,params(param(value(string=1010047))))");
 }
 
-TEST(PrepareRequest, FailuresAreReportedAndLeaveTheFileAndAnEmptyMemo)
+UnicodeString FullPath(const Window& w) { return rtl::FromUtf8((w.dir / RequestFile).string()); }
+
+struct FailureCase {
+    const char* name;
+    std::optional<std::string> request;
+    bool readOnly;
+    std::function<UnicodeString(const Window&)> message;
+};
+
+class PrepareRequestFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(PrepareRequestFailure, IsReportedAndLeavesTheFileAndAnEmptyMemo)
 {
-    const auto fullPath = [](const Window& w) { return rtl::FromUtf8((w.dir / RequestFile).string()); };
-    const struct {
-        const char* name;
-        std::optional<std::string> request;
-        bool readOnly;
-        std::function<UnicodeString(const Window&)> message;
-    } cases[] = {
-        {"missing file", std::nullopt, false,
-            [&](const Window& w) {
-                return EDOMParseError(EFOpenError(fullPath(w), SysErrorMessage(ENOENT)).Message(), 0, u"").Message();
+    const FailureCase& c = GetParam();
+    RequestWindow window(c.request);
+    if (c.readOnly)
+        std::filesystem::permissions(window.dir / RequestFile, std::filesystem::perms::owner_read);
+    std::optional<ErrorReport> report;
+    {
+        const WithoutPermissionOverride asAnyUser;
+        report = window.Prepare(u"1010047");
+    }
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->text, vcl::ToQString(c.message(window)));
+    EXPECT_EQ(report->title, DefaultTitle());
+    EXPECT_EQ(report->icon, QMessageBox::Critical);
+    EXPECT_EQ(report->buttons, QMessageBox::Ok);
+    EXPECT_EQ(window.form.Memo1->Lines->Count(), 0);
+    if (c.request)
+        EXPECT_EQ(window.dir.Read(RequestFile), *c.request);
+    else
+        EXPECT_FALSE(std::filesystem::exists(window.dir / RequestFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrepareRequestFailure,
+    testing::Values(
+        FailureCase{"MissingFile", std::nullopt, false,
+            [](const Window& w) {
+                return EDOMParseError(EFOpenError(FullPath(w), SysErrorMessage(ENOENT)).Message(), 0, u"").Message();
             }},
-        {"malformed XML", "<methodCall><params>\n</methodCall>", false,
+        FailureCase{"MalformedXML", "<methodCall><params>\n</methodCall>", false,
             [](const Window& w) { return LoadError(w.dir / RequestFile); }},
-        {"wrong root", "<methodResponse><params/></methodResponse>", false,
+        FailureCase{"WrongRoot", "<methodResponse><params/></methodResponse>", false,
             [](const Window&) { return EIntfCastError().Message(); }},
-        {"string with child elements",
+        FailureCase{"StringWithChildElements",
             "<methodCall><params><param><value><string><b>1</b></string></value></param></params></methodCall>", false,
             [](const Window&) { return EXMLDocError::NotSingleTextNode(u"string").Message(); }},
-        {"unwritable file", Template, true,
-            [&](const Window& w) { return EFCreateError(fullPath(w), SysErrorMessage(EACCES)).Message(); }},
-    };
-    for (const auto& c : cases) {
-        RequestWindow window(c.request);
-        if (c.readOnly)
-            std::filesystem::permissions(window.dir / RequestFile, std::filesystem::perms::owner_read);
-        std::optional<ErrorReport> report;
-        {
-            const WithoutPermissionOverride asAnyUser;
-            report = window.Prepare(u"1010047");
-        }
-        ASSERT_TRUE(report) << c.name;
-        EXPECT_EQ(report->text, vcl::ToQString(c.message(window))) << c.name;
-        EXPECT_EQ(report->title, DefaultTitle()) << c.name;
-        EXPECT_EQ(report->icon, QMessageBox::Critical) << c.name;
-        EXPECT_EQ(report->buttons, QMessageBox::Ok) << c.name;
-        EXPECT_EQ(window.form.Memo1->Lines->Count(), 0) << c.name;
-        if (c.request)
-            EXPECT_EQ(window.dir.Read(RequestFile), *c.request) << c.name;
-        else
-            EXPECT_FALSE(std::filesystem::exists(window.dir / RequestFile)) << c.name;
-    }
-}
+        FailureCase{"UnwritableFile", Template, true,
+            [](const Window& w) { return EFCreateError(FullPath(w), SysErrorMessage(EACCES)).Message(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

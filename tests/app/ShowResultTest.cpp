@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/vcl/ErrorReport.h"
@@ -42,35 +43,35 @@ struct ShowCase {
 const QString NullToInteger = QStringLiteral("Null型から Integer 型へのバリアント型変換はできません");
 
 const ShowCase Cases[] = {
-    {"yid first, then text members in document order",
+    {"YidFirstThenTextMembersInDocumentOrder",
         Reply(Yid("<int>7</int>") + Text("zipcode", "1010047") + Text("address", "東京都千代田区神田淡路町")),
         {u"yid" + UnicodeString(15, u' ') + u"  7", Line(u"zipcode", 11, u"1010047"),
             Line(u"address", 11, u"東京都千代田区神田淡路町")},
         std::nullopt},
-    {"names of 18 and 20 code units, a surrogate pair counting two",
+    {"NamesOf18And20CodeUnitsSurrogatePairCountingTwo",
         Reply(Text("abcdefghijklmnopqr", "a") + Text("abcdefghijklmnopqrst", "b") + Text("𠮷野", "c")
             + Yid("<int>-12</int>")),
         {Line(u"abcdefghijklmnopqr", 0, u"a"), Line(u"abcdefghijklmnopqrst", 0, u"b"), Line(u"𠮷野", 15, u"c"),
             Line(u"yid", 15, u"-12")},
         std::nullopt},
-    {"empty struct", Reply(""), {}, std::nullopt},
-    {"fault reply",
+    {"EmptyStruct", Reply(""), {}, std::nullopt},
+    {"FaultReply",
         "<?xml version=\"1.0\"?>\n<methodResponse><fault><value><struct><member><name>faultCode</name>"
         "<value><int>4</int></value></member></struct></value></fault></methodResponse>\n",
         {}, std::nullopt},
-    {"struct not in an array",
+    {"StructNotInAnArray",
         "<methodResponse><params><param><value><struct>" + Text("zipcode", "1010047")
             + "</struct></value></param></params></methodResponse>",
         {}, std::nullopt},
-    {"empty params", "<methodResponse><params/></methodResponse>", {}, std::nullopt},
-    {"values without a string child read empty",
+    {"EmptyParams", "<methodResponse><params/></methodResponse>", {}, std::nullopt},
+    {"ValuesWithoutAStringChildReadEmpty",
         Reply("<member><name>untyped</name><value>abc</value></member>"
               "<member><name>i4</name><value><i4>5</i4></value></member>"
               "<member><name>boolean</name><value><boolean>1</boolean></value></member>"),
         {Line(u"untyped", 11, u""), Line(u"i4", 16, u""), Line(u"boolean", 11, u"")}, std::nullopt},
-    {"yid in other letter cases is a text member", Reply(Text("YID", "upper") + Text("Yid", "title")),
+    {"YidInOtherLetterCasesIsATextMember", Reply(Text("YID", "upper") + Text("Yid", "title")),
         {Line(u"YID", 15, u"upper"), Line(u"Yid", 15, u"title")}, std::nullopt},
-    {"only the array's first element",
+    {"OnlyTheArraysFirstElement",
         "<methodResponse><params><param><value><array><data>"
         "<value><struct>"
             + Text("first", "1")
@@ -80,14 +81,14 @@ const ShowCase Cases[] = {
             + "</struct></value>"
               "</data></array></value></param></params></methodResponse>",
         {Line(u"first", 13, u"1")}, std::nullopt},
-    {"yid without an int stops the listing before it",
+    {"YidWithoutAnIntStopsTheListingBeforeIt",
         Reply(Text("zipcode", "1010047") + Yid("<string>7</string>") + Text("after", "x")),
         {Line(u"zipcode", 11, u"1010047")}, NullToInteger},
-    {"yid with an empty int", Reply(Yid("<int></int>")), {}, NullToInteger},
-    {"yid with a non-numeric int", Reply(Text("zipcode", "1010047") + Yid("<int>7a</int>")),
+    {"YidWithAnEmptyInt", Reply(Yid("<int></int>")), {}, NullToInteger},
+    {"YidWithANonNumericInt", Reply(Text("zipcode", "1010047") + Yid("<int>7a</int>")),
         {Line(u"zipcode", 11, u"1010047")},
         QStringLiteral("UnicodeString型から Integer 型へのバリアント型変換はできません")},
-    {"wrong root", "<methodCall><params><param><value><string>1010047</string></value></param></params></methodCall>",
+    {"WrongRoot", "<methodCall><params><param><value><string>1010047</string></value></param></params></methodCall>",
         {}, QStringLiteral("Interface はサポートされていません")},
 };
 
@@ -106,29 +107,34 @@ std::optional<QString> PressShowResult(TForm1& form)
     return report ? std::optional<QString>(report->text) : std::nullopt;
 }
 
-TEST(ShowResult, ListsTheReplyAndLeavesTheResponseFileAsSent)
+using test_support::PrintTo;
+
+class ShowResultOfReply : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(ShowResultOfReply, ListsTheReplyAndLeavesTheResponseFileAsSent)
 {
-    for (const auto& c : Cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const CurrentDirectory inDir(dir.path());
-        dir.Write(ResponseFile, c.reply);
-        {
-            TForm1 form;
-            form.show();
-            ASSERT_EQ(form.FGetXMLFileName, u"PostXML.xml");
-            // The component saves changed documents on close; the listing must not rely on that being off.
-            ASSERT_TRUE(form.XMLDocument1->Options.Contains(doAutoSave));
-            for (const char* press : {"first press", "second press"}) {
-                SCOPED_TRACE(press);
-                EXPECT_EQ(PressShowResult(form), c.error);
-                EXPECT_EQ(MemoLines(*form.Memo1), c.lines);
-                EXPECT_EQ(dir.Read(ResponseFile), c.reply);
-            }
+    const ShowCase& c = GetParam();
+    TempDir dir;
+    const CurrentDirectory inDir(dir.path());
+    dir.Write(ResponseFile, c.reply);
+    {
+        TForm1 form;
+        form.show();
+        ASSERT_EQ(form.FGetXMLFileName, u"PostXML.xml");
+        // The component saves changed documents on close; the listing must not rely on that being off.
+        ASSERT_TRUE(form.XMLDocument1->Options.Contains(doAutoSave));
+        // The same press twice: a second listing replaces the first and still leaves the file alone.
+        for (const char* press : {"first press", "second press"}) {
+            EXPECT_EQ(PressShowResult(form), c.error) << press;
+            EXPECT_EQ(MemoLines(*form.Memo1), c.lines) << press;
+            EXPECT_EQ(dir.Read(ResponseFile), c.reply) << press;
         }
-        EXPECT_EQ(dir.Read(ResponseFile), c.reply) << "after the window was destroyed";
     }
+    EXPECT_EQ(dir.Read(ResponseFile), c.reply) << "after the window was destroyed";
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, ShowResultOfReply, testing::ValuesIn(Cases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowResult, MissingResponseFileIsReportedWithAnEmptyListing)
 {

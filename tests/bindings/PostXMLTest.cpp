@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/NamedRow.h"
 #include "tests/support/TempDir.h"
 #include "xmlnode/XMLDocument.h"
 
@@ -78,42 +79,56 @@ TEST_F(PostXMLTest, ArrayInArrayReachesTheFirstValueOfEachData)
     EXPECT_EQ(outer->GetArray()->GetData()->GetValue()->GetString(), u"deep");
 }
 
-TEST_F(PostXMLTest, OnlyMemberElementsAreItems)
+using test_support::PrintTo;
+
+struct MembersCase {
+    const char* name;
+    std::string content;
+    std::vector<UnicodeString> memberNames;
+};
+
+class PostXMLMembers : public PostXMLTest, public testing::WithParamInterface<MembersCase> {};
+
+TEST_P(PostXMLMembers, OnlyMemberElementsAreItems)
 {
-    const struct {
-        const char* name;
-        std::string content;
-        std::vector<UnicodeString> memberNames;
-    } cases[] = {
-        {"no children", "", {}},
-        {"other elements only", "<name>x</name><value/>", {}},
-        {"member, comment, member", "<member><name>a</name></member><!-- note --><member><name>b</name></member>",
-            {u"a", u"b"}},
-        {"text and other elements between",
+    const auto items = ArrayStruct(Load(Reply(GetParam().content)));
+    ASSERT_EQ(items->Count(), static_cast<int>(GetParam().memberNames.size()));
+    for (int i = 0; i < items->Count(); ++i)
+        EXPECT_EQ(items->GetMember(i)->GetName(), GetParam().memberNames[i]) << "member " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PostXMLMembers,
+    testing::Values(MembersCase{"NoChildren", "", {}}, MembersCase{"OtherElementsOnly", "<name>x</name><value/>", {}},
+        MembersCase{"MemberCommentMember",
+            "<member><name>a</name></member><!-- note --><member><name>b</name></member>", {u"a", u"b"}},
+        MembersCase{"TextAndOtherElementsBetween",
             "\n  <member><name>a</name></member>\n  <Member><name>x</name></Member><memberx/>"
             "<member><name>b</name></member>\n",
-            {u"a", u"b"}},
-    };
-    for (const auto& c : cases) {
-        const auto items = ArrayStruct(Load(Reply(c.content)));
-        ASSERT_EQ(items->Count(), static_cast<int>(c.memberNames.size())) << c.name;
-        for (int i = 0; i < items->Count(); ++i)
-            EXPECT_EQ(items->GetMember(i)->GetName(), c.memberNames[i]) << c.name;
+            {u"a", u"b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct IndexCase {
+    const char* name;
+    int index;
+};
+
+class PostXMLIndex : public PostXMLTest, public testing::WithParamInterface<IndexCase> {};
+
+TEST_P(PostXMLIndex, GetMemberOutsideTheItemsFailsWithTheListIndexError)
+{
+    const auto items = ArrayStruct(Load(Reply("<member/><!-- c --><member/>")));
+    const int index = GetParam().index;
+    try {
+        items->GetMember(index);
+        ADD_FAILURE() << "no error for " << index;
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), u"リストのインデックスが範囲を超えています (" + IntToStr(index) + u")");
     }
 }
 
-TEST_F(PostXMLTest, GetMemberOutsideTheItemsFailsWithTheListIndexError)
-{
-    const auto items = ArrayStruct(Load(Reply("<member/><!-- c --><member/>")));
-    for (const int index : {-1, 2}) {
-        try {
-            items->GetMember(index);
-            ADD_FAILURE() << "no error for " << index;
-        } catch (const EListError& e) {
-            EXPECT_EQ(e.Message(), u"リストのインデックスが範囲を超えています (" + IntToStr(index) + u")");
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Table, PostXMLIndex,
+    testing::Values(IndexCase{"BeforeTheFirst", -1}, IndexCase{"PastTheLast", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PostXMLTest, AddMemberOnAnEmptyStructAppendsABareMember)
 {
@@ -144,28 +159,30 @@ TEST_F(PostXMLTest, SettersStoreTextUnchangedAndIntegersAsDecimal)
     EXPECT_EQ(value->GetString(), u"true");
 }
 
-TEST_F(PostXMLTest, UnseenValueKindsReadEmptyOrFailAsIntegers)
+struct ValueKindCase {
+    const char* name;
+    std::string value;
+};
+
+class PostXMLValueKind : public PostXMLTest, public testing::WithParamInterface<ValueKindCase> {};
+
+TEST_P(PostXMLValueKind, UnseenValueKindsReadEmptyOrFailAsIntegers)
 {
-    const struct {
-        const char* name;
-        std::string value;
-    } cases[] = {
-        {"untyped", "<value>12</value>"},
-        {"i4", "<value><i4>12</i4></value>"},
-        {"empty int", "<value><int/></value>"},
-    };
-    for (const auto& c : cases) {
-        const auto value
-            = ArrayStruct(Load(Reply("<member><name>n</name>" + c.value + "</member>")))->GetMember(0)->GetValue();
-        EXPECT_EQ(value->GetString(), u"") << c.name;
-        try {
-            value->GetInt();
-            ADD_FAILURE() << c.name;
-        } catch (const EVariantTypeCastError& e) {
-            EXPECT_EQ(e.Message(), u"Null型から Integer 型へのバリアント型変換はできません") << c.name;
-        }
+    const auto value
+        = ArrayStruct(Load(Reply("<member><name>n</name>" + GetParam().value + "</member>")))->GetMember(0)->GetValue();
+    EXPECT_EQ(value->GetString(), u"");
+    try {
+        value->GetInt();
+        ADD_FAILURE() << "no error";
+    } catch (const EVariantTypeCastError& e) {
+        EXPECT_EQ(e.Message(), u"Null型から Integer 型へのバリアント型変換はできません");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PostXMLValueKind,
+    testing::Values(ValueKindCase{"Untyped", "<value>12</value>"}, ValueKindCase{"I4", "<value><i4>12</i4></value>"},
+        ValueKindCase{"EmptyInt", "<value><int/></value>"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PostXMLTest, StringHoldingElementsFailsTheTextRule)
 {

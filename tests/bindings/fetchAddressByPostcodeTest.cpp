@@ -113,22 +113,30 @@ TEST(GetMethodCall, CreatesTheRootOfAnEmptyDocument)
     EXPECT_EQ(doc.XML(), u"<?xml version=\"1.0\"?>\r\n<methodCall><params/></methodCall>\r\n");
 }
 
-TEST(TXMLValueType, StringHoldingElementsFailsNamingIt)
+struct AttemptCase {
+    const char* name;
+    void (*attempt)(IXMLValueType&);
+};
+
+class TXMLValueTypeStringHoldingElements : public testing::TestWithParam<AttemptCase> {};
+
+TEST_P(TXMLValueTypeStringHoldingElements, FailsNamingIt)
 {
     RequestFile file("<methodCall><params><param><value><string><b/></string></value></param></params></methodCall>");
     const auto value = GetMethodCall(file.doc)->GetParams()->GetParam()->GetValue();
-    const auto expected = EXMLDocError::NotSingleTextNode(u"string").Message();
-    for (const auto& attempt : std::initializer_list<std::function<void()>>{
-             [&] { value->SetString(u"1010047"); }, [&] { value->GetString(); }}) {
-        try {
-            attempt();
-            ADD_FAILURE() << "no error";
-        } catch (const EXMLDocError& error) {
-            EXPECT_EQ(error.Message(), expected);
-        }
+    try {
+        GetParam().attempt(*value);
+        ADD_FAILURE() << "no error";
+    } catch (const EXMLDocError& error) {
+        EXPECT_EQ(error.Message(), EXMLDocError::NotSingleTextNode(u"string").Message());
     }
     EXPECT_FALSE(file.doc.Modified());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TXMLValueTypeStringHoldingElements,
+    testing::Values(AttemptCase{"SetString", [](IXMLValueType& value) { value.SetString(u"1010047"); }},
+        AttemptCase{"GetString", [](IXMLValueType& value) { value.GetString(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TXMLMethodCallType, ChildrenOfTheWalkAreTyped)
 {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 
 #include "rtl/Exceptions.h"
 #include "tests/support/SpecialFiles.h"
@@ -113,77 +112,92 @@ TEST(TMemoryStream, UncreatableFileFailsWithCreateError)
     EXPECT_THROW(stream.SaveToFile(rtl::FromUtf8((dir / "no-such-folder" / "out").string())), EFCreateError);
 }
 
-TEST(TMemoryStream, ReplaceFileWritesANewFileAndLeavesNothingBeside)
+struct ReplacedCase {
+    const char* name;
+    void (*before)(const TempDir&);
+    std::filesystem::perms (*mode)();
+};
+
+constexpr auto OwnerReadWriteGroupRead
+    = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read;
+
+class TMemoryStreamReplaceFile : public testing::TestWithParam<ReplacedCase> {};
+
+TEST_P(TMemoryStreamReplaceFile, WritesTheFileAndLeavesNothingBeside)
 {
     TMemoryStream stream;
     stream.Write("new reply");
-    const struct {
-        const char* name;
-        std::function<void(const TempDir&)> before;
-        std::filesystem::perms mode;
-    } cases[] = {
-        {"new file gets the mode a save gives", [](const TempDir&) {},
-            [] {
-                TempDir probe;
-                TMemoryStream().SaveToFile(rtl::FromUtf8((probe / "f").string()));
-                return Permissions(probe / "f");
-            }()},
-        {"replaced file keeps its mode",
+    TempDir d;
+    GetParam().before(d);
+    stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()));
+    EXPECT_EQ(d.Read("reply.xml"), "new reply");
+    EXPECT_EQ(Permissions(d / "reply.xml"), GetParam().mode());
+    EXPECT_EQ(EntriesIn(d.path()), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamReplaceFile,
+    testing::Values(ReplacedCase{"NewFileGetsTheModeASaveGives", [](const TempDir&) {},
+                        [] {
+                            TempDir probe;
+                            TMemoryStream().SaveToFile(rtl::FromUtf8((probe / "f").string()));
+                            return Permissions(probe / "f");
+                        }},
+        ReplacedCase{"ReplacedFileKeepsItsMode",
             [](const TempDir& d) {
                 d.Write("reply.xml", "an older and longer reply");
-                std::filesystem::permissions(d / "reply.xml",
-                    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                        | std::filesystem::perms::group_read);
+                std::filesystem::permissions(d / "reply.xml", OwnerReadWriteGroupRead);
             },
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-                | std::filesystem::perms::group_read},
-    };
-    for (const auto& c : cases) {
-        TempDir d;
-        c.before(d);
-        stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()));
-        EXPECT_EQ(d.Read("reply.xml"), "new reply") << c.name;
-        EXPECT_EQ(Permissions(d / "reply.xml"), c.mode) << c.name;
-        EXPECT_EQ(EntriesIn(d.path()), 1u) << c.name;
-    }
-}
+            [] { return OwnerReadWriteGroupRead; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ClosedFolderCase {
+    const char* name;
+    std::filesystem::perms folderMode;
+    uid_t folderOwner;
+    uid_t fileOwner;
+    std::string reply;  // shorter or longer than the file's 32 bytes
+};
+
+class TMemoryStreamClosedFolder : public testing::TestWithParam<ClosedFolderCase> {};
 
 // A folder that lets no new file stand beside the name, or none be renamed over it, around
 // a file that may be written: the bytes go into the file itself, and nothing is left beside.
-TEST(TMemoryStream, ReplaceFileWritesIntoTheFileWhereTheFolderForbidsANewOne)
+TEST_P(TMemoryStreamClosedFolder, ReplaceFileWritesIntoTheFileWhereTheFolderForbidsANewOne)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving files to other users needs root";
-    const struct {
-        const char* name;
-        std::filesystem::perms folderMode;
-        uid_t folderOwner;
-        uid_t fileOwner;
-    } cases[] = {
-        {"folder of mode 0555", static_cast<std::filesystem::perms>(0555), 0, 0},
-        {"sticky folder of another user, the file of a third", static_cast<std::filesystem::perms>(01777), 4101, 4102},
-    };
-    for (const auto& c : cases)
-        for (const std::string reply : {"short", "a reply longer than the one it replaces"}) {
-            TempDir d;
-            d.Write("reply.xml", "the older reply of middle length");
-            std::filesystem::permissions(d / "reply.xml", static_cast<std::filesystem::perms>(0666));
-            ASSERT_EQ(::chown((d / "reply.xml").c_str(), c.fileOwner, 0), 0);
-            ASSERT_EQ(::chown(d.path().c_str(), c.folderOwner, 0), 0);
-            std::filesystem::permissions(d.path(), c.folderMode);
-            const ino_t inode = InodeOf(d / "reply.xml");
-            TMemoryStream stream;
-            stream.Write(reply);
-            {
-                const WithoutPermissionOverride asAnyUser;
-                EXPECT_NO_THROW(stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string()))) << c.name;
-            }
-            EXPECT_EQ(d.Read("reply.xml"), reply) << c.name;
-            EXPECT_EQ(InodeOf(d / "reply.xml"), inode) << c.name;
-            EXPECT_EQ(EntriesIn(d.path()), 1u) << c.name;
-            std::filesystem::permissions(d.path(), std::filesystem::perms::owner_all);
-        }
+    const ClosedFolderCase& c = GetParam();
+    TempDir d;
+    d.Write("reply.xml", "the older reply of middle length");
+    std::filesystem::permissions(d / "reply.xml", static_cast<std::filesystem::perms>(0666));
+    ASSERT_EQ(::chown((d / "reply.xml").c_str(), c.fileOwner, 0), 0);
+    ASSERT_EQ(::chown(d.path().c_str(), c.folderOwner, 0), 0);
+    std::filesystem::permissions(d.path(), c.folderMode);
+    const ino_t inode = InodeOf(d / "reply.xml");
+    TMemoryStream stream;
+    stream.Write(c.reply);
+    {
+        const WithoutPermissionOverride asAnyUser;
+        EXPECT_NO_THROW(stream.ReplaceFile(rtl::FromUtf8((d / "reply.xml").string())));
+    }
+    EXPECT_EQ(d.Read("reply.xml"), c.reply);
+    EXPECT_EQ(InodeOf(d / "reply.xml"), inode);
+    EXPECT_EQ(EntriesIn(d.path()), 1u);
+    std::filesystem::permissions(d.path(), std::filesystem::perms::owner_all);
 }
+
+const auto ReadOnlyFolder = static_cast<std::filesystem::perms>(0555);
+const auto StickyFolder = static_cast<std::filesystem::perms>(01777);
+const std::string ShortReply = "short";
+const std::string LongReply = "a reply longer than the one it replaces";
+
+INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamClosedFolder,
+    testing::Values(ClosedFolderCase{"ReadOnlyFolderShorterReply", ReadOnlyFolder, 0, 0, ShortReply},
+        ClosedFolderCase{"ReadOnlyFolderLongerReply", ReadOnlyFolder, 0, 0, LongReply},
+        // A sticky folder of another user, the file of a third.
+        ClosedFolderCase{"StickyFolderShorterReply", StickyFolder, 4101, 4102, ShortReply},
+        ClosedFolderCase{"StickyFolderLongerReply", StickyFolder, 4101, 4102, LongReply}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TMemoryStream, ReplaceFileReplacesALinkItselfAndNeverWritesThroughIt)
 {

@@ -1,4 +1,5 @@
 #include "tests/service/ServiceClient.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -187,44 +188,65 @@ TEST(ServiceStartTest, ServesTheListeningSocketSystemdPasses)
     EXPECT_EQ(service.Stop(), 0);
 }
 
-TEST(ServiceStartTest, RefusesAHandOverOfOtherThanOneListeningSocket)
+using test_support::PrintTo;
+
+struct HandOverCase {
+    const char* name;
+    const char* listenFds;
+    bool passesAnUnconnectedSocket;  // or none
+    const char* message;
+};
+
+class ServiceStartHandOver : public testing::TestWithParam<HandOverCase> {};
+
+TEST_P(ServiceStartHandOver, RefusesOtherThanOneListeningSocket)
 {
     boost::asio::io_context context;
     boost::asio::ip::tcp::socket unconnected(context, boost::asio::ip::tcp::v4());
-    for (const auto& [count, passed, message] : {
-             std::tuple{"LISTEN_FDS=2", -1, "systemd passed 2 sockets; its socket unit gives one"},
-             std::tuple{"LISTEN_FDS=1", unconnected.native_handle(),
-                 "the socket systemd passed is not a listening stream socket"},
-         }) {
-        SCOPED_TRACE(count);
-        Started service({"/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" \"$@\"", SERVICE_BINARY, "--port", "0", "--data",
-                            POSTCODE_FIXTURE_TABLE},
-            {count}, passed);
-        EXPECT_EQ(service.WaitForExit(), 1);
-        EXPECT_NE(service.Err().find(message), std::string::npos) << service.Err();
-    }
+    Started service({"/bin/sh", "-c", "LISTEN_PID=$$ exec \"$0\" \"$@\"", SERVICE_BINARY, "--port", "0", "--data",
+                        POSTCODE_FIXTURE_TABLE},
+        {GetParam().listenFds}, GetParam().passesAnUnconnectedSocket ? unconnected.native_handle() : -1);
+    EXPECT_EQ(service.WaitForExit(), 1);
+    EXPECT_NE(service.Err().find(GetParam().message), std::string::npos) << service.Err();
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, ServiceStartHandOver,
+    testing::Values(
+        HandOverCase{"TwoSockets", "LISTEN_FDS=2", false, "systemd passed 2 sockets; its socket unit gives one"},
+        HandOverCase{
+            "UnconnectedSocket", "LISTEN_FDS=1", true, "the socket systemd passed is not a listening stream socket"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct JournalCase {
+    const char* name;
+    JournalStream journal;
+    const char* start;
+    const char* stop;
+};
+
+class ServiceStartJournal : public testing::TestWithParam<JournalCase> {};
+
 // The priority prefix is for the journal only: a terminal or a file gets plain lines.
-TEST(ServiceStartTest, WritesPrioritiesOnlyWhenStandardErrorIsTheJournal)
+TEST_P(ServiceStartJournal, WritesPrioritiesOnlyWhenStandardErrorIsTheJournal)
 {
-    for (const auto& [journal, start, stop] : {
-             std::tuple{JournalStream::TheLog, "<6>postcode-service: 11 entries", "<6>postcode-service: stopping"},
-             std::tuple{JournalStream::AnotherFile, "postcode-service: 11 entries", "postcode-service: stopping"},
-             std::tuple{JournalStream::Unset, "postcode-service: 11 entries", "postcode-service: stopping"},
-         }) {
-        SCOPED_TRACE(start);
-        Started service({SERVICE_BINARY, "--port", "0", "--data", POSTCODE_FIXTURE_TABLE}, {}, -1, journal);
-        ASSERT_TRUE(service.WaitForStart()) << service.Err();
-        EXPECT_EQ(service.Stop(), 0);
-        std::istringstream lines(service.Err());
-        std::string line;
-        std::getline(lines, line);
-        EXPECT_TRUE(line.starts_with(start)) << line;
-        std::getline(lines, line);
-        EXPECT_TRUE(line.starts_with(stop)) << line;
-    }
+    Started service({SERVICE_BINARY, "--port", "0", "--data", POSTCODE_FIXTURE_TABLE}, {}, -1, GetParam().journal);
+    ASSERT_TRUE(service.WaitForStart()) << service.Err();
+    EXPECT_EQ(service.Stop(), 0);
+    std::istringstream lines(service.Err());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_TRUE(line.starts_with(GetParam().start)) << line;
+    std::getline(lines, line);
+    EXPECT_TRUE(line.starts_with(GetParam().stop)) << line;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ServiceStartJournal,
+    testing::Values(JournalCase{"TheJournal", JournalStream::TheLog, "<6>postcode-service: 11 entries",
+                        "<6>postcode-service: stopping"},
+        JournalCase{
+            "AnotherFile", JournalStream::AnotherFile, "postcode-service: 11 entries", "postcode-service: stopping"},
+        JournalCase{"Unset", JournalStream::Unset, "postcode-service: 11 entries", "postcode-service: stopping"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A stop asked for while the service is still reading its table ends it with its stop line.
 TEST(ServiceStartTest, CatchesStopSignalsBeforeItReadsItsTable)

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "rtl/Exceptions.h"
+#include "tests/support/NamedRow.h"
 #include "tests/vcl/ErrorReport.h"
 #include "vcl/Form.h"
 
@@ -32,59 +33,67 @@ public:
     std::function<void()> fail;
 };
 
+using test_support::PrintTo;
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool clicks;
+};
+
+class ButtonKey : public testing::TestWithParam<KeyCase> {};
+
+struct EscapeCase {
+    const char* name;
+    void (*fail)();
+    QString message;
+};
+
+class ButtonEscape : public testing::TestWithParam<EscapeCase> {};
+
 }  // namespace
 
-TEST(Button, KeysOnTheFocusedButton)
+TEST_P(ButtonKey, OnTheFocusedButton)
 {
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-        bool clicks;
-    } cases[] = {
-        {"space", Qt::Key_Space, Qt::NoModifier, true},
-        {"return", Qt::Key_Return, Qt::NoModifier, true},
-        {"keypad enter", Qt::Key_Enter, Qt::KeypadModifier, true},
-        {"shift return", Qt::Key_Return, Qt::ShiftModifier, false},
-        {"escape", Qt::Key_Escape, Qt::NoModifier, false},
-        {"letter", Qt::Key_A, Qt::NoModifier, false},
-    };
-    for (const auto& c : cases) {
-        ClickForm form;
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        form.button->setFocus();
-        QTest::keyClick(form.button, c.key, c.modifiers);
-        const std::vector<TObject*> expected = c.clicks ? std::vector<TObject*>{form.button} : std::vector<TObject*>{};
-        EXPECT_EQ(form.senders, expected) << c.name;
-    }
+    const KeyCase& c = GetParam();
+    ClickForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.button->setFocus();
+    QTest::keyClick(form.button, c.key, c.modifiers);
+    const std::vector<TObject*> expected = c.clicks ? std::vector<TObject*>{form.button} : std::vector<TObject*>{};
+    EXPECT_EQ(form.senders, expected);
 }
 
-TEST(Button, WhatEscapesAClickIsReportedAndTheNextClickRuns)
-{
-    const struct {
-        const char* name;
-        std::function<void()> fail;
-        QString message;
-    } cases[] = {
-        {"program error", [] { throw Exception(u"要素 \"string\" がありません"); },
-            QStringLiteral("要素 \"string\" がありません")},
-        {"library error", [] { throw std::runtime_error("disk full"); }, QStringLiteral("disk full")},
-    };
-    for (const auto& c : cases) {
-        ClickForm form;
-        form.fail = c.fail;
-        form.show();
-        const auto report = ReportShownBy([&form] { form.button->click(); });
-        ASSERT_TRUE(report) << c.name;
-        EXPECT_EQ(report->text, c.message) << c.name;
-        EXPECT_EQ(report->title, DefaultTitle()) << c.name;
-        EXPECT_EQ(report->icon, QMessageBox::Critical) << c.name;
-        EXPECT_EQ(report->buttons, QMessageBox::Ok) << c.name;
-        EXPECT_TRUE(report->modal) << c.name;
+INSTANTIATE_TEST_SUITE_P(Keys, ButtonKey,
+    testing::Values(KeyCase{"Space", Qt::Key_Space, Qt::NoModifier, true},
+        KeyCase{"Return", Qt::Key_Return, Qt::NoModifier, true},
+        KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
+        KeyCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier, false},
+        KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false}, KeyCase{"Letter", Qt::Key_A, Qt::NoModifier, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-        form.fail = nullptr;
-        EXPECT_FALSE(ReportShownBy([&form] { form.other->click(); })) << c.name;
-        EXPECT_EQ(form.senders, (std::vector<TObject*>{form.button, form.other})) << c.name;
-    }
+TEST_P(ButtonEscape, WhatEscapesAClickIsReportedAndTheNextClickRuns)
+{
+    ClickForm form;
+    form.fail = GetParam().fail;
+    form.show();
+    const auto report = ReportShownBy([&form] { form.button->click(); });
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->text, GetParam().message);
+    EXPECT_EQ(report->title, DefaultTitle());
+    EXPECT_EQ(report->icon, QMessageBox::Critical);
+    EXPECT_EQ(report->buttons, QMessageBox::Ok);
+    EXPECT_TRUE(report->modal);
+
+    form.fail = nullptr;
+    EXPECT_FALSE(ReportShownBy([&form] { form.other->click(); }));
+    EXPECT_EQ(form.senders, (std::vector<TObject*>{form.button, form.other}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Errors, ButtonEscape,
+    testing::Values(EscapeCase{"ProgramError", [] { throw Exception(u"要素 \"string\" がありません"); },
+                        QStringLiteral("要素 \"string\" がありません")},
+        EscapeCase{"LibraryError", [] { throw std::runtime_error("disk full"); }, QStringLiteral("disk full")}),
+    [](const auto& info) { return std::string(info.param.name); });

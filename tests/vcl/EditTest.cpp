@@ -7,6 +7,7 @@
 #include <QInputMethodQueryEvent>
 #include <QTest>
 
+#include "tests/support/NamedRow.h"
 #include "vcl/QtText.h"
 
 namespace {
@@ -21,44 +22,52 @@ struct NumbersOnlyEdit {
     TEdit edit{nullptr};
 };
 
+using test_support::PrintTo;
+
+struct TypedCase {
+    const char* name;
+    const char* typed;
+    UnicodeString expected;
+};
+
+class EditNumbersOnlyTyping : public testing::TestWithParam<TypedCase> {};
+
+struct PastedCase {
+    const char* name;
+    QString pasted;
+    UnicodeString expected;
+};
+
+class EditNumbersOnlyPaste : public testing::TestWithParam<PastedCase> {};
+
 }  // namespace
 
-TEST(Edit, NumbersOnlyTypingKeepsTheDigits)
+TEST_P(EditNumbersOnlyTyping, KeepsTheDigits)
 {
-    const struct {
-        const char* typed;
-        UnicodeString expected;
-    } cases[] = {
-        {"10047", u"1010047"},
-        {"1a0-0.4 7", u"1010047"},
-        {"abc", u"10"},
-        {"+-*/", u"10"},
-    };
-    for (const auto& c : cases) {
-        NumbersOnlyEdit box;
-        QTest::keyClicks(&box.edit, QString::fromUtf8(c.typed));
-        EXPECT_EQ(box.edit.Text(), c.expected) << c.typed;
-    }
+    NumbersOnlyEdit box;
+    QTest::keyClicks(&box.edit, QString::fromUtf8(GetParam().typed));
+    EXPECT_EQ(box.edit.Text(), GetParam().expected);
 }
 
-TEST(Edit, NumbersOnlyPasteWithAnythingButDigitsIsRefusedWhole)
+INSTANTIATE_TEST_SUITE_P(Table, EditNumbersOnlyTyping,
+    testing::Values(TypedCase{"Digits", "10047", u"1010047"}, TypedCase{"DigitsAmongOthers", "1a0-0.4 7", u"1010047"},
+        TypedCase{"Letters", "abc", u"10"}, TypedCase{"Signs", "+-*/", u"10"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(EditNumbersOnlyPaste, WithAnythingButDigitsIsRefusedWhole)
 {
-    const struct {
-        QString pasted;
-        UnicodeString expected;
-    } cases[] = {
-        {QStringLiteral("10047"), u"1010047"},
-        {QStringLiteral("100-47"), u"10"},
-        {QStringLiteral("１２"), u"10"},
-        {QStringLiteral(" 47"), u"10"},
-    };
-    for (const auto& c : cases) {
-        NumbersOnlyEdit box;
-        QApplication::clipboard()->setText(c.pasted);
-        box.edit.paste();
-        EXPECT_EQ(box.edit.Text(), c.expected) << c.pasted.toStdString();
-    }
+    NumbersOnlyEdit box;
+    QApplication::clipboard()->setText(GetParam().pasted);
+    box.edit.paste();
+    EXPECT_EQ(box.edit.Text(), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EditNumbersOnlyPaste,
+    testing::Values(PastedCase{"Digits", QStringLiteral("10047"), u"1010047"},
+        PastedCase{"DigitsWithAHyphen", QStringLiteral("100-47"), u"10"},
+        PastedCase{"FullWidthDigits", QStringLiteral("１２"), u"10"},
+        PastedCase{"LeadingBlank", QStringLiteral(" 47"), u"10"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Edit, TakesMoreThanQtsDefaultLimitStillDigitsOnly)
 {

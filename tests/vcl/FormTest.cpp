@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "rtl/Exceptions.h"
+#include "tests/support/NamedRow.h"
 #include "tests/vcl/ErrorReport.h"
 #include "vcl/Button.h"
 #include "vcl/Memo.h"
@@ -46,27 +47,32 @@ public:
     const char16_t* failure = nullptr;
 };
 
-}  // namespace
+using test_support::PrintTo;
 
-TEST(Form, ResizingKeepsTheStripHeightAndGivesTheRestToTheClient)
+struct SizeCase {
+    const char* name;
+    int width, height;
+    QRect strip, client;
+};
+
+class FormResized : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(FormResized, KeepsTheStripHeightAndGivesTheRestToTheClient)
 {
-    const struct {
-        int width, height;
-        QRect strip, client;
-    } cases[] = {
-        {392, 313, {0, 0, 392, 41}, {0, 41, 392, 272}},
-        {800, 500, {0, 0, 800, 41}, {0, 41, 800, 459}},
-        {300, 30, {0, 0, 300, 41}, {0, 41, 300, 0}},
-    };
-    for (const auto& c : cases) {
-        StripForm form;
-        form.show();
-        form.resize(c.width, c.height);
-        EXPECT_EQ(form.strip->geometry(), c.strip) << c.width << "x" << c.height;
-        EXPECT_EQ(form.client->geometry(), c.client) << c.width << "x" << c.height;
-        EXPECT_EQ(form.button->geometry(), QRect(9, 9, 120, 25)) << c.width << "x" << c.height;
-    }
+    const SizeCase& c = GetParam();
+    StripForm form;
+    form.show();
+    form.resize(c.width, c.height);
+    EXPECT_EQ(form.strip->geometry(), c.strip);
+    EXPECT_EQ(form.client->geometry(), c.client);
+    EXPECT_EQ(form.button->geometry(), QRect(9, 9, 120, 25));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FormResized,
+    testing::Values(SizeCase{"AsDesigned", 392, 313, {0, 0, 392, 41}, {0, 41, 392, 272}},
+        SizeCase{"Larger", 800, 500, {0, 0, 800, 41}, {0, 41, 800, 459}},
+        SizeCase{"LowerThanTheStrip", 300, 30, {0, 0, 300, 41}, {0, 41, 300, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Form, FirstShowingRunsTheHandlerThenCentresThenFocusesTheFirstTabStop)
 {
@@ -117,3 +123,5 @@ TEST(Form, BorderIconsChooseTheTitleBarButtons)
     EXPECT_EQ(form.windowFlags() & all, Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::Window);
 }
+
+}  // namespace

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
-#include <functional>
 
 #include "rtl/Exceptions.h"
+#include "tests/support/NamedRow.h"
 #include "vcl/Form.h"
 #include "vcl/LineLength.h"
 
@@ -22,56 +22,59 @@ std::vector<UnicodeString> LinesOf(TMemo& memo)
     return lines;
 }
 
-}  // namespace
+using test_support::PrintTo;
 
-TEST(Memo, LinesFollowTheText)
+struct LinesCase {
+    const char* name;
+    void (*change)(TMemo&);
+    std::vector<UnicodeString> lines;
+    UnicodeString text;
+};
+
+class MemoLines : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(MemoLines, FollowTheText)
 {
-    const struct {
-        const char* name;
-        std::function<void(TMemo&)> change;
-        std::vector<UnicodeString> lines;
-        UnicodeString text;
-    } cases[] = {
-        {"empty", [](TMemo&) {}, {}, u""},
-        {"add to empty", [](TMemo& m) { m.Lines->Add(u"Memo1"); }, {u"Memo1"}, u"Memo1\r\n"},
-        {"add after text without break",
+    TMemo memo(nullptr);
+    GetParam().change(memo);
+    EXPECT_EQ(LinesOf(memo), GetParam().lines);
+    EXPECT_EQ(memo.Lines->Text(), GetParam().text);
+    EXPECT_EQ(memo.Text(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoLines,
+    testing::Values(LinesCase{"Empty", [](TMemo&) {}, {}, u""},
+        LinesCase{"AddToEmpty", [](TMemo& m) { m.Lines->Add(u"Memo1"); }, {u"Memo1"}, u"Memo1\r\n"},
+        LinesCase{"AddAfterTextWithoutBreak",
             [](TMemo& m) {
                 m.SetText(u"a");
                 m.Lines->Add(u"b");
             },
             {u"a", u"b"}, u"a\r\nb\r\n"},
-        {"add after text with break",
+        LinesCase{"AddAfterTextWithBreak",
             [](TMemo& m) {
                 m.SetText(u"a\r\n");
                 m.Lines->Add(u"");
                 m.Lines->Add(u"c");
             },
             {u"a", u"", u"c"}, u"a\r\n\r\nc\r\n"},
-        {"CR LF, LF and CR end lines", [](TMemo& m) { m.SetText(u"<a>\r\n<b>\n<c>\r<d>"); },
+        LinesCase{"CrLfLfAndCrEndLines", [](TMemo& m) { m.SetText(u"<a>\r\n<b>\n<c>\r<d>"); },
             {u"<a>", u"<b>", u"<c>", u"<d>"}, u"<a>\r\n<b>\r\n<c>\r\n<d>"},
-        {"set text replaces added lines",
+        LinesCase{"SetTextReplacesAddedLines",
             [](TMemo& m) {
                 m.Lines->Add(u"x");
                 m.SetText(u"y\r\n");
             },
             {u"y"}, u"y\r\n"},
-        {"clear forgets added lines",
+        LinesCase{"ClearForgetsAddedLines",
             [](TMemo& m) {
                 m.Lines->Add(u"x");
                 m.Clear();
             },
             {}, u""},
-        {"text kept unchanged", [](TMemo& m) { m.Lines->Add(u"\u00A0\t\u3000\U0001F600"); },
-            {u"\u00A0\t\u3000\U0001F600"}, u"\u00A0\t\u3000\U0001F600\r\n"},
-    };
-    for (const auto& c : cases) {
-        TMemo memo(nullptr);
-        c.change(memo);
-        EXPECT_EQ(LinesOf(memo), c.lines) << c.name;
-        EXPECT_EQ(memo.Lines->Text(), c.text) << c.name;
-        EXPECT_EQ(memo.Text(), c.text) << c.name;
-    }
-}
+        LinesCase{"TextKeptUnchanged", [](TMemo& m) { m.Lines->Add(u"\u00A0\t\u3000\U0001F600"); },
+            {u"\u00A0\t\u3000\U0001F600"}, u"\u00A0\t\u3000\U0001F600\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Memo, StringsOutsideTheLinesFails)
 {
@@ -81,42 +84,47 @@ TEST(Memo, StringsOutsideTheLinesFails)
     EXPECT_THROW(memo.Lines->Strings(-1), EListError);
 }
 
+struct LongLineCase {
+    const char* name;
+    void (*change)(TMemo&, const UnicodeString& line);
+    bool refused;  // the line is one unit longer than the longest shown, else exactly that long
+};
+
+class MemoLongLine : public testing::TestWithParam<LongLineCase> {};
+
 // A line the text area cannot lay out is refused whole, with the reason, and the memo keeps
 // what it held; one of the longest length it can is taken.
-TEST(Memo, LinesUpToTheLongestShownAreTakenLongerOnesRefused)
+TEST_P(MemoLongLine, UpToTheLongestShownIsTakenALongerOneRefused)
 {
     const auto longest = static_cast<std::size_t>(vcl::MaxShownLineUnits);
     const UnicodeString fits(longest, u'x');
     const UnicodeString tooLong(longest + 1, u'x');
-    const struct {
-        const char* name;
-        std::function<void(TMemo&)> change;
-        bool refused;
-    } cases[] = {
-        {"set, longest line", [&](TMemo& m) { m.SetText(u"a\r\n" + fits + u"\r\nb"); }, false},
-        {"set, one unit more", [&](TMemo& m) { m.SetText(u"a\r\n" + tooLong + u"\r\nb"); }, true},
-        {"set, long after CR", [&](TMemo& m) { m.SetText(u"a\r" + tooLong); }, true},
-        {"add, longest line", [&](TMemo& m) { m.Lines->Add(fits); }, false},
-        {"add, one unit more", [&](TMemo& m) { m.Lines->Add(tooLong); }, true},
-    };
-    for (const auto& c : cases) {
-        TMemo memo(nullptr);
-        memo.SetText(u"before\r\n");
-        if (c.refused) {
-            try {
-                c.change(memo);
-                ADD_FAILURE() << c.name << ": taken";
-            } catch (const vcl::ELineTooLong& error) {
-                EXPECT_EQ(error.Message(), u"テキストの行が長すぎて表示できません") << c.name;
-            }
-            EXPECT_EQ(LinesOf(memo), std::vector<UnicodeString>{u"before"}) << c.name;
-        } else {
-            c.change(memo);
-            const std::vector<UnicodeString> lines = LinesOf(memo);
-            EXPECT_NE(std::find(lines.begin(), lines.end(), fits), lines.end()) << c.name;
+    TMemo memo(nullptr);
+    memo.SetText(u"before\r\n");
+    if (GetParam().refused) {
+        try {
+            GetParam().change(memo, tooLong);
+            ADD_FAILURE() << "taken";
+        } catch (const vcl::ELineTooLong& error) {
+            EXPECT_EQ(error.Message(), u"テキストの行が長すぎて表示できません");
         }
+        EXPECT_EQ(LinesOf(memo), std::vector<UnicodeString>{u"before"});
+    } else {
+        GetParam().change(memo, fits);
+        const std::vector<UnicodeString> lines = LinesOf(memo);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), fits), lines.end());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoLongLine,
+    testing::Values(LongLineCase{"SetLongestLine",
+                        [](TMemo& m, const UnicodeString& line) { m.SetText(u"a\r\n" + line + u"\r\nb"); }, false},
+        LongLineCase{
+            "SetOneUnitMore", [](TMemo& m, const UnicodeString& line) { m.SetText(u"a\r\n" + line + u"\r\nb"); }, true},
+        LongLineCase{"SetLongAfterCr", [](TMemo& m, const UnicodeString& line) { m.SetText(u"a\r" + line); }, true},
+        LongLineCase{"AddLongestLine", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, false},
+        LongLineCase{"AddOneUnitMore", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Memo, AddedLinesReachTheTextAreaWhenControlReturnsToTheEventLoop)
 {
@@ -127,30 +135,33 @@ TEST(Memo, AddedLinesReachTheTextAreaWhenControlReturnsToTheEventLoop)
     EXPECT_EQ(memo.toPlainText(), QStringLiteral("first\nsecond\n"));
 }
 
-TEST(Memo, TabStopsEveryGivenQuarterOfTheAverageCharacterWidth)
+struct TabStopCase {
+    const char* name;
+    std::vector<std::uint32_t> stops;
+    const char* sameWidth;
+};
+
+class MemoTabStops : public testing::TestWithParam<TabStopCase> {};
+
+TEST_P(MemoTabStops, EveryGivenQuarterOfTheAverageCharacterWidth)
 {
-    const struct {
-        std::vector<std::uint32_t> stops;
-        const char* sameWidth;
-    } cases[] = {
-        {{8}, "ab"},
-        {{4}, "a"},
-        {{}, "abcdefgh"},
-    };
-    for (const auto& c : cases) {
-        TMemo memo(nullptr);
-        // Fixed-pitch: every Latin letter has the average width.
-        memo.SetFont(TFont{u"ＭＳ ゴシック", 15});
-        ASSERT_TRUE(memo.Perform(EM_SETTABSTOPS, c.stops.size(), c.stops.data()));
-        memo.SetText(u"\tx");
-        QTextCursor cursor = memo.textCursor();
-        cursor.setPosition(0);
-        const int start = memo.cursorRect(cursor).left();
-        cursor.setPosition(1);
-        EXPECT_EQ(memo.cursorRect(cursor).left() - start, QFontMetrics(memo.font()).horizontalAdvance(c.sameWidth))
-            << c.sameWidth;
-    }
+    TMemo memo(nullptr);
+    // Fixed-pitch: every Latin letter has the average width.
+    memo.SetFont(TFont{u"ＭＳ ゴシック", 15});
+    ASSERT_TRUE(memo.Perform(EM_SETTABSTOPS, GetParam().stops.size(), GetParam().stops.data()));
+    memo.SetText(u"\tx");
+    QTextCursor cursor = memo.textCursor();
+    cursor.setPosition(0);
+    const int start = memo.cursorRect(cursor).left();
+    cursor.setPosition(1);
+    EXPECT_EQ(
+        memo.cursorRect(cursor).left() - start, QFontMetrics(memo.font()).horizontalAdvance(GetParam().sameWidth));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoTabStops,
+    testing::Values(TabStopCase{"EightQuarters", {8}, "ab"}, TabStopCase{"FourQuarters", {4}, "a"},
+        TabStopCase{"NoneGivenIsThirtyTwo", {}, "abcdefgh"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Memo, WantTabsTypesATabAndKeepsTheFocus)
 {
@@ -197,3 +208,5 @@ TEST(Memo, AddedLinesKeepTheUndoHistoryThereWas)
     memo->undo();
     EXPECT_EQ(memo->Text(), u"");
 }
+
+}  // namespace
