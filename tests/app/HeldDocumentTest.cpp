@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteBackFailing,
     testing::Values(WriteBackCase{"FileNotWritable", [] { throw EFCreateError(u"/x/request.xml", u"denied"); }},
         WriteBackCase{"TextNotWritableInItsEncoding",
             [] { throw EXMLDocError(u"XML ドキュメントをこのエンコーディングで書き出せません"); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // With the working folder removed, relative names have no absolute form; the held document
 // of another file is still told apart from the response file and written back.

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, MainWindowPlace,
         PlaceCase{"Button1", Button1, Panel1, {9, 9, 120, 25}}, PlaceCase{"Button2", Button2, Panel1, {131, 9, 75, 25}},
         PlaceCase{"Edit1", Edit1, Panel1, {288, 11, 88, 21}}, PlaceCase{"Button3", Button3, Panel1, {208, 9, 75, 25}},
         PlaceCase{"Memo1", Memo1, Form, {0, 41, 392, 272}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct FontCase {
     const char* name;
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, MainWindowFont,
     testing::Values(FontCase{"Form", Form, "DejaVu Sans", 11}, FontCase{"Panel1", Panel1, "DejaVu Sans", 11},
         FontCase{"Button1", Button1, "DejaVu Sans", 11}, FontCase{"Edit1", Edit1, "IPAGothic", 13},
         FontCase{"Memo1", Memo1, "IPAGothic", 15}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(MainWindow, FrameTitleBarAndIcon)
 {
@@ -171,7 +171,7 @@ TEST_P(MainWindowResized, KeepsTheStripAt41AndGivesTheRestToTheMemo)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainWindowResized,
     testing::Values(SizeCase{"Larger", 640, 480}, SizeCase{"AsDesigned", 392, 313}, SizeCase{"Smaller", 200, 100}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(MainWindow, TabOrderEndsInTheMemoWhichKeepsATypedTab)
 {
@@ -246,6 +246,6 @@ INSTANTIATE_TEST_SUITE_P(Keys, MainWindowKey,
     testing::Values(KeyCase{"EnterOnButton1", Qt::Key_Return, false, true},
         KeyCase{"SpaceOnButton1", Qt::Key_Space, false, true}, KeyCase{"EnterInEdit1", Qt::Key_Return, true, false},
         KeyCase{"EscapeInEdit1", Qt::Key_Escape, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 }  // namespace

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PrepareRequestTyped,
     testing::Values(TypedCase{"Code", u"1010047", "1010047"}, TypedCase{"BlanksAround", u"  1010047 ", "1010047"},
         TypedCase{"Nothing", u"", ""}, TypedCase{"TabBefore", u"\t123", "123"},
         TypedCase{"IdeographicSpaceKept", u"\u30001010047", "\u30001010047"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct RequestCase {
     const char* name;
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PrepareRequestShape,
             "<methodCall><methodName>anything at all</methodName><params><param><value><string>old</string>"
             "</value></param></params></methodCall>",
             "methodCall(methodName=anything at all,params(param(value(string=1010047))))"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(PrepareRequest, TwiceGivesTheSameFileAndText)
 {
@@ -198,6 +198,6 @@ INSTANTIATE_TEST_SUITE_P(Table, PrepareRequestFailure,
             [](const Window&) { return EXMLDocError::NotSingleTextNode(u"string").Message(); }},
         FailureCase{"UnwritableFile", Template, true,
             [](const Window& w) { return EFCreateError(FullPath(w), SysErrorMessage(EACCES)).Message(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 }  // namespace

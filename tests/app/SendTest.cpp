@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, Send,
         SendCase{"ServerErrorXML", replies::ServerErrorXML(), std::nullopt, false},
         SendCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), std::nullopt, false},
         SendCase{"Silent", replies::Silent(), std::nullopt, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(SendWithoutRequestFile, ReportsTheFullPathAndConnectsNowhere)
 {
@@ -121,7 +121,7 @@ TEST_P(SendAfterAFailedPrepareSave, ShowsTheReplyAndWritesTheRequestBackOnlyWher
 INSTANTIATE_TEST_SUITE_P(Table, SendAfterAFailedPrepareSave,
     testing::Values(
         FailedSaveCase{"RequestFileStillReadOnly", false}, FailedSaveCase{"RequestFileWritableAgain", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // A reply on one line longer than the memo can lay out is saved and held, and the user is told
 // why the memo stays empty.

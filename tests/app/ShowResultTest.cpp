@@ -133,8 +133,7 @@ TEST_P(ShowResultOfReply, ListsTheReplyAndLeavesTheResponseFileAsSent)
     EXPECT_EQ(dir.Read(ResponseFile), c.reply) << "after the window was destroyed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ShowResultOfReply, testing::ValuesIn(Cases),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, ShowResultOfReply, testing::ValuesIn(Cases), test_support::RowName);
 
 TEST(ShowResult, MissingResponseFileIsReportedWithAnEmptyListing)
 {

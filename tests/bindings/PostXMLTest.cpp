@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PostXMLMembers,
             "\n  <member><name>a</name></member>\n  <Member><name>x</name></Member><memberx/>"
             "<member><name>b</name></member>\n",
             {u"a", u"b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct IndexCase {
     const char* name;
@@ -127,8 +127,7 @@ TEST_P(PostXMLIndex, GetMemberOutsideTheItemsFailsWithTheListIndexError)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PostXMLIndex,
-    testing::Values(IndexCase{"BeforeTheFirst", -1}, IndexCase{"PastTheLast", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Values(IndexCase{"BeforeTheFirst", -1}, IndexCase{"PastTheLast", 2}), test_support::RowName);
 
 TEST_F(PostXMLTest, AddMemberOnAnEmptyStructAppendsABareMember)
 {
@@ -182,7 +181,7 @@ TEST_P(PostXMLValueKind, UnseenValueKindsReadEmptyOrFailAsIntegers)
 INSTANTIATE_TEST_SUITE_P(Table, PostXMLValueKind,
     testing::Values(ValueKindCase{"Untyped", "<value>12</value>"}, ValueKindCase{"I4", "<value><i4>12</i4></value>"},
         ValueKindCase{"EmptyInt", "<value><int/></value>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST_F(PostXMLTest, StringHoldingElementsFailsTheTextRule)
 {

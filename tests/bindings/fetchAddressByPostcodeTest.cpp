@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RequestEdit,
                 call->SetMethodName(u"new");
             },
             "<methodCall><methodName>new</methodName></methodCall>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(GetMethodCall, FailsOnAnotherRootAndLeavesTheDocumentAsItWas)
 {
@@ -136,7 +136,7 @@ TEST_P(TXMLValueTypeStringHoldingElements, FailsNamingIt)
 INSTANTIATE_TEST_SUITE_P(Table, TXMLValueTypeStringHoldingElements,
     testing::Values(AttemptCase{"SetString", [](IXMLValueType& value) { value.SetString(u"1010047"); }},
         AttemptCase{"GetString", [](IXMLValueType& value) { value.GetString(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TXMLMethodCallType, ChildrenOfTheWalkAreTyped)
 {

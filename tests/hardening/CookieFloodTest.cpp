@@ -73,6 +73,6 @@ INSTANTIATE_TEST_SUITE_P(Replies, CookieFlood,
         FloodCase{"ControlByteInAName",
             "Set-Cookie: a\x02"
             "b=1\r\n"}),
-    [](const testing::TestParamInfo<FloodCase>& info) { return info.param.name; });
+    test_support::RowName);
 
 }  // namespace

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileFile,
             u"town" + UnicodeString(14, u' ') + u"  内神田\r\n"},
         FileCase{"ReplyFileIsADirectory", Command::ShowResult, std::nullopt, true, u""},
         FileCase{"TemplateFileIsADirectory", Command::Prepare, std::nullopt, true, u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // A FIFO, socket, device or oversized file in place of either file: the command reports it
 // with the message an unreadable file gets, without waiting or reading, and leaves it as it is.

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileReply,
         ReplyCase{"BodyByteEveryFewSeconds", TrickledBody(3s)},
         ReplyCase{"BodyTrickleOutlastsTheExchange", TrickledBody(50ms)},
         ReplyCase{"ContinueWithoutEnd", ContinueWithoutEnd()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // Peak resident memory of this process, in bytes.
 std::size_t PeakResident()
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(LargeReply, EndlessBody,
         ReplyCase{"FalseHugeLength", Endless("HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775807\r\n\r\n", Block)},
         ReplyCase{"LengthJustOverTheBound", Endless("HTTP/1.1 200 OK\r\nContent-Length: 1073741825\r\n\r\n", Block)},
         ReplyCase{"FailedReplyUntilClose", Endless("HTTP/1.0 500 Oops\r\n\r\n", Block)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(ResponseFileIsADirectory, SendFailsSilentlyAndTheDirectoryStays)
 {
@@ -258,8 +258,7 @@ TEST_P(UnreadableRequest, IsReportedBeforeAnyConnection)
     EXPECT_EQ(window.dir.Read(ResponseFile), OldResponse);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnreadableRequest, testing::ValuesIn(UnreadableFiles()),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableRequest, testing::ValuesIn(UnreadableFiles()), test_support::RowName);
 
 // What stands at the response file's name when a sound reply comes, beside "elsewhere.xml",
 // which the send must never change. A link is replaced by the
@@ -351,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ResponseFileInPlace,
             false},
         ResponseFileCase{"Fifo", [](const TempDir& d) { MakeFifo(d / ResponseFile); }, false},
         ResponseFileCase{"Socket", [](const TempDir& d) { MakeSocket(d / ResponseFile); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // A tmpfs of a few pages at a new folder, for the scope: a write beyond it fails as on a full
 // disk. The test runs in a mount namespace of its own (unshare -m), so nothing outlives it.

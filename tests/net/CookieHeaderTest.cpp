@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetCookieLine,
         // Only ASCII letters make a day name: a locale that takes 0xE9 for a letter must not
         // swallow the next cookie into the date.
         HeaderCase{"NonAsciiWordBeforeACommaIsNoDayName", "a=1; expires=\xE9t\xE9, b=2", {{"a", "1"}, {"b", "2"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(SetCookieLine, ReadsExpires)
 {
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetCookieSize,
         SizeCase{"QuotedCommaAndTrailingSeparator", "a=\"x,y\"; Unknown=zz;", {20}},
         SizeCase{"ExpiresWithItsComma", "a=1; expires=Wed, 09-Jun-2021 10:18:14 GMT, b=2", {42, 3}},
         SizeCase{"PieceWithoutEqualsNotCounted", "junk, b=2", {3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct DateCase {
     const char* name;
@@ -121,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(Table, CookieDate,
         DateCase{"NoTime", "Wed, 09 Jun 2021", std::nullopt}, DateCase{"Words", "tomorrow", std::nullopt},
         DateCase{"BeyondTheClockIsItsLatest", "Wed, 09-Jun-2531 10:18:14 GMT", system_clock::time_point::max()},
         DateCase{"BeforeTheClockIsItsEarliest", "Mon, 01 Jan 0001 00:00:00 GMT", system_clock::time_point::min()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 }  // namespace

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Rfc2109, Jar,
         JarCase{"DollarNameRejected", {{Www, {}, {"$Version=1"}}}, Www, "", ""},
         JarCase{"AddressHost", {{"http://127.0.0.1/service/xmlrpc/", {}, {"a=1"}}}, "http://127.0.0.1/service/xmlrpc/",
             "a=1", V1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 INSTANTIATE_TEST_SUITE_P(Rfc2965, Jar,
     testing::Values(JarCase{"Version1WithoutCookie2", {{Www, {"a=1; Version=1"}, {}}}, Www, V1 + "; a=1", ""},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Rfc2965, Jar,
         JarCase{"DiscardKeptWhileTheJarLives", {{Www, {"a=1; Version=1; Discard"}, {}}}, Www, V1 + "; a=1", ""},
         JarCase{
             "SetCookieOfTheSameNameIgnored", {{Www, {"a=2; Version=1"}, {"a=1", "b=1"}}}, Www, V1 + "; a=2; b=1", V1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 INSTANTIATE_TEST_SUITE_P(Bounds, Jar,
     testing::Values(JarCase{"CookieOf4096BytesKept", {{Www, {}, {CookieOfSize(4096)}}}, Www, CookieOfSize(4096), V1},
@@ -174,6 +174,6 @@ INSTANTIATE_TEST_SUITE_P(Bounds, Jar,
         JarCase{"NoRoomNoLines", {{Www, {}, {"a=1"}}}, Www, "", "", 0s, V1.size() + 2},
         JarCase{"Version1PrefixCountsTowardsTheRoom", {{Www, {"a=1; Version=1", "b=2; Version=1"}, {}}}, Www,
             V1 + "; a=1", "", 0s, V1.size() + 6 + V1.size()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 }  // namespace

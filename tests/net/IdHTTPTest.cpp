@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Files, RequestBytes,
     testing::Values(
         RequestCase{"XMLFile", "<?xml version=\"1.0\"?>\r\n<methodCall><methodName>x</methodName></methodCall>"},
         RequestCase{"EmptyFile", ""}, RequestCase{"NotXML", std::string("\xEF\xBB\xBFplain \x00\xFF text\n", 17)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // What only a socket shows: a reply ended by the close, a reset, a peer that falls silent or
 // trickles, each read over a real connection. How the bytes of a reply decide the outcome is
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Replies,
         ReplyCase{"ResetBeforeStatusLine", replies::ResetBeforeStatusLine(), false, ""},
         ReplyCase{"SilentServer", replies::Silent(), false, ""},
         ReplyCase{"TrickleOutlastsTheExchange", replies::Trickle(), false, "", 600ms}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // A body that comes a byte at a time fails on the silence bound between two of its bytes, or
 // on the exchange's bound when every byte comes in time; what came of it has reached the
@@ -152,7 +152,7 @@ TEST_P(SlowBody, FailsWithinItsBound)
 INSTANTIATE_TEST_SUITE_P(Table, SlowBody,
     testing::Values(
         SlowBodyCase{"ByteEveryFewSeconds", 3s, 20s}, SlowBodyCase{"TrickleOutlastsTheExchange", 50ms, 600ms}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Connections, EverySendOpensItsOwnAfterClosingTheKeptOne)
 {
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Cookies,
                 "Set-Cookie: a=b\x01"
                 "c\r\nSet-Cookie: d=1\r\n"),
             "/service/xmlrpc/", "/service/xmlrpc/", "Cookie: d=1\r\nCookie2: $Version=\"1\"\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(CookiesOfAClient, AreGoneForANewClient)
 {

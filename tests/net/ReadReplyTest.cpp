@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
         ReplyBytesCase{"ChunkedCutBeforeTheLastChunk", Chunked("2\r\nok\r\n"), false, "ok"},
         ReplyBytesCase{"ChunkedFailureBodyDropped",
             "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // Each framing takes a body of the bound and fails on one byte more, kept or dropped.
 struct BodyBoundCase {
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Framings, BodyBound,
             Chunked("4\r\nbbbb\r\n7\r\nbbbbbbb\r\n0\r\n\r\n"), true},
         BodyBoundCase{
             "UntilClose", "HTTP/1.0 200 OK\r\n\r\n" + TenBytes, "HTTP/1.0 200 OK\r\n\r\n" + TenBytes + "b", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(ReplyCookies, AreStoredFromAReplyThatFailsOnItsLength)
 {

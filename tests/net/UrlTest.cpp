@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Url,
         UrlCase{"NoPath", "http://localhost", "localhost", 80, "/"},
         UrlCase{"Ipv6Address", "http://[::1]/service/", "[::1]", 80, "/service/"},
         UrlCase{"Ipv6AddressWithPort", "http://[fe80::1:2]:8080", "[fe80::1:2]", 8080, "/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Url, RejectsWhatIsNotAPlainHttpAddress)
 {

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AsciiCompare,
         CompareRow{"LongerPart", "chunke", "chunked", false, false}, CompareRow{"BothEmpty", "", "", true, true},
         CompareRow{"NonAsciiLettersHaveNoCase", "\xC3\x84", "\xC3\xA4", false, false},
         CompareRow{"BytesBesideTheLettersKeepTheirs", "[@`{", "{`@[", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct TrimRow {
     const char* name;
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AsciiTrim,
         TrimRow{"InnerBlankStays", "a b", rtl::HttpBlanks, "a b"}, TrimRow{"AllBlank", " \t ", rtl::HttpBlanks, ""},
         TrimRow{"LineEndsAreNotHttpBlanks", "\r\nx\r\n", rtl::HttpBlanks, "\r\nx\r\n"},
         TrimRow{"OtherBytes", "\"quoted\"", "\"", "quoted"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct NumberRow {
     const char* name;
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AsciiNumber,
         NumberRow{"Hexadecimal", "0x10", std::nullopt, std::nullopt},
         // U+0663, an Arabic-Indic digit three, in UTF-8: a digit in Unicode, not in protocol text.
         NumberRow{"NonAsciiDigit", "1\xD9\xA3", std::nullopt, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct ClassRow {
     const char* name;
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AsciiClass,
         ClassRow{"BeforeLowerA", U'`', false, false}, ClassRow{"AfterLowerZ", U'{', false, false},
         ClassRow{"Latin1SmallEAcute", 0xE9, false, false}, ClassRow{"Latin1SuperscriptTwo", 0xB2, false, false},
         ClassRow{"FullwidthDigitOne", 0xFF11, false, false}, ClassRow{"Nul", 0, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(AsciiTextRuns, NeedOneUnitAtLeastAndEveryUnitOfTheirKind)
 {

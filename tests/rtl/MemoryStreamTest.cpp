@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamUnreadable,
         UnreadableCase{"Socket", "socket", u"Invalid argument"},
         UnreadableCase{"LinkToDevZero", "zero", u"Invalid argument"},
         UnreadableCase{"LargerThanTheBound", "huge", u"File too large"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TMemoryStream, UncreatableFileFailsWithCreateError)
 {
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamReplaceFile,
                 std::filesystem::permissions(d / "reply.xml", OwnerReadWriteGroupRead);
             },
             [] { return OwnerReadWriteGroupRead; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct ClosedFolderCase {
     const char* name;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamClosedFolder,
         // A sticky folder of another user, the file of a third.
         ClosedFolderCase{"StickyFolderShorterReply", StickyFolder, 4101, 4102, ShortReply},
         ClosedFolderCase{"StickyFolderLongerReply", StickyFolder, 4101, 4102, LongReply}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TMemoryStream, ReplaceFileReplacesALinkItselfAndNeverWritesThroughIt)
 {
@@ -249,4 +249,4 @@ INSTANTIATE_TEST_SUITE_P(Table, TMemoryStreamUnwritable,
     testing::Values(UnwritableCase{"ReadOnlyFile", "read-only.xml", u"Permission denied"},
         UnwritableCase{"Folder", "folder", u"Is a directory"}, UnwritableCase{"Fifo", "fifo", u"Invalid argument"},
         UnwritableCase{"InAMissingFolder", "no-such-folder/reply.xml", u"No such file or directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);

@@ -28,6 +28,6 @@ INSTANTIATE_TEST_SUITE_P(Table, TrimText,
             u"12"},
         TrimCase{"IdeographicSpacesKept", u"\u30001010047\u3000", u"\u30001010047\u3000"},
         TrimCase{"InnerSpaceKept", u"101 0047", u"101 0047"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 }  // namespace

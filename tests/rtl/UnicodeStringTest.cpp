@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
         Utf8Case{"astral_as_surrogate_pair", "\xF0\x9F\x93\xAE", u"\U0001F4EE"},
         Utf8Case{"every_width_in_one_text", "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x93\xAEz", u"a\u00E9\u3042\U0001F4EEz"},
         Utf8Case{"nul_inside", std::string("a\0b", 3), UnicodeString(u"a\0b", 3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Utf8Decoding, IllFormedBytesBecomeReplacementCharacters)
 {

@@ -74,8 +74,6 @@ protected:
 template <class Row> class HttpServiceTable : public HttpServiceTest, public testing::WithParamInterface<Row> {
 };
 
-constexpr auto RowName = [](const auto& info) { return std::string(info.param.name); };
-
 struct LookupCase {
     const char* name;
     const char* postcode;
@@ -107,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, HttpServiceCodeTest,
         LookupCase{"EmptyTown", "0600000",
             {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
         LookupCase{"UnknownCode", "9999999", {}}),
-    RowName);
+    test_support::RowName);
 
 TEST_F(HttpServiceTest, RepliesAsTheClientExpects)
 {
@@ -145,7 +143,7 @@ TEST_P(HttpServiceClosingTest, ClosesWhenTheRequestDoesNotAskToKeepAlive)
 INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceClosingTest,
     testing::Values(HeadCase{"Http10", "POST /service/xmlrpc/ HTTP/1.0\r\n"},
         HeadCase{"ConnectionClose", "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"}),
-    RowName);
+    test_support::RowName);
 
 TEST_F(HttpServiceTest, AnswersExpectContinueBeforeTheBody)
 {
@@ -193,7 +191,7 @@ TEST_P(HttpServiceHeadTest, AnswersHeadWithoutABody)
 INSTANTIATE_TEST_SUITE_P(Targets, HttpServiceHeadTest,
     testing::Values(TargetCase{"Endpoint", "/service/xmlrpc/", http::status::method_not_allowed},
         TargetCase{"OtherPath", "/elsewhere", http::status::not_found}),
-    RowName);
+    test_support::RowName);
 
 class HttpServiceAbsoluteTargetTest : public HttpServiceTable<TargetCase> {};
 
@@ -225,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, HttpServiceAbsoluteTargetTest,
         TargetCase{"BadPercentEscape", "http://h%zz/service/xmlrpc/", http::status::bad_request},
         TargetCase{"UnclosedBracket", "http://[::1/service/xmlrpc/", http::status::bad_request},
         TargetCase{"NameInBrackets", "http://[h]/service/xmlrpc/", http::status::bad_request}),
-    RowName);
+    test_support::RowName);
 
 std::string Repeated(std::string_view text, int times)
 {
@@ -376,7 +374,7 @@ std::vector<FaultCase> BadCalls()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, HttpServiceFaultTest, testing::ValuesIn(BadCalls()), RowName);
+INSTANTIATE_TEST_SUITE_P(Calls, HttpServiceFaultTest, testing::ValuesIn(BadCalls()), test_support::RowName);
 
 struct BodyCase {
     const char* name;
@@ -402,7 +400,7 @@ std::vector<BodyCase> Utf8Calls()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, HttpServiceEncodingTest, testing::ValuesIn(Utf8Calls()), RowName);
+INSTANTIATE_TEST_SUITE_P(Calls, HttpServiceEncodingTest, testing::ValuesIn(Utf8Calls()), test_support::RowName);
 
 struct IntCodeCase {
     const char* name;
@@ -430,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Values, HttpServiceIntCodeTest,
         IntCodeCase{"LeadingZeroKept", "<i4>0600000</i4>",
             {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
         IntCodeCase{"Largest", "<int>9999999</int>", {}}, IntCodeCase{"Zero", "<int>0</int>", {}}),
-    RowName);
+    test_support::RowName);
 
 TEST_F(HttpServiceTest, UntypedValueIsAString)
 {
@@ -510,7 +508,8 @@ std::vector<StatusCase> NotCallsToTheEndpoint()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, HttpServiceRefusalTest, testing::ValuesIn(NotCallsToTheEndpoint()), RowName);
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HttpServiceRefusalTest, testing::ValuesIn(NotCallsToTheEndpoint()), test_support::RowName);
 
 // A chunked request of one chunk holding `body`, with what the chunk-size line and the trailer add.
 std::string Chunked(std::string_view body, std::string_view extension, std::string_view trailer)
@@ -560,7 +559,7 @@ std::vector<StatusCase> FaultyFramings()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, HttpServiceFramingTest, testing::ValuesIn(FaultyFramings()), RowName);
+INSTANTIATE_TEST_SUITE_P(Requests, HttpServiceFramingTest, testing::ValuesIn(FaultyFramings()), test_support::RowName);
 
 // Within the bounds, chunk extensions and a trailer are read past.
 TEST_F(HttpServiceTest, ReadsAChunkedCallWithExtensionsAndATrailer)

@@ -88,6 +88,6 @@ INSTANTIATE_TEST_SUITE_P(Damages, PostcodeTableDamageTest,
                 std::swap_ranges(good.begin() + 12, good.begin() + 12 + 44, good.begin() + 12 + 44);
                 return good;
             }}),
-    [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
+    test_support::RowName);
 
 }  // namespace

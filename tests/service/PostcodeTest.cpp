@@ -29,6 +29,6 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PostcodeTest,
         Case{"TwoHyphens", "101--0047", std::nullopt}, Case{"TrailingHyphen", "1010047-", std::nullopt},
         Case{"Blank", " 1010047", std::nullopt}, Case{"Letter", "10100a7", std::nullopt},
         Case{"OtherFullWidth", "１０１００４Ａ", std::nullopt}, Case{"CutFullWidth", "101004\xEF\xBC", std::nullopt}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    test_support::RowName);
 
 }  // namespace

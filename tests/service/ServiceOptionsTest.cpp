@@ -45,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ServiceOptionsRefusalTest,
     testing::Values(RefusedCase{"PortWithoutValue", {"--port"}}, RefusedCase{"PortNotANumber", {"--port", "80x"}},
         RefusedCase{"PortPastLargest", {"--port", "65536"}}, RefusedCase{"NegativePort", {"--port", "-1"}},
         RefusedCase{"UnknownOption", {"--threads", "4"}}, RefusedCase{"BareArgument", {"table.bin"}}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+    test_support::RowName);
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_P(ServiceExhaustionTest, ClosesIdleConnectionsToTakeNewOnes)
 INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
     testing::Values(
         ExhaustionCase{"FifteenLoopsIn64Files", {64, 15}, 60}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
-    [](const testing::TestParamInfo<ExhaustionCase>& info) { return info.param.name; });
+    test_support::RowName);
 
 // Each call names an element of its own, as long as the body allows: what the parser keeps of the
 // names it has met must stay within a bound in bytes, however many calls come.

@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ServiceStartHandOver,
         HandOverCase{"TwoSockets", "LISTEN_FDS=2", false, "systemd passed 2 sockets; its socket unit gives one"},
         HandOverCase{
             "UnconnectedSocket", "LISTEN_FDS=1", true, "the socket systemd passed is not a listening stream socket"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct JournalCase {
     const char* name;
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ServiceStartJournal,
         JournalCase{
             "AnotherFile", JournalStream::AnotherFile, "postcode-service: 11 entries", "postcode-service: stopping"},
         JournalCase{"Unset", JournalStream::Unset, "postcode-service: 11 entries", "postcode-service: stopping"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // A stop asked for while the service is still reading its table ends it with its stop line.
 TEST(ServiceStartTest, CatchesStopSignalsBeforeItReadsItsTable)

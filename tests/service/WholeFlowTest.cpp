@@ -71,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Window, WholeFlowTest,
             {"yid                 100811101", "zipcode             1008111", "prefecture          東京都",
                 "city                千代田区", "town                千代田１－１", "prefecture_kana     ﾄｳｷｮｳﾄ",
                 "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ﾁﾖﾀﾞ", "office              宮内庁"}}),
-    [](const testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
+    test_support::RowName);
 
 }  // namespace

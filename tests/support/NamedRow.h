@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace test_support {
@@ -11,5 +12,8 @@ namespace test_support {
 template <class Row>
 requires requires(const Row& row) { std::string_view(row.name); }
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+// Names each test of a table after its row: the last argument of INSTANTIATE_TEST_SUITE_P.
+inline constexpr auto RowName = [](const auto& info) { return std::string(info.param.name); };
 
 }  // namespace test_support

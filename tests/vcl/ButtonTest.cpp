@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ButtonKey,
         KeyCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, true},
         KeyCase{"ShiftReturn", Qt::Key_Return, Qt::ShiftModifier, false},
         KeyCase{"Escape", Qt::Key_Escape, Qt::NoModifier, false}, KeyCase{"Letter", Qt::Key_A, Qt::NoModifier, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST_P(ButtonEscape, WhatEscapesAClickIsReportedAndTheNextClickRuns)
 {
@@ -96,4 +96,4 @@ INSTANTIATE_TEST_SUITE_P(Errors, ButtonEscape,
     testing::Values(EscapeCase{"ProgramError", [] { throw Exception(u"要素 \"string\" がありません"); },
                         QStringLiteral("要素 \"string\" がありません")},
         EscapeCase{"LibraryError", [] { throw std::runtime_error("disk full"); }, QStringLiteral("disk full")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);

@@ -52,7 +52,7 @@ TEST_P(EditNumbersOnlyTyping, KeepsTheDigits)
 INSTANTIATE_TEST_SUITE_P(Table, EditNumbersOnlyTyping,
     testing::Values(TypedCase{"Digits", "10047", u"1010047"}, TypedCase{"DigitsAmongOthers", "1a0-0.4 7", u"1010047"},
         TypedCase{"Letters", "abc", u"10"}, TypedCase{"Signs", "+-*/", u"10"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST_P(EditNumbersOnlyPaste, WithAnythingButDigitsIsRefusedWhole)
 {
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EditNumbersOnlyPaste,
         PastedCase{"DigitsWithAHyphen", QStringLiteral("100-47"), u"10"},
         PastedCase{"FullWidthDigits", QStringLiteral("１２"), u"10"},
         PastedCase{"LeadingBlank", QStringLiteral(" 47"), u"10"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Edit, TakesMoreThanQtsDefaultLimitStillDigitsOnly)
 {

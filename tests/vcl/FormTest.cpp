@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FormResized,
     testing::Values(SizeCase{"AsDesigned", 392, 313, {0, 0, 392, 41}, {0, 41, 392, 272}},
         SizeCase{"Larger", 800, 500, {0, 0, 800, 41}, {0, 41, 800, 459}},
         SizeCase{"LowerThanTheStrip", 300, 30, {0, 0, 300, 41}, {0, 41, 300, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Form, FirstShowingRunsTheHandlerThenCentresThenFocusesTheFirstTabStop)
 {

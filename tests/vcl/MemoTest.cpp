@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoLines,
             {}, u""},
         LinesCase{"TextKeptUnchanged", [](TMemo& m) { m.Lines->Add(u"\u00A0\t\u3000\U0001F600"); },
             {u"\u00A0\t\u3000\U0001F600"}, u"\u00A0\t\u3000\U0001F600\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Memo, StringsOutsideTheLinesFails)
 {
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoLongLine,
         LongLineCase{"SetLongAfterCr", [](TMemo& m, const UnicodeString& line) { m.SetText(u"a\r" + line); }, true},
         LongLineCase{"AddLongestLine", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, false},
         LongLineCase{"AddOneUnitMore", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Memo, AddedLinesReachTheTextAreaWhenControlReturnsToTheEventLoop)
 {
@@ -161,7 +161,7 @@ TEST_P(MemoTabStops, EveryGivenQuarterOfTheAverageCharacterWidth)
 INSTANTIATE_TEST_SUITE_P(Table, MemoTabStops,
     testing::Values(TabStopCase{"EightQuarters", {8}, "ab"}, TabStopCase{"FourQuarters", {4}, "a"},
         TabStopCase{"NoneGivenIsThirtyTwo", {}, "abcdefgh"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(Memo, WantTabsTypesATabAndKeepsTheFocus)
 {

@@ -21,7 +21,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VarToIntAccepts,
     testing::Values(Accepted{"Seven", u"7", 7}, Accepted{"MinusFive", u"-5", -5},
         Accepted{"SurroundingBlanks", u" \t7\r\n", 7}, Accepted{"PlusSign", u"+12", 12},
         Accepted{"Largest", u"2147483647", 2147483647}, Accepted{"Smallest", u"-2147483648", -2147483647 - 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct Refused {
     const char* name;
@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Table, VarToIntRefuses,
         Refused{"AboveRange", u"2147483648", FromText}, Refused{"BelowRange", u"-2147483649", FromText},
         Refused{"SignOnly", u"-", FromText}, Refused{"Fraction", u"7.0", FromText},
         Refused{"InnerBlank", u"1 2", FromText}, Refused{"FullWidthDigit", u"\uFF17", FromText}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 }  // namespace

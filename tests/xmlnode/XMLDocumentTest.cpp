@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveToFileRoundTrip,
             u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<a>日本<!--c--></a>\r\n"},
         RoundTrip{"StandaloneAndCData", "<?xml version=\"1.0\" standalone=\"yes\"?>\n<a><![CDATA[<x>]]>&amp;</a>\n",
             u"<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<a><![CDATA[<x>]]>&amp;</a>\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TXMLDocument, LoadFromFileTakesTheNameAndLeavesTheDocumentUnchanged)
 {
@@ -136,7 +136,7 @@ TEST_P(GetDocBinding, ViewsTheRootAsTheClassWhenItsNameIsTheTag)
 INSTANTIATE_TEST_SUITE_P(Table, GetDocBinding,
     testing::Values(Binding{"SameName", "<call/>", true}, Binding{"PrefixedName", "<p:call xmlns:p=\"urn:x\"/>", true},
         Binding{"OtherName", "<reply/>", false}, Binding{"OtherCase", "<Call/>", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TXMLDocument, DocumentElementKeepsTheBinding)
 {
@@ -226,8 +226,7 @@ TEST_P(AutoSave, IsOffWithoutTheOption)
     EXPECT_EQ(dir.Read("doc.xml"), Original);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AutoSave, testing::ValuesIn(closings), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, AutoSave, testing::ValuesIn(closings), test_support::RowName);
 
 TEST(TXMLDocument, SavedDocumentIsNotWrittenAgainOnClose)
 {
@@ -278,7 +277,6 @@ TEST_P(HeldReference, FailsCleanlyOnceItsDocumentIsClosed)
     EXPECT_THROW(children->Nodes(u"b"), EXMLDocError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HeldReference, testing::ValuesIn(closings), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HeldReference, testing::ValuesIn(closings), test_support::RowName);
 
 }  // namespace

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CollectionItems,
             "OtherElementsBetween", "<list> <x/><item>0</item>t<Item>no</Item><item>1</item></list>", {u"0", u"1"}},
         ItemsCase{"NestedItemsNotCounted", "<list><item>0</item><x><item>no</item></x></list>", {u"0"}},
         ItemsCase{"OtherNamespaceNotCounted", "<list><item>0</item><item xmlns=\"urn:y\">no</item></list>", {u"0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TXMLNodeCollection, ItemIndexOutsideTheItemsFails)
 {
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AddItem,
         Adding{"BeforeComment", 1, "<list><item>0</item><item>new</item><!--c--><item>1</item></list>"},
         Adding{"AfterComment", 2, "<list><item>0</item><!--c--><item>new</item><item>1</item></list>"},
         Adding{"AtChildCount", 3, "<list><item>0</item><!--c--><item>1</item><item>new</item></list>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TXMLNodeCollection, InsertPositionBeyondTheChildrenFails)
 {

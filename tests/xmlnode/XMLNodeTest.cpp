@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChildByName,
         Lookup{"OtherNamespaceSkipped", "<r xmlns=\"urn:x\"><b xmlns=\"urn:y\">1</b><b>2</b></r>", u"b", u"2"},
         Lookup{"NoNamespaceParentTakesAny", "<r><b xmlns=\"urn:y\">1</b></r>", u"b", u"1"},
         Lookup{"TextIsNoElement", "<r>b</r>", u"#text", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 struct Creation {
     const char* name;
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AutoCreate,
             "Prefixed", "<p:r xmlns:p=\"urn:x\"/>", "<?xml version=\"1.0\"?>\n<p:r xmlns:p=\"urn:x\"><p:b/></p:r>\n"},
         Creation{"DefaultNamespace", "<r xmlns=\"urn:x\"><b xmlns=\"\"/></r>",
             "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:x\"><b xmlns=\"\"/><b/></r>\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TXMLNode, FoundChildLeavesTheDocumentUnchanged)
 {
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TextRule,
         TextCase{"ChildElement", ROOT "<p:s><x/></p:s></r>", nullptr},
         TextCase{"TextAndComment", ROOT "<p:s>a<!--c--></p:s></r>", nullptr},
         TextCase{"CommentOnly", ROOT "<p:s><!--c--></p:s></r>", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 #undef ROOT
 
 struct Setting {
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetValue,
         Setting{"NegativeInteger", "<r><s/></r>", [](IXMLNode& n) { n.SetNodeValue(-5); }, "<r><s>-5</s></r>"},
         Setting{"IntegerReplaces", "<r><s>1</s></r>", [](IXMLNode& n) { n.SetNodeValue(2147483647); },
             "<r><s>2147483647</s></r>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 TEST(TXMLNode, ValueIsNullWhenTheTextIsEmpty)
 {

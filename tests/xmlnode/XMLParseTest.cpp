@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseErrorShape,
             u"<a>日本</b>"},
         BadInput{"Utf16LineDecoded", std::string("\xFF\xFE<\0a\0>\0\n\0<\0/\0b\0>\0", 18), 2, u"</b>"},
         BadInput{"UndefinedEntity", "<a>&nothing;</a>", 1, u"<a>&nothing;</a>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 // The root's text with every entity reference resolved as far as the parse loaded it;
 // "" when the parse refused the document.
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExternalReference,
         External{"EntityFileUrl", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://secret.txt\">]><r>&x;</r>"},
         External{"ParameterEntity", "<!DOCTYPE r [<!ENTITY % p SYSTEM \"evil.dtd\"> %p;]><r>&x;</r>"},
         External{"ExternalDtd", "<!DOCTYPE r SYSTEM \"evil.dtd\"><r>&x;</r>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_support::RowName);
 
 xmlParserInputPtr LoaderOfTheProcess(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
