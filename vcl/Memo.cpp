@@ -9,6 +9,7 @@
 #include <QTextLayout>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "vcl/LineLength.h"
 #include "vcl/QtText.h"
@@ -54,6 +55,7 @@ bool TMemo::Perform(TMemoMessage message, std::size_t count, const std::uint32_t
     if (message != EM_SETTABSTOPS || count > 1)
         return false;
     tabStop_ = AverageCharWidth(font()) * (count == 0 ? DefaultTabStop : values[0]) / 4;
+    ForgetLayouts();
     widest_ = 0;
     QueueRefresh();
     return true;
@@ -74,6 +76,7 @@ void TMemo::SetText(const UnicodeString& text)
 void TMemo::Replace(QString text)
 {
     store_.Assign(std::move(text));
+    ForgetLayouts();
     history_.Clear();
     caret_ = anchor_ = 0;
     goalX_ = -1;
@@ -97,6 +100,7 @@ void TMemo::AppendLine(QStringView line)
     else
         store_.Append(vcl::WithLfBreaks(line));
     store_.Append(u"\n");
+    ForgetLayouts();
     if (!history_.Empty())
         history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, vcl::EditHistory::Kind::Appending);
     QueueRefresh();
@@ -118,21 +122,33 @@ void TMemo::QueueRefresh()
         Qt::QueuedConnection);
 }
 
-void TMemo::LayOut(QTextLayout& layout, qsizetype paragraph) const
+const QTextLayout& TMemo::Layout(qsizetype paragraph) const
 {
-    const QStringView units = store_.Paragraph(paragraph);
-    layout.setText(QString::fromRawData(units.data(), units.size()));
-    layout.setFont(font());
+    std::unique_ptr<QTextLayout>& cached = layouts_[paragraph];
+    if (cached)
+        return *cached;
+    cached = std::make_unique<QTextLayout>(store_.Paragraph(paragraph).toString(), font());
+    QTextLayout& layout = *cached;
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(tabStop_);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
+    const qsizetype start = store_.ParagraphStart(paragraph);
+    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= start + store_.ParagraphLength(paragraph))
+        layout.setPreeditArea(static_cast<int>(caret_ - start), preedit_);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(qreal{INT_MAX});
     layout.endLayout();
     widest_ = std::max(widest_, line.naturalTextWidth());
+    return layout;
+}
+
+void TMemo::ForgetLayouts()
+{
+    if (!layouts_.empty())
+        layouts_.clear();
 }
 
 qreal TMemo::LineHeight() const { return QFontMetricsF(font()).lineSpacing(); }
@@ -165,23 +181,39 @@ void TMemo::paintEvent(QPaintEvent* event)
     QTextLayout::FormatRange selection;
     selection.format.setBackground(palette().highlight());
     selection.format.setForeground(palette().highlightedText());
+    QTextLayout::FormatRange composing;
+    composing.format.setFontUnderline(true);
+    composing.start = static_cast<int>(caret_ - store_.ParagraphStart(store_.ParagraphAt(caret_)));
+    composing.length = static_cast<int>(preedit_.size());
+    const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
+    // Only the lines in view are kept laid out.
+    if (std::cmp_greater(layouts_.size(), 4 * VisibleLines()))
+        layouts_.clear();
     qreal top = Margin;
     for (qsizetype paragraph = first; paragraph < store_.ParagraphCount() && top < viewport()->height();
          ++paragraph, top += height) {
-        QTextLayout layout;
-        LayOut(layout, paragraph);
+        const QTextLayout& layout = Layout(paragraph);
         const qsizetype start = store_.ParagraphStart(paragraph);
+        const qsizetype end = start + store_.ParagraphLength(paragraph);
         const qsizetype from = std::max(SelectionStart(), start) - start;
-        const qsizetype to = std::min(SelectionEnd(), start + store_.ParagraphLength(paragraph)) - start;
-        QList<QTextLayout::FormatRange> selections;
+        const qsizetype to = std::min(SelectionEnd(), end) - start;
+        QList<QTextLayout::FormatRange> formats;
         if (from < to) {
             selection.start = static_cast<int>(from);
             selection.length = static_cast<int>(to - from);
-            selections.append(selection);
+            formats.append(selection);
         }
-        layout.draw(&painter, QPointF(left, top), selections, event->rect());
-        if (hasFocus() && caretShown_ && caret_ >= start && caret_ <= start + store_.ParagraphLength(paragraph))
-            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(caret_ - start));
+        const bool hasCaret = caret_ >= start && caret_ <= end;
+        if (hasCaret && !preedit_.isEmpty())
+            formats.append(composing);
+        layout.draw(&painter, QPointF(left, top), formats, event->rect());
+        // A selected line break shows as a blank the width of a space after the line.
+        if (SelectionStart() <= end && SelectionEnd() > end) {
+            const QRectF rect(left + layout.lineAt(0).naturalTextWidth(), top, space, height);
+            painter.fillRect(rect, palette().highlight());
+        }
+        if (hasFocus() && caretShown_ && hasCaret)
+            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(caret_ - start + preeditCaret_));
     }
     if (widest_ > widestBefore)
         UpdateScrollRanges();
@@ -199,6 +231,7 @@ void TMemo::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        ForgetLayouts();
         widest_ = 0;
         QueueRefresh();
     }
@@ -206,18 +239,15 @@ void TMemo::changeEvent(QEvent* event)
 
 qreal TMemo::CaretX() const
 {
-    QTextLayout layout;
     const qsizetype paragraph = store_.ParagraphAt(caret_);
-    LayOut(layout, paragraph);
-    return layout.lineAt(0).cursorToX(static_cast<int>(caret_ - store_.ParagraphStart(paragraph)));
+    return Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(caret_ - store_.ParagraphStart(paragraph)));
 }
 
 QRect TMemo::caretRect(qsizetype position) const
 {
-    QTextLayout layout;
     const qsizetype paragraph = store_.ParagraphAt(position);
-    LayOut(layout, paragraph);
-    const qreal x = layout.lineAt(0).cursorToX(static_cast<int>(position - store_.ParagraphStart(paragraph)));
+    const qreal x
+        = Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(position - store_.ParagraphStart(paragraph)));
     const qreal height = LineHeight();
     const qreal top = Margin + static_cast<qreal>(paragraph - verticalScrollBar()->value()) * height;
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
@@ -228,10 +258,8 @@ qsizetype TMemo::PositionAt(QPoint point) const
     const auto row = static_cast<qsizetype>(std::floor((point.y() - Margin) / LineHeight()));
     const qsizetype paragraph
         = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, store_.ParagraphCount() - 1);
-    QTextLayout layout;
-    LayOut(layout, paragraph);
     const qreal x = point.x() - Margin + horizontalScrollBar()->value();
-    return store_.ParagraphStart(paragraph) + layout.lineAt(0).xToCursor(x);
+    return store_.ParagraphStart(paragraph) + Layout(paragraph).lineAt(0).xToCursor(x);
 }
 
 void TMemo::EnsureCaretVisible()

@@ -2,17 +2,17 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QTextLayout>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
 #include "vcl/EditHistory.h"
 #include "vcl/LineStore.h"
 #include "vcl/MemoLines.h"
-
-class QTextLayout;
 
 // The system messages a memo understands.
 enum TMemoMessage : unsigned {
@@ -119,7 +119,9 @@ private:
     void SetCaret(qsizetype position, bool select);
 
     // The view.
-    void LayOut(QTextLayout& layout, qsizetype paragraph) const;
+    // The paragraph laid out as one line, kept until the text, the font or the tab stops change.
+    const QTextLayout& Layout(qsizetype paragraph) const;
+    void ForgetLayouts();
     qreal LineHeight() const;
     int VisibleLines() const;
     qreal CaretX() const;
@@ -137,6 +139,9 @@ private:
     qsizetype anchor_ = 0;
     qreal goalX_ = -1;  // where up and down aim, kept across lines shorter than it
     qreal tabStop_ = 80;
+    QString preedit_;  // what an input method is composing at the caret
+    qsizetype preeditCaret_ = 0;  // the caret's place in it
+    mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
     mutable qreal widest_ = 0;  // of the lines laid out since the text was last replaced
     bool wantTabs_ = false;
     bool refreshQueued_ = false;

@@ -65,21 +65,19 @@ bool TMemo::HandleEditKey(QKeyEvent* event)
         ReplaceSelection(QStringLiteral("\n"), Kind::Single);
     else if (event->key() == Qt::Key_Backspace && plain) {
         if (caret_ == anchor_ && caret_ > 0) {
-            QTextLayout layout;
             const qsizetype paragraph = store_.ParagraphAt(caret_);
             const qsizetype start = store_.ParagraphStart(paragraph);
-            LayOut(layout, paragraph);
-            anchor_ = caret_ == start ? caret_ - 1 : start + layout.previousCursorPosition(int(caret_ - start));
+            const int column = static_cast<int>(caret_ - start);
+            anchor_ = caret_ == start ? caret_ - 1 : start + Layout(paragraph).previousCursorPosition(column);
         }
         DeleteSelection();
     } else if (event == QKeySequence::Delete) {
         if (caret_ == anchor_ && caret_ < store_.Size()) {
-            QTextLayout layout;
             const qsizetype paragraph = store_.ParagraphAt(caret_);
             const qsizetype start = store_.ParagraphStart(paragraph);
-            LayOut(layout, paragraph);
+            const int column = static_cast<int>(caret_ - start);
             const bool atEnd = caret_ == start + store_.ParagraphLength(paragraph);
-            anchor_ = atEnd ? caret_ + 1 : start + layout.nextCursorPosition(int(caret_ - start));
+            anchor_ = atEnd ? caret_ + 1 : start + Layout(paragraph).nextCursorPosition(column);
         }
         DeleteSelection();
     } else if (plain && event->key() == Qt::Key_Tab)
@@ -141,19 +139,17 @@ void TMemo::Move(Motion motion, bool select)
         goalX_ = CaretX();
     const qreal goal = goalX_;
     // Left and right end a selection at its own edge.
+    qsizetype target = Target(motion);
     if (!select && caret_ != anchor_ && (motion == Motion::PreviousChar || motion == Motion::NextChar))
-        SetCaret(motion == Motion::PreviousChar ? SelectionStart() : SelectionEnd(), false);
-    else
-        SetCaret(Target(motion), select);
-    if (vertical) {
-        goalX_ = goal;
+        target = motion == Motion::PreviousChar ? SelectionStart() : SelectionEnd();
+    // A page turns the view with the caret, which keeps its place on the screen.
+    if (motion == Motion::PreviousPage || motion == Motion::NextPage) {
         QScrollBar& bar = *verticalScrollBar();
-        if (motion == Motion::PreviousPage)
-            bar.setValue(bar.value() - VisibleLines());
-        if (motion == Motion::NextPage)
-            bar.setValue(bar.value() + VisibleLines());
-        EnsureCaretVisible();
+        bar.setValue(bar.value() + (motion == Motion::NextPage ? VisibleLines() : -VisibleLines()));
     }
+    SetCaret(target, select);
+    if (vertical)
+        goalX_ = goal;
 }
 
 qsizetype TMemo::Target(Motion motion) const
@@ -161,8 +157,7 @@ qsizetype TMemo::Target(Motion motion) const
     const qsizetype paragraph = store_.ParagraphAt(caret_);
     const qsizetype start = store_.ParagraphStart(paragraph);
     const qsizetype end = start + store_.ParagraphLength(paragraph);
-    QTextLayout layout;
-    LayOut(layout, paragraph);
+    const QTextLayout& layout = Layout(paragraph);
     const int column = static_cast<int>(caret_ - start);
     switch (motion) {
     case Motion::PreviousChar:
@@ -202,9 +197,7 @@ qsizetype TMemo::LineStep(qsizetype lines) const
     const qsizetype paragraph = std::clamp<qsizetype>(from + lines, 0, store_.ParagraphCount() - 1);
     if (paragraph == from)
         return caret_;
-    QTextLayout layout;
-    LayOut(layout, paragraph);
-    return store_.ParagraphStart(paragraph) + layout.lineAt(0).xToCursor(goalX_);
+    return store_.ParagraphStart(paragraph) + Layout(paragraph).lineAt(0).xToCursor(goalX_);
 }
 
 void TMemo::SetCaret(qsizetype position, bool select)
@@ -263,6 +256,7 @@ void TMemo::Edit(qsizetype position, qsizetype length, const QString& text, vcl:
 void TMemo::Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret)
 {
     store_.Replace(position, length, text);
+    ForgetLayouts();
     caret_ = anchor_ = caret;
     goalX_ = -1;
     EnsureCaretVisible();
@@ -294,6 +288,15 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         }
         ReplaceSelection(vcl::WithLfBreaks(event->commitString()), Kind::Typing);
     }
+    // The text being composed shows at the caret, underlined, until it is committed.
+    preedit_ = event->preeditString();
+    preeditCaret_ = preedit_.size();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            preeditCaret_ = attribute.start;
+    }
+    ForgetLayouts();
+    viewport()->update();
     event->accept();
 }
 

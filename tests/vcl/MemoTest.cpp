@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -284,6 +285,28 @@ TEST(Memo, MouseClickPlacesTheCaretAndDragSelects)
     QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.caretRect(4).center());
     QTest::keyClicks(&memo, "_");
     EXPECT_EQ(memo.Text(), u"firs_t\r\nsecond");
+}
+
+// What an input method composes stands at the caret, where the input method is told the caret
+// is, and only its commit enters the text, as one step to undo with the typing before it.
+TEST(Memo, InputMethodCommitsAtTheCaret)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.Clear();
+    QTest::keyClicks(&memo, "a");
+    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.caretRect(1));
+    QInputMethodEvent composing(QStringLiteral("かん"), {});
+    QCoreApplication::sendEvent(&memo, &composing);
+    memo.viewport()->repaint();
+    EXPECT_EQ(memo.Text(), u"a");
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("漢"));
+    QCoreApplication::sendEvent(&memo, &committed);
+    EXPECT_EQ(memo.Text(), u"a漢");
+    EXPECT_EQ(memo.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a漢"));
+    memo.undo();
+    EXPECT_EQ(memo.Text(), u"");
 }
 
 struct UndoCase {
