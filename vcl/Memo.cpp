@@ -151,7 +151,8 @@ void TMemo::ForgetLayouts()
         layouts_.clear();
 }
 
-qreal TMemo::LineHeight() const { return QFontMetricsF(font()).lineSpacing(); }
+// Whole pixels, as a laid-out line rounds its height up.
+qreal TMemo::LineHeight() const { return std::ceil(QFontMetricsF(font()).lineSpacing()); }
 
 int TMemo::VisibleLines() const
 {
