@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "rtl/UnicodeString.h"
@@ -80,6 +81,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -113,10 +115,13 @@ private:
     void DeleteSelection();
     bool HandleEditKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
+    static std::optional<Motion> DeletionReach(QKeyEvent* event, bool plain);
     void Move(Motion motion, bool select);
     qsizetype Target(Motion motion) const;
     qsizetype LineStep(qsizetype lines) const;
     void SetCaret(qsizetype position, bool select);
+    // Hands the selection to the system's selection clipboard, where it keeps one.
+    void OfferSelection() const;
 
     // The view.
     // The paragraph laid out as one line, kept until the text, the font or the tab stops change.

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <optional>
 
 #include "vcl/LineStore.h"
 #include "vcl/Memo.h"
@@ -63,22 +64,10 @@ bool TMemo::HandleEditKey(QKeyEvent* event)
         paste();
     else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator)
         ReplaceSelection(QStringLiteral("\n"), Kind::Single);
-    else if (event->key() == Qt::Key_Backspace && plain) {
-        if (caret_ == anchor_ && caret_ > 0) {
-            const qsizetype paragraph = store_.ParagraphAt(caret_);
-            const qsizetype start = store_.ParagraphStart(paragraph);
-            const int column = static_cast<int>(caret_ - start);
-            anchor_ = caret_ == start ? caret_ - 1 : start + Layout(paragraph).previousCursorPosition(column);
-        }
-        DeleteSelection();
-    } else if (event == QKeySequence::Delete) {
-        if (caret_ == anchor_ && caret_ < store_.Size()) {
-            const qsizetype paragraph = store_.ParagraphAt(caret_);
-            const qsizetype start = store_.ParagraphStart(paragraph);
-            const int column = static_cast<int>(caret_ - start);
-            const bool atEnd = caret_ == start + store_.ParagraphLength(paragraph);
-            anchor_ = atEnd ? caret_ + 1 : start + Layout(paragraph).nextCursorPosition(column);
-        }
+    else if (const std::optional<Motion> reach = DeletionReach(event, plain)) {
+        // Without a selection, a deletion key takes what the matching move passes over.
+        if (caret_ == anchor_)
+            anchor_ = Target(*reach);
         DeleteSelection();
     } else if (plain && event->key() == Qt::Key_Tab)
         ReplaceSelection(QStringLiteral("\t"), Kind::Typing);
@@ -87,6 +76,19 @@ bool TMemo::HandleEditKey(QKeyEvent* event)
     else
         return false;
     return true;
+}
+
+std::optional<TMemo::Motion> TMemo::DeletionReach(QKeyEvent* event, bool plain)
+{
+    if (event == QKeySequence::DeleteStartOfWord)
+        return Motion::PreviousWord;
+    if (event == QKeySequence::DeleteEndOfWord)
+        return Motion::NextWord;
+    if (event->key() == Qt::Key_Backspace && plain)
+        return Motion::PreviousChar;
+    if (event == QKeySequence::Delete)
+        return Motion::NextChar;
+    return std::nullopt;
 }
 
 bool TMemo::HandleMoveKey(QKeyEvent* event)
@@ -150,6 +152,8 @@ void TMemo::Move(Motion motion, bool select)
     SetCaret(target, select);
     if (vertical)
         goalX_ = goal;
+    if (select)
+        OfferSelection();
 }
 
 qsizetype TMemo::Target(Motion motion) const
@@ -215,6 +219,7 @@ void TMemo::selectAll()
 {
     anchor_ = 0;
     SetCaret(store_.Size(), true);
+    OfferSelection();
 }
 
 QString TMemo::selectedText() const { return store_.Slice(SelectionStart(), SelectionEnd() - SelectionStart()); }
@@ -326,6 +331,14 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TMemo::mousePressEvent(QMouseEvent* event)
 {
+    // The middle button pastes what another window last selected, where the systems keep that.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        SetCaret(PositionAt(event->position().toPoint()), false);
+        const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        if (!text.isEmpty())
+            ReplaceSelection(text, Kind::Single);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     SetCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
@@ -336,6 +349,18 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
         SetCaret(PositionAt(event->position().toPoint()), true);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OfferSelection();
+}
+
+void TMemo::OfferSelection() const
+{
+    if (caret_ != anchor_ && QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
 }
 
 // Selects the word under the pointer, as the text's word boundaries give it.
@@ -356,6 +381,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     const qsizetype to = words.toNextBoundary();
     anchor_ = start + std::max<qsizetype>(0, from);
     SetCaret(to < 0 ? start + text.size() : start + to, true);
+    OfferSelection();
 }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event)

@@ -230,6 +230,11 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoTyping,
             [](QWidget* w) { QTest::keyClick(w, Qt::Key_End), QTest::keyClick(w, Qt::Key_Delete); }, u"abcd"},
         TypingCase{"BackspaceTakesAWholeSurrogatePair", u"a\U0001F600b",
             [](QWidget* w) { Right(w, 2), QTest::keyClick(w, Qt::Key_Backspace); }, u"ab"},
+        TypingCase{"CtrlBackspaceDeletesTheWordBefore", u"one two",
+            [](QWidget* w) {
+                QTest::keyClick(w, Qt::Key_End), QTest::keyClick(w, Qt::Key_Backspace, Qt::ControlModifier);
+            },
+            u"one "},
         TypingCase{"TypingReplacesTheSelection", u"abc",
             [](QWidget* w) { Right(w, 2, Qt::ShiftModifier), QTest::keyClicks(w, "x"); }, u"xc"},
         TypingCase{"BackspaceDeletesTheSelectionAcrossLines", u"ab\r\ncd",
