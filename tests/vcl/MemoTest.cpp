@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -312,6 +314,33 @@ TEST(Memo, InputMethodCommitsAtTheCaret)
     EXPECT_EQ(memo.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a漢"));
     memo.undo();
     EXPECT_EQ(memo.Text(), u"");
+}
+
+// The menu lists the editing commands, each enabled only where it can act, and carries them out.
+TEST(Memo, ContextMenuOffersTheEditingCommands)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.SetText(u"word");
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    std::vector<std::pair<QString, bool>> offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                offered.emplace_back(action->text(), action->isEnabled());
+        }
+        menu->actions().back()->trigger();
+        menu->close();
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, memo.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(memo.viewport(), &event);
+    const std::vector<std::pair<QString, bool>> expected{{"&Undo", false}, {"&Redo", false}, {"Cu&t", false},
+        {"&Copy", false}, {"&Paste", true}, {"Delete", false}, {"Select All", true}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(memo.selectedText(), QStringLiteral("word"));
 }
 
 struct UndoCase {
