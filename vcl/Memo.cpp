@@ -265,14 +265,15 @@ qsizetype TMemo::PositionAt(QPoint point) const
 
 void TMemo::EnsureCaretVisible()
 {
+    // The ranges first: lines added in this turn of the event loop, and the caret's own line.
+    const qreal x = CaretX();
+    UpdateScrollRanges();
     const qsizetype paragraph = store_.ParagraphAt(caret_);
     QScrollBar& vertical = *verticalScrollBar();
     if (paragraph < vertical.value())
         vertical.setValue(static_cast<int>(paragraph));
     else if (paragraph >= vertical.value() + VisibleLines())
         vertical.setValue(static_cast<int>(paragraph) - VisibleLines() + 1);
-    const qreal x = CaretX();
-    UpdateScrollRanges();
     QScrollBar& horizontal = *horizontalScrollBar();
     const int shown = viewport()->width() - 2 * Margin;
     if (x < horizontal.value())
@@ -296,7 +297,9 @@ void TMemo::timerEvent(QTimerEvent* event)
         return;
     }
     caretShown_ = !caretShown_;
-    viewport()->update();
+    // Only the caret's row is drawn again.
+    const QRect caret = caretRect(caret_);
+    viewport()->update(0, caret.top(), viewport()->width(), caret.height());
 }
 
 void TMemo::focusInEvent(QFocusEvent* event)

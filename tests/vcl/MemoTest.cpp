@@ -182,7 +182,7 @@ TEST(Memo, CaretIsKeptInView)
     for (int i = 0; i < 100; ++i)
         text += UnicodeString(100, u'0' + i % 10) + u"\r\n";
     memo.SetText(text);
-    QCoreApplication::processEvents();
+    // Straight away, before the view has caught up with the new text in the event loop.
     const QRect view = memo.viewport()->rect();
     const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[]
         = {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_End, Qt::NoModifier},
