@@ -1,3 +1,5 @@
+#include "vcl/Memo.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,7 +14,6 @@
 #include <optional>
 
 #include "vcl/LineStore.h"
-#include "vcl/Memo.h"
 
 namespace {
 
