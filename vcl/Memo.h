@@ -1,11 +1,18 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QTextLayout>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
+#include "vcl/EditHistory.h"
+#include "vcl/LineStore.h"
 #include "vcl/MemoLines.h"
 
 // The system messages a memo understands.
@@ -21,8 +28,10 @@ enum TScrollStyle {
     ssBoth,  // both scroll bars always present
 };
 
-// A multi-line, editable text area whose lines end in line breaks.
-class TMemo : public QPlainTextEdit, public TControl {
+// A multi-line, editable text area whose lines end in line breaks. It holds its text whole
+// and lays out only the lines in view, so taking many lines costs little more than their
+// characters.
+class TMemo : public QAbstractScrollArea, public TControl {
 public:
     explicit TMemo(QWidget* parent);
 
@@ -30,9 +39,9 @@ public:
     void SetFont(const TFont& font) { setFont(ToQFont(font)); }
     void SetScrollBars(TScrollStyle style);
     // true: the Tab key types a tab character instead of moving the focus.
-    void SetWantTabs(bool wantTabs) { setTabChangesFocus(!wantTabs); }
-    // false: long lines scroll sideways.
-    void SetWordWrap(bool wordWrap) { setLineWrapMode(wordWrap ? WidgetWidth : NoWrap); }
+    void SetWantTabs(bool wantTabs) { wantTabs_ = wantTabs; }
+    // Only false is supported: long lines scroll sideways.
+    void SetWordWrap(bool wordWrap);
 
     // Sends the memo a system message; true when it was carried out.
     bool Perform(TMemoMessage message, std::size_t count, const std::uint32_t* values);
@@ -40,10 +49,107 @@ public:
     TMemoLines* const Lines = &lines_;
     void Clear();
     // The whole text, lines separated by CR LF.
-    UnicodeString Text();
+    UnicodeString Text() const;
     // CR LF, LF and CR each end a line.
     void SetText(const UnicodeString& text);
 
+    // What the user's keys, mouse and context menu reach.
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return history_.CanUndo(); }
+    void cut();
+    void copy() const;
+    void paste();
+    void selectAll();
+    QString selectedText() const;
+    // The caret's rectangle, in the viewport's coordinates, as it stands at position.
+    QRect caretRect(qsizetype position) const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
+    friend class TMemoLines;
+
+    enum class Motion {
+        PreviousChar,
+        NextChar,
+        PreviousWord,
+        NextWord,
+        PreviousLine,
+        NextLine,
+        PreviousPage,
+        NextPage,
+        StartOfLine,
+        EndOfLine,
+        StartOfDocument,
+        EndOfDocument,
+    };
+
+    // The store, the history and the view: what Lines and the commands change.
+    void AppendLine(QStringView line);
+    void Replace(QString text);
+    void QueueRefresh();
+
+    // Edits at the caret, recorded for undo.
+    void Edit(qsizetype position, qsizetype length, const QString& text, vcl::EditHistory::Kind kind);
+    void ReplaceSelection(const QString& text, vcl::EditHistory::Kind kind);
+    void Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret);
+    void DeleteSelection();
+    bool HandleEditKey(QKeyEvent* event);
+    bool HandleMoveKey(QKeyEvent* event);
+    static std::optional<Motion> DeletionReach(QKeyEvent* event, bool plain);
+    void Move(Motion motion, bool select);
+    qsizetype Target(Motion motion) const;
+    qsizetype LineStep(qsizetype lines) const;
+    void SetCaret(qsizetype position, bool select);
+    // Hands the selection to the system's selection clipboard, where it keeps one.
+    void OfferSelection() const;
+
+    // The view.
+    // The paragraph laid out as one line, kept until the text, the font or the tab stops change.
+    const QTextLayout& Layout(qsizetype paragraph) const;
+    void ForgetLayouts();
+    qreal LineHeight() const;
+    int VisibleLines() const;
+    qreal CaretX() const;
+    qsizetype PositionAt(QPoint point) const;
+    void UpdateScrollRanges();
+    void EnsureCaretVisible();
+    void RestartBlink();
+    qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
+    qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
+
+    vcl::LineStore store_;
+    vcl::EditHistory history_;
     TMemoLines lines_{*this};
+    qsizetype caret_ = 0;
+    qsizetype anchor_ = 0;
+    qreal goalX_ = -1;  // where up and down aim, kept across lines shorter than it
+    qreal tabStop_ = 80;
+    QString preedit_;  // what an input method is composing at the caret
+    qsizetype preeditCaret_ = 0;  // the caret's place in it
+    mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
+    mutable qreal widest_ = 0;  // of the lines laid out since the text was last replaced
+    bool wantTabs_ = false;
+    bool refreshQueued_ = false;
+    bool caretShown_ = true;
+    QBasicTimer blink_;
 };

@@ -1,11 +1,8 @@
 #include "vcl/MemoLines.h"
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-
 #include "rtl/Exceptions.h"
 #include "vcl/LineLength.h"
+#include "vcl/Memo.h"
 #include "vcl/QtText.h"
 
 void TMemoLines::Add(const UnicodeString& line)
@@ -15,58 +12,34 @@ void TMemoLines::Add(const UnicodeString& line)
     // A text no longer than the limit holds no longer line; the scan is for longer ones.
     if (units.size() > vcl::MaxShownLineUnits)
         vcl::CheckLineLengths(units);
-    // A text that does not end in a line break gets one before the new line.
-    if (pending_.isEmpty() && !area_.document()->lastBlock().text().isEmpty())
-        pending_ += QLatin1Char('\n');
-    pending_ += units;
-    pending_ += QLatin1Char('\n');
-    if (!flushQueued_) {
-        flushQueued_ = true;
-        QMetaObject::invokeMethod(
-            &area_, [this] { Flush(); }, Qt::QueuedConnection);
-    }
+    memo_.AppendLine(units);
 }
 
-int TMemoLines::Count()
+int TMemoLines::Count() const
 {
-    Flush();
-    const QTextDocument& document = *area_.document();
-    const int paragraphs = document.blockCount();
-    return document.lastBlock().text().isEmpty() ? paragraphs - 1 : paragraphs;
+    const vcl::LineStore& store = memo_.store_;
+    const qsizetype paragraphs = store.ParagraphCount();
+    return static_cast<int>(store.ParagraphLength(paragraphs - 1) == 0 ? paragraphs - 1 : paragraphs);
 }
 
-UnicodeString TMemoLines::Strings(int index)
+UnicodeString TMemoLines::Strings(int index) const
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
-    return vcl::ToUnicodeString(area_.document()->findBlockByNumber(index).text());
+    const QStringView line = memo_.store_.Paragraph(index);
+    return {reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())};
 }
 
-UnicodeString TMemoLines::Text()
+UnicodeString TMemoLines::Text() const
 {
-    Flush();
-    QString text = area_.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    return vcl::ToUnicodeString(text);
-}
-
-// Kept-back lines are the program's output, not the user's edit. When the text area has no
-// undo history (every command clears or sets it first) they go in without recording any,
-// which spares two undo steps per line; what the user types afterwards is recorded as
-// before. A history already there is kept, and the lines join it.
-void TMemoLines::Flush()
-{
-    flushQueued_ = false;
-    if (pending_.isEmpty())
-        return;
-    QTextDocument& document = *area_.document();
-    const bool noHistory = document.isUndoRedoEnabled() && !document.isUndoAvailable() && !document.isRedoAvailable();
-    if (noHistory)
-        document.setUndoRedoEnabled(false);
-    QTextCursor end(&document);
-    end.movePosition(QTextCursor::End);
-    end.insertText(pending_);
-    if (noHistory)
-        document.setUndoRedoEnabled(true);
-    pending_.clear();
+    const QString& units = memo_.store_.Units();
+    const qsizetype paragraphs = memo_.store_.ParagraphCount();
+    UnicodeString text;
+    text.reserve(static_cast<std::size_t>(units.size() + paragraphs));
+    for (const QChar c : units) {
+        if (c == u'\n')
+            text += u'\r';
+        text += c.unicode();
+    }
+    return text;
 }

@@ -1,7 +1,7 @@
 // Times the show-result command: the real Button3Click of a real TForm1, on the "PostXML.xml"
 // in the working directory. Usage: bench_show REPEATS. Prints the median seconds of one
 // press until the lines stand in the result area, the median of the handler alone (load,
-// walk, lines kept back by the memo), and the number of lines listed.
+// walk, lines appended to the memo), and the number of lines listed.
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         const auto start = Clock::now();
         Form1->Button3->click();
         const auto clicked = Clock::now();
-        // The memo takes the appended lines over when control is back in the event loop.
+        // The memo's view catches up with the appended lines when control is back in the event loop.
         QApplication::processEvents();
         press.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         handler.push_back(std::chrono::duration<double>(clicked - start).count());

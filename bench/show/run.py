@@ -130,7 +130,7 @@ def main():
         processes = compare_processes(binary, folder)
 
     print(f"median of {REPEATS} runs per cell; press: Button3Click until the lines stand in Memo1,")
-    print("handler: Button3Click alone (the memo takes its lines over in the event loop after it)")
+    print("handler: Button3Click alone (the memo's view catches up in the event loop after it)")
     print(f"{'members':>9} {'file KiB':>9} {'press ms':>9} {'handler ms':>11} {'python ms':>10} {'speed-up':>9}")
     for members, size, (press, handler), peer in rows:
         print(f"{members:>9} {size // 1024:>9} {press * 1e3:>9.1f} {handler * 1e3:>11.1f} {peer * 1e3:>10.1f}"

@@ -146,8 +146,15 @@ TEST(MainWindow, MemoSettings)
     TMemo& memo = *window.form.Memo1;
     EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_FALSE(memo.isReadOnly());
+    // No wrap: a long line scrolls sideways.
+    memo.SetText(UnicodeString(300, u'x'));
+    memo.setFocus();
+    QTest::keyClick(&memo, Qt::Key_End);
+    EXPECT_GT(memo.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(memo.caretRect(300).top(), memo.caretRect(0).top());
+    // Not read-only: the user's typing goes in.
+    QTest::keyClicks(&memo, "y");
+    EXPECT_EQ(memo.Lines->Strings(0), UnicodeString(300, u'x') + u"y");
 }
 
 struct SizeCase {
@@ -182,17 +189,14 @@ TEST(MainWindow, TabOrderEndsInTheMemoWhichKeepsATypedTab)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
-    form.Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClick(form.Memo1, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(form.Memo1, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), form.Memo1);
     EXPECT_EQ(form.Memo1->Lines->Strings(0), u"\tMemo1");
 
     // The stop falls at every second average character width; the font is fixed-pitch.
-    QTextCursor cursor = form.Memo1->textCursor();
-    cursor.setPosition(0);
-    const int start = form.Memo1->cursorRect(cursor).left();
-    cursor.setPosition(1);
-    EXPECT_EQ(form.Memo1->cursorRect(cursor).left() - start, QFontMetrics(form.Memo1->font()).horizontalAdvance("ab"));
+    EXPECT_EQ(form.Memo1->caretRect(1).left() - form.Memo1->caretRect(0).left(),
+        QFontMetrics(form.Memo1->font()).horizontalAdvance("ab"));
 }
 
 TEST(MainWindow, PostalCodeBoxTakesDigitsOnlyWithoutInputMethod)

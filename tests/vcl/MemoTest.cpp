@@ -4,7 +4,12 @@
 
 #include <QCoreApplication>
 #include <QTest>
-#include <QTextBlock>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "rtl/Exceptions.h"
@@ -126,14 +131,270 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoLongLine,
         LongLineCase{"AddOneUnitMore", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, true}),
     test_support::RowName);
 
-TEST(Memo, AddedLinesReachTheTextAreaWhenControlReturnsToTheEventLoop)
+// A memo that stands on the screen with the focus, as the user meets it.
+struct ShownMemo {
+    ShownMemo()
+    {
+        memo->setGeometry(0, 0, 300, 200);
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        memo->setFocus();
+    }
+    TForm form;
+    TMemo* memo = new TMemo(&form);
+};
+
+// The lines are in the text at once; the scroll bars follow them when control returns to the
+// event loop, a page of lines at a time, and sideways as wide lines come into view.
+TEST(Memo, ScrollRangesFollowTheLinesWhenControlReturnsToTheEventLoop)
 {
-    TMemo memo(nullptr);
-    memo.Lines->Add(u"first");
-    memo.Lines->Add(u"second");
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.Clear();
+    for (int i = 0; i < 1000; ++i)
+        memo.Lines->Add(u"narrow");
+    EXPECT_EQ(memo.Lines->Count(), 1000);
+    EXPECT_EQ(memo.verticalScrollBar()->maximum(), 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(memo.toPlainText(), QStringLiteral("first\nsecond\n"));
+    const int page = memo.verticalScrollBar()->pageStep();
+    EXPECT_GT(page, 1);
+    // The empty paragraph after the last line break is where the caret can stand last.
+    EXPECT_EQ(memo.verticalScrollBar()->maximum(), 1001 - page);
+    EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0);
+
+    memo.Lines->Add(UnicodeString(200, u'w'));
+    QCoreApplication::processEvents();
+    memo.viewport()->repaint();
+    EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0) << "measured before it came into view";
+    QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+    memo.viewport()->repaint();
+    EXPECT_EQ(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
+    const int wide = QFontMetrics(memo.font()).horizontalAdvance(QString(200, u'w'));
+    EXPECT_GE(memo.horizontalScrollBar()->maximum(), wide - memo.viewport()->width());
 }
+
+// Wherever the caret goes, the view follows it.
+TEST(Memo, CaretIsKeptInView)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    UnicodeString text;
+    for (int i = 0; i < 100; ++i)
+        text += UnicodeString(100, u'0' + i % 10) + u"\r\n";
+    memo.SetText(text);
+    // Straight away, before the view has caught up with the new text in the event loop.
+    const QRect view = memo.viewport()->rect();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[]
+        = {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, Qt::NoModifier}, {Qt::Key_End, Qt::NoModifier},
+            {Qt::Key_PageUp, Qt::NoModifier}, {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_PageDown, Qt::NoModifier}};
+    for (const auto& [key, modifiers] : keys) {
+        QTest::keyClick(&memo, key, modifiers);
+        // An input method places its window at the same rectangle.
+        EXPECT_TRUE(view.contains(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect())) << key;
+    }
+    EXPECT_GT(memo.verticalScrollBar()->value(), 0);
+}
+
+using KeyClicks = void (*)(QWidget*);
+
+struct TypingCase {
+    const char* name;
+    UnicodeString text;  // the memo's text before the keys
+    KeyClicks keys;  // after Ctrl+Home
+    UnicodeString typed;  // the memo's text afterwards
+};
+
+class MemoTyping : public testing::TestWithParam<TypingCase> {};
+
+TEST_P(MemoTyping, EditsTheTextAsTheKeysSay)
+{
+    ShownMemo shown;
+    shown.memo->SetText(GetParam().text);
+    QTest::keyClick(shown.memo, Qt::Key_Home, Qt::ControlModifier);
+    GetParam().keys(shown.memo);
+    EXPECT_EQ(shown.memo->Text(), GetParam().typed);
+}
+
+void Right(QWidget* w, int times, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(w, Qt::Key_Right, modifiers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoTyping,
+    testing::Values(
+        TypingCase{"TypesAtTheCaret", u"ab", [](QWidget* w) { Right(w, 1), QTest::keyClicks(w, "xy"); }, u"axyb"},
+        TypingCase{"EnterSplitsTheLine", u"abcd", [](QWidget* w) { Right(w, 2), QTest::keyClick(w, Qt::Key_Return); },
+            u"ab\r\ncd"},
+        TypingCase{"BackspaceAtALineStartJoinsItToTheOneAbove", u"ab\r\ncd",
+            [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down), QTest::keyClick(w, Qt::Key_Backspace); }, u"abcd"},
+        TypingCase{"DeleteAtALineEndJoinsTheOneBelow", u"ab\r\ncd",
+            [](QWidget* w) { QTest::keyClick(w, Qt::Key_End), QTest::keyClick(w, Qt::Key_Delete); }, u"abcd"},
+        TypingCase{"BackspaceTakesAWholeSurrogatePair", u"a\U0001F600b",
+            [](QWidget* w) { Right(w, 2), QTest::keyClick(w, Qt::Key_Backspace); }, u"ab"},
+        TypingCase{"CtrlBackspaceDeletesTheWordBefore", u"one two",
+            [](QWidget* w) {
+                QTest::keyClick(w, Qt::Key_End), QTest::keyClick(w, Qt::Key_Backspace, Qt::ControlModifier);
+            },
+            u"one "},
+        TypingCase{"TypingReplacesTheSelection", u"abc",
+            [](QWidget* w) { Right(w, 2, Qt::ShiftModifier), QTest::keyClicks(w, "x"); }, u"xc"},
+        TypingCase{"BackspaceDeletesTheSelectionAcrossLines", u"ab\r\ncd",
+            [](QWidget* w) { Right(w, 1), Right(w, 3, Qt::ShiftModifier), QTest::keyClick(w, Qt::Key_Backspace); },
+            u"ad"},
+        TypingCase{"UpAndDownKeepTheColumnAcrossAShortLine", u"abc\r\nd\r\nefg",
+            [](QWidget* w) {
+                QTest::keyClick(w, Qt::Key_End), QTest::keyClick(w, Qt::Key_Down), QTest::keyClick(w, Qt::Key_Down);
+                QTest::keyClicks(w, "x");
+            },
+            u"abc\r\nd\r\nefgx"},
+        TypingCase{"HomeGoesToTheLineStart", u"ab\r\ncd",
+            [](QWidget* w) {
+                QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier), QTest::keyClick(w, Qt::Key_Home);
+                QTest::keyClicks(w, "x");
+            },
+            u"ab\r\nxcd"},
+        TypingCase{"SelectAllThenTypeReplacesEverything", u"ab\r\ncd",
+            [](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier), QTest::keyClicks(w, "z"); }, u"z"}),
+    test_support::RowName);
+
+TEST(Memo, CutCopyAndPasteGoThroughTheClipboard)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.SetText(u"one\r\ntwo");
+    QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+    Right(&memo, 1);
+    Right(&memo, 5, Qt::ShiftModifier);
+    QTest::keyClick(&memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ne\ntw"));
+    QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), u"one\r\ntwone\r\ntw");
+    QTest::keyClick(&memo, Qt::Key_Home, Qt::ControlModifier);
+    Right(&memo, 3, Qt::ShiftModifier);
+    QTest::keyClick(&memo, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("one"));
+    EXPECT_EQ(memo.Text(), u"\r\ntwone\r\ntw");
+}
+
+TEST(Memo, MouseClickPlacesTheCaretAndDragSelects)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.SetText(u"first\r\nsecond");
+    QCoreApplication::processEvents();
+    const QPoint from = memo.caretRect(2).center();
+    QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(memo.viewport(), memo.caretRect(9).center());
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.caretRect(9).center());
+    EXPECT_EQ(memo.selectedText(), QStringLiteral("rst\nsec"));
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.caretRect(4).center());
+    QTest::keyClicks(&memo, "_");
+    EXPECT_EQ(memo.Text(), u"firs_t\r\nsecond");
+}
+
+// What an input method composes stands at the caret, where the input method is told the caret
+// is, and only its commit enters the text, as one step to undo with the typing before it.
+TEST(Memo, InputMethodCommitsAtTheCaret)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.Clear();
+    QTest::keyClicks(&memo, "a");
+    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.caretRect(1));
+    QInputMethodEvent composing(QStringLiteral("かん"), {});
+    QCoreApplication::sendEvent(&memo, &composing);
+    memo.viewport()->repaint();
+    EXPECT_EQ(memo.Text(), u"a");
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("漢"));
+    QCoreApplication::sendEvent(&memo, &committed);
+    EXPECT_EQ(memo.Text(), u"a漢");
+    EXPECT_EQ(memo.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a漢"));
+    memo.undo();
+    EXPECT_EQ(memo.Text(), u"");
+}
+
+// The menu lists the editing commands, each enabled only where it can act, and carries them out.
+TEST(Memo, ContextMenuOffersTheEditingCommands)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.SetText(u"word");
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    std::vector<std::pair<QString, bool>> offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                offered.emplace_back(action->text(), action->isEnabled());
+        }
+        menu->actions().back()->trigger();
+        menu->close();
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, memo.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(memo.viewport(), &event);
+    const std::vector<std::pair<QString, bool>> expected{{"&Undo", false}, {"&Redo", false}, {"Cu&t", false},
+        {"&Copy", false}, {"&Paste", true}, {"Delete", false}, {"Select All", true}};
+    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(memo.selectedText(), QStringLiteral("word"));
+}
+
+struct UndoCase {
+    const char* name;
+    KeyClicks edits;  // on an empty memo
+    std::vector<UnicodeString> undone;  // the text after each undo, until none is left
+};
+
+class MemoUndo : public testing::TestWithParam<UndoCase> {};
+
+// Typing in a row is one step; moving the caret, Enter and paste each start another.
+TEST_P(MemoUndo, TakesBackOneStepAtATimeAndRedoesThem)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.Clear();
+    GetParam().edits(&memo);
+    const UnicodeString edited = memo.Text();
+    std::vector<UnicodeString> undone;
+    while (memo.isUndoAvailable()) {
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        undone.push_back(memo.Text());
+    }
+    EXPECT_EQ(undone, GetParam().undone);
+    for (std::size_t i = 0; i < undone.size(); ++i)
+        QTest::keyClick(&memo, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoUndo,
+    testing::Values(UndoCase{"TypingInARowIsOneStep", [](QWidget* w) { QTest::keyClicks(w, "a word"); }, {u""}},
+        UndoCase{"MovingTheCaretStartsAStep",
+            [](QWidget* w) {
+                QTest::keyClicks(w, "ab");
+                QTest::keyClick(w, Qt::Key_Left);
+                QTest::keyClicks(w, "cd");
+            },
+            {u"ab", u""}},
+        UndoCase{"EnterIsAStepOfItsOwn",
+            [](QWidget* w) {
+                QTest::keyClicks(w, "ab");
+                QTest::keyClick(w, Qt::Key_Return);
+                QTest::keyClicks(w, "cd");
+            },
+            {u"ab\r\n", u"ab", u""}},
+        UndoCase{"DeletingInARowIsOneStep",
+            [](QWidget* w) {
+                QTest::keyClicks(w, "abcd");
+                QTest::keyClick(w, Qt::Key_Left);
+                QTest::keyClick(w, Qt::Key_Backspace);
+                QTest::keyClick(w, Qt::Key_Delete);
+            },
+            {u"abcd", u""}}),
+    test_support::RowName);
 
 struct TabStopCase {
     const char* name;
@@ -150,12 +411,8 @@ TEST_P(MemoTabStops, EveryGivenQuarterOfTheAverageCharacterWidth)
     memo.SetFont(TFont{u"ＭＳ ゴシック", 15});
     ASSERT_TRUE(memo.Perform(EM_SETTABSTOPS, GetParam().stops.size(), GetParam().stops.data()));
     memo.SetText(u"\tx");
-    QTextCursor cursor = memo.textCursor();
-    cursor.setPosition(0);
-    const int start = memo.cursorRect(cursor).left();
-    cursor.setPosition(1);
-    EXPECT_EQ(
-        memo.cursorRect(cursor).left() - start, QFontMetrics(memo.font()).horizontalAdvance(GetParam().sameWidth));
+    EXPECT_EQ(memo.caretRect(1).left() - memo.caretRect(0).left(),
+        QFontMetrics(memo.font()).horizontalAdvance(GetParam().sameWidth));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoTabStops,
@@ -186,9 +443,9 @@ TEST(Memo, AddedLinesAreNoStepToUndoButLaterTypingIs)
     memo->Clear();
     memo->Lines->Add(u"listed");
     QCoreApplication::processEvents();
-    EXPECT_FALSE(memo->document()->isUndoAvailable());
+    EXPECT_FALSE(memo->isUndoAvailable());
     memo->setFocus();
-    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(memo, QStringLiteral("typed"));
     memo->undo();
     EXPECT_EQ(memo->Text(), u"listed\r\n");

@@ -1,0 +1,407 @@
+#include "vcl/Memo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <optional>
+
+#include "vcl/LineStore.h"
+
+namespace {
+
+using Kind = vcl::EditHistory::Kind;
+
+}  // namespace
+
+bool TMemo::event(QEvent* event)
+{
+    // The keys the memo handles itself outrank the window's shortcuts while it has the focus.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if ((plain && !key->text().isEmpty() && key->text().front().isPrint()) || key == QKeySequence::Undo
+            || key == QKeySequence::Redo || key == QKeySequence::Copy || key == QKeySequence::Cut
+            || key == QKeySequence::Paste || key == QKeySequence::SelectAll)
+            event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TMemo::focusNextPrevChild(bool next) { return !wantTabs_ && QAbstractScrollArea::focusNextPrevChild(next); }
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleEditKey(event) || HandleMoveKey(event)) {
+        event->accept();
+        RestartBlink();
+        return;
+    }
+    event->ignore();
+}
+
+bool TMemo::HandleEditKey(QKeyEvent* event)
+{
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (event == QKeySequence::SelectAll)
+        selectAll();
+    else if (event == QKeySequence::Undo)
+        undo();
+    else if (event == QKeySequence::Redo)
+        redo();
+    else if (event == QKeySequence::Copy)
+        copy();
+    else if (event == QKeySequence::Cut)
+        cut();
+    else if (event == QKeySequence::Paste)
+        paste();
+    else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator)
+        ReplaceSelection(QStringLiteral("\n"), Kind::Single);
+    else if (const std::optional<Motion> reach = DeletionReach(event, plain)) {
+        // Without a selection, a deletion key takes what the matching move passes over.
+        if (caret_ == anchor_)
+            anchor_ = Target(*reach);
+        DeleteSelection();
+    } else if (plain && event->key() == Qt::Key_Tab)
+        ReplaceSelection(QStringLiteral("\t"), Kind::Typing);
+    else if (plain && !event->text().isEmpty() && event->text().front().isPrint())
+        ReplaceSelection(vcl::WithLfBreaks(event->text()), Kind::Typing);
+    else
+        return false;
+    return true;
+}
+
+std::optional<TMemo::Motion> TMemo::DeletionReach(QKeyEvent* event, bool plain)
+{
+    if (event == QKeySequence::DeleteStartOfWord)
+        return Motion::PreviousWord;
+    if (event == QKeySequence::DeleteEndOfWord)
+        return Motion::NextWord;
+    if (event->key() == Qt::Key_Backspace && plain)
+        return Motion::PreviousChar;
+    if (event == QKeySequence::Delete)
+        return Motion::NextChar;
+    return std::nullopt;
+}
+
+bool TMemo::HandleMoveKey(QKeyEvent* event)
+{
+    struct MoveKey {
+        QKeySequence::StandardKey key;
+        Motion motion;
+        bool select;
+    };
+    static constexpr MoveKey keys[] = {
+        {QKeySequence::MoveToPreviousChar, Motion::PreviousChar, false},
+        {QKeySequence::SelectPreviousChar, Motion::PreviousChar, true},
+        {QKeySequence::MoveToNextChar, Motion::NextChar, false},
+        {QKeySequence::SelectNextChar, Motion::NextChar, true},
+        {QKeySequence::MoveToPreviousWord, Motion::PreviousWord, false},
+        {QKeySequence::SelectPreviousWord, Motion::PreviousWord, true},
+        {QKeySequence::MoveToNextWord, Motion::NextWord, false},
+        {QKeySequence::SelectNextWord, Motion::NextWord, true},
+        {QKeySequence::MoveToPreviousLine, Motion::PreviousLine, false},
+        {QKeySequence::SelectPreviousLine, Motion::PreviousLine, true},
+        {QKeySequence::MoveToNextLine, Motion::NextLine, false},
+        {QKeySequence::SelectNextLine, Motion::NextLine, true},
+        {QKeySequence::MoveToPreviousPage, Motion::PreviousPage, false},
+        {QKeySequence::SelectPreviousPage, Motion::PreviousPage, true},
+        {QKeySequence::MoveToNextPage, Motion::NextPage, false},
+        {QKeySequence::SelectNextPage, Motion::NextPage, true},
+        {QKeySequence::MoveToStartOfLine, Motion::StartOfLine, false},
+        {QKeySequence::SelectStartOfLine, Motion::StartOfLine, true},
+        {QKeySequence::MoveToEndOfLine, Motion::EndOfLine, false},
+        {QKeySequence::SelectEndOfLine, Motion::EndOfLine, true},
+        {QKeySequence::MoveToStartOfDocument, Motion::StartOfDocument, false},
+        {QKeySequence::SelectStartOfDocument, Motion::StartOfDocument, true},
+        {QKeySequence::MoveToEndOfDocument, Motion::EndOfDocument, false},
+        {QKeySequence::SelectEndOfDocument, Motion::EndOfDocument, true},
+    };
+    for (const MoveKey& key : keys) {
+        if (event == key.key) {
+            Move(key.motion, key.select);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TMemo::Move(Motion motion, bool select)
+{
+    const bool vertical = motion == Motion::PreviousLine || motion == Motion::NextLine || motion == Motion::PreviousPage
+        || motion == Motion::NextPage;
+    if (vertical && goalX_ < 0)
+        goalX_ = CaretX();
+    const qreal goal = goalX_;
+    // Left and right end a selection at its own edge.
+    qsizetype target = Target(motion);
+    if (!select && caret_ != anchor_ && (motion == Motion::PreviousChar || motion == Motion::NextChar))
+        target = motion == Motion::PreviousChar ? SelectionStart() : SelectionEnd();
+    // A page turns the view with the caret, which keeps its place on the screen.
+    if (motion == Motion::PreviousPage || motion == Motion::NextPage) {
+        QScrollBar& bar = *verticalScrollBar();
+        bar.setValue(bar.value() + (motion == Motion::NextPage ? VisibleLines() : -VisibleLines()));
+    }
+    SetCaret(target, select);
+    if (vertical)
+        goalX_ = goal;
+    if (select)
+        OfferSelection();
+}
+
+qsizetype TMemo::Target(Motion motion) const
+{
+    const qsizetype paragraph = store_.ParagraphAt(caret_);
+    const qsizetype start = store_.ParagraphStart(paragraph);
+    const qsizetype end = start + store_.ParagraphLength(paragraph);
+    const QTextLayout& layout = Layout(paragraph);
+    const int column = static_cast<int>(caret_ - start);
+    switch (motion) {
+    case Motion::PreviousChar:
+        return caret_ == start ? std::max<qsizetype>(0, caret_ - 1) : start + layout.previousCursorPosition(column);
+    case Motion::NextChar:
+        return caret_ == end ? std::min(store_.Size(), caret_ + 1) : start + layout.nextCursorPosition(column);
+    case Motion::PreviousWord:
+        return caret_ == start ? std::max<qsizetype>(0, caret_ - 1)
+                               : start + layout.previousCursorPosition(column, QTextLayout::SkipWords);
+    case Motion::NextWord:
+        return caret_ == end ? std::min(store_.Size(), caret_ + 1)
+                             : start + layout.nextCursorPosition(column, QTextLayout::SkipWords);
+    case Motion::PreviousLine:
+        return LineStep(-1);
+    case Motion::NextLine:
+        return LineStep(1);
+    case Motion::PreviousPage:
+        return LineStep(-VisibleLines());
+    case Motion::NextPage:
+        return LineStep(VisibleLines());
+    case Motion::StartOfLine:
+        return start;
+    case Motion::EndOfLine:
+        return end;
+    case Motion::StartOfDocument:
+        return 0;
+    case Motion::EndOfDocument:
+        return store_.Size();
+    }
+    return caret_;
+}
+
+// The position lines below the caret (above when negative) nearest the column aimed at.
+qsizetype TMemo::LineStep(qsizetype lines) const
+{
+    const qsizetype from = store_.ParagraphAt(caret_);
+    const qsizetype paragraph = std::clamp<qsizetype>(from + lines, 0, store_.ParagraphCount() - 1);
+    if (paragraph == from)
+        return caret_;
+    return store_.ParagraphStart(paragraph) + Layout(paragraph).lineAt(0).xToCursor(goalX_);
+}
+
+void TMemo::SetCaret(qsizetype position, bool select)
+{
+    caret_ = position;
+    if (!select)
+        anchor_ = position;
+    goalX_ = -1;
+    history_.Seal();
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void TMemo::selectAll()
+{
+    anchor_ = 0;
+    SetCaret(store_.Size(), true);
+    OfferSelection();
+}
+
+QString TMemo::selectedText() const { return store_.Slice(SelectionStart(), SelectionEnd() - SelectionStart()); }
+
+void TMemo::copy() const
+{
+    if (caret_ != anchor_)
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TMemo::cut()
+{
+    copy();
+    DeleteSelection();
+}
+
+void TMemo::paste()
+{
+    const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text());
+    if (!text.isEmpty())
+        ReplaceSelection(text, Kind::Single);
+}
+
+void TMemo::DeleteSelection() { ReplaceSelection(QString(), Kind::Deleting); }
+
+void TMemo::ReplaceSelection(const QString& text, vcl::EditHistory::Kind kind)
+{
+    Edit(SelectionStart(), SelectionEnd() - SelectionStart(), text, kind);
+}
+
+void TMemo::Edit(qsizetype position, qsizetype length, const QString& text, vcl::EditHistory::Kind kind)
+{
+    if (length == 0 && text.isEmpty())
+        return;
+    history_.Record({position, store_.Slice(position, length), text}, kind);
+    Apply(position, length, text, position + text.size());
+}
+
+void TMemo::Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret)
+{
+    store_.Replace(position, length, text);
+    ForgetLayouts();
+    caret_ = anchor_ = caret;
+    goalX_ = -1;
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void TMemo::undo()
+{
+    if (!history_.CanUndo())
+        return;
+    const vcl::TextEdit& edit = history_.Undo();
+    Apply(edit.position, edit.inserted.size(), edit.removed, edit.position + edit.removed.size());
+}
+
+void TMemo::redo()
+{
+    if (!history_.CanRedo())
+        return;
+    const vcl::TextEdit& edit = history_.Redo();
+    Apply(edit.position, edit.removed.size(), edit.inserted, edit.position + edit.inserted.size());
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        if (event->replacementLength() > 0 && caret_ == anchor_) {
+            anchor_ = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, store_.Size());
+            caret_ = std::clamp<qsizetype>(anchor_ + event->replacementLength(), 0, store_.Size());
+        }
+        ReplaceSelection(vcl::WithLfBreaks(event->commitString()), Kind::Typing);
+    }
+    // The text being composed shows at the caret, underlined, until it is committed.
+    preedit_ = event->preeditString();
+    preeditCaret_ = preedit_.size();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+            preeditCaret_ = attribute.start;
+    }
+    ForgetLayouts();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const qsizetype paragraph = store_.ParagraphAt(caret_);
+    const qsizetype start = store_.ParagraphStart(paragraph);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return caretRect(caret_);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return static_cast<int>(caret_ - start);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(anchor_, start, start + store_.ParagraphLength(paragraph)) - start);
+    case Qt::ImSurroundingText:
+        return store_.Paragraph(paragraph).toString();
+    case Qt::ImCurrentSelection:
+        return selectedText();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event)
+{
+    // The middle button pastes what another window last selected, where the systems keep that.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        SetCaret(PositionAt(event->position().toPoint()), false);
+        const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        if (!text.isEmpty())
+            ReplaceSelection(text, Kind::Single);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    SetCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    RestartBlink();
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        SetCaret(PositionAt(event->position().toPoint()), true);
+}
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OfferSelection();
+}
+
+void TMemo::OfferSelection() const
+{
+    if (caret_ != anchor_ && QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+}
+
+// Selects the word under the pointer, as the text's word boundaries give it.
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype position = PositionAt(event->position().toPoint());
+    const qsizetype paragraph = store_.ParagraphAt(position);
+    const qsizetype start = store_.ParagraphStart(paragraph);
+    const QString text = store_.Paragraph(paragraph).toString();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(static_cast<qsizetype>(position - start));
+    const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
+        ? words.position()
+        : words.toPreviousBoundary();
+    words.setPosition(static_cast<qsizetype>(position - start));
+    const qsizetype to = words.toNextBoundary();
+    anchor_ = start + std::max<qsizetype>(0, from);
+    SetCaret(to < 0 ? start + text.size() : start + to, true);
+    OfferSelection();
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event)
+{
+    const bool selected = caret_ != anchor_;
+    QMenu menu(this);
+    const auto add = [&menu](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
+        QAction* action = menu.addAction(QCoreApplication::translate("QWidgetTextControl", text), slot);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+    };
+    add("&Undo", QKeySequence::Undo, history_.CanUndo(), [this] { undo(); });
+    add("&Redo", QKeySequence::Redo, history_.CanRedo(), [this] { redo(); });
+    menu.addSeparator();
+    add("Cu&t", QKeySequence::Cut, selected, [this] { cut(); });
+    add("&Copy", QKeySequence::Copy, selected, [this] { copy(); });
+    add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+    add("Delete", QKeySequence::Delete, selected, [this] { DeleteSelection(); });
+    menu.addSeparator();
+    add("Select All", QKeySequence::SelectAll, store_.Size() > 0, [this] { selectAll(); });
+    menu.exec(event->globalPos());
+}
