@@ -30,9 +30,11 @@ TForm1::TForm1()
     SetPosition(poMainFormCenter);
     SetBorderIcons(biSystemMenu);
     SetColor(clBtnFace);
-    SetFont(WindowFont);
     SetOnShow(this, &TForm1::FormShow);
     CreateControls();
+    // After the controls: an edit box made inside a window that has this font lays out its text
+    // in it once before taking its own, loading a font that the first frame does not need.
+    SetFont(WindowFont);
     SetUpComponents();
 }
 

@@ -6,9 +6,10 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QResource>
+#include <cstring>
 #include <exception>
 
 #include "rtl/Exceptions.h"
@@ -28,18 +29,21 @@ void SubstituteSystemFonts()
     QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
 }
 
-// The icon group MAINICON: one PNG image per size in the resource folder of that name. Read
-// as PNG by name, which Qt reads itself: left to guess the format, it loads its image-format
-// plug-ins first.
+// The icon group MAINICON: in the resource folder of that name, one square image per size,
+// named after its side and stored as its raw 32-bit ARGB pixels. Taken as they are, nothing is
+// decoded and no image-format plug-in is looked for.
 void UseMainIcon()
 {
     const QDir folder(QStringLiteral(":/MAINICON"));
     QIcon icon;
-    for (const QString& file : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-        QImageReader reader(folder.filePath(file), "PNG");
-        reader.setAutoDetectImageFormat(false);
-        if (const QImage image = reader.read(); !image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        const int side = name.toInt();
+        const QByteArray pixels = QResource(folder.filePath(name)).uncompressedData();
+        if (side <= 0 || pixels.size() != qsizetype(side) * side * 4)
+            continue;
+        QImage image(side, side, QImage::Format_ARGB32);
+        std::memcpy(image.bits(), pixels.constData(), pixels.size());
+        icon.addPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
     }
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);

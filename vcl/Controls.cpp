@@ -1,5 +1,6 @@
 #include "vcl/Controls.h"
 
+#include <QFontDatabase>
 #include <QWidget>
 #include <algorithm>
 
@@ -7,7 +8,13 @@
 
 QFont ToQFont(const TFont& font)
 {
-    QFont result(vcl::ToQString(font.Name));
+    // The family when it is installed, else straight away the stand-ins registered for it: asked
+    // for a family it does not have, Qt first searches every installed font for a likeness.
+    const QString family = vcl::ToQString(font.Name);
+    const QStringList standIns = QFont::substitutes(family);
+    const bool installed = QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+    QFont result;
+    result.setFamilies(installed || standIns.isEmpty() ? QStringList{family} : standIns);
     result.setPixelSize(font.Height);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QImage>
 #include <QInputMethodQueryEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -138,6 +139,16 @@ TEST(MainWindow, FrameTitleBarAndIcon)
     QList<QSize> sizes = form.windowIcon().availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));
+    // Each image is its art's pixels, as the PNG of that size holds them.
+    const auto pixels = [](const QImage& image) {
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return QByteArray(reinterpret_cast<const char*>(argb.constBits()), argb.sizeInBytes());
+    };
+    for (const QSize size : sizes) {
+        const QImage art(QStringLiteral(ICON_ART "/%1.png").arg(size.width()));
+        ASSERT_FALSE(art.isNull()) << size.width();
+        EXPECT_EQ(pixels(form.windowIcon().pixmap(size).toImage()), pixels(art)) << size.width();
+    }
 }
 
 TEST(MainWindow, MemoSettings)
