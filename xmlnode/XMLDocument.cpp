@@ -103,7 +103,7 @@ IXMLNodePtr TXMLDocument::DocumentElement()
     if (!root)
         return nullptr;
     for (const auto& [tag, nodeClass] : docBindings_)
-        if (NameMatches(root, rtl::ToUtf8(tag)))
+        if (NameMatches(root, tag))
             return tree.View(root, nodeClass);
     return tree.View(root, nullptr);
 }
@@ -124,5 +124,5 @@ IXMLNodePtr TXMLDocument::GetDocBinding(
     }
     std::erase_if(docBindings_, [&](const auto& binding) { return binding.first == tagName; });
     docBindings_.insert(docBindings_.begin(), {tagName, nodeClass});
-    return tree.View(root, NameMatches(root, rtl::ToUtf8(tagName)) ? nodeClass : nullptr);
+    return tree.View(root, NameMatches(root, tagName) ? nodeClass : nullptr);
 }

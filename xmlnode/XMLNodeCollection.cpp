@@ -125,7 +125,9 @@ IXMLNodeListPtr TXMLNodeCollection::List()
     return IXMLNodeListPtr(shared_from_this(), &items_->list);
 }
 
-IXMLNodePtr TXMLNodeCollection::AddItem(int index)
+std::shared_ptr<TXMLNode> TXMLNodeCollection::ItemView(int index) { return items_->list.ViewOf(ItemAt(index)); }
+
+std::shared_ptr<TXMLNode> TXMLNodeCollection::AddItem(int index)
 {
     xmlNode* element = XMLTree::NodeOf(*this);
     XMLTree& tree = XMLTree::TreeOf(*this);

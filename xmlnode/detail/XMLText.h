@@ -21,8 +21,8 @@ bool HasUtf8Bom(std::string_view bytes);
 UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars);
 
 // Element names as the node services compare them, letter case counting: the node name
-// (with prefix) or the local name.
-bool NameMatches(const xmlNode* element, std::string_view name);
+// (with prefix) or the local name. Compared with libxml2's UTF-8 as they stand, unconverted.
+bool NameMatches(const xmlNode* element, std::u16string_view name);
 // The element's namespace URI in UTF-8, "" when it has none.
 std::string_view NamespaceOf(const xmlNode* element);
 // Namespace URIs compare ignoring ASCII letter case.
