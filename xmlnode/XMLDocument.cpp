@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include "rtl/FileReader.h"
 #include "rtl/MemoryStream.h"
 #include "xmlnode/detail/XMLParse.h"
 #include "xmlnode/detail/XMLSerialize.h"
@@ -46,16 +47,15 @@ void TXMLDocument::LoadFromFile(const UnicodeString& fileName)
 {
     Close();
     fileName_ = fileName;
-    TMemoryStream bytes;
     try {
-        bytes.LoadFromFile(fileName);
+        rtl::FileReader file(fileName, TMemoryStream::MaxFileSize);
+        auto doc = ParseXMLSafely(file, rtl::ToUtf8(fileName));
+        tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, file.StartsWith(Utf8Bom));
     } catch (const EStreamError& error) {
         // A file that cannot be read is a load error too: the stream's message (file name
         // and the system's reason), line 0, no source text.
         throw EDOMParseError(error.Message(), 0, u"");
     }
-    auto doc = ParseXMLSafely(bytes.Bytes(), rtl::ToUtf8(fileName));
-    tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, HasUtf8Bom(bytes.Bytes()));
 }
 
 void TXMLDocument::SaveToFile(const UnicodeString& fileName)

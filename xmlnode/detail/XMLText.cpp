@@ -16,6 +16,8 @@ struct HandlerCloser {
 };
 using HandlerPtr = std::unique_ptr<xmlCharEncodingHandler, HandlerCloser>;
 
+bool HasUtf8Bom(std::string_view bytes) { return bytes.starts_with(Utf8Bom); }
+
 // The encoding named in an ASCII-compatible XML declaration, or "" when there is none.
 std::string DeclaredEncoding(std::string_view bytes)
 {
@@ -98,8 +100,6 @@ UnicodeString FromXML(const xmlChar* text)
 {
     return text ? rtl::FromUtf8(reinterpret_cast<const char*>(text)) : UnicodeString();
 }
-
-bool HasUtf8Bom(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
 
 UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars)
 {

@@ -14,7 +14,7 @@ namespace xmlnode::detail {
 UnicodeString FromXML(const xmlChar* text);
 inline const xmlChar* AsXML(const std::string& utf8) { return reinterpret_cast<const xmlChar*>(utf8.c_str()); }
 
-bool HasUtf8Bom(std::string_view bytes);
+inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
 // Line `line` (from 1) of a document's raw bytes, decoded and cut to maxChars characters;
 // empty when the line does not exist. Honours a byte-order mark or the declared encoding.
