@@ -88,8 +88,8 @@ char32_t CodePointAt(std::u16string_view text, std::size_t& i)
 }
 
 // Writes the UTF-16 of text at out, returning the end of what was written. ASCII and the
-// well-formed 3-byte forms (kana, kanji: nearly every text of a reply) are taken inline;
-// every other sequence goes through DecodeUtf8.
+// 3-byte forms that need no range check (kana, kanji: nearly every text of a reply) are taken
+// inline; every other sequence goes through DecodeUtf8.
 char16_t* PutUtf16Text(std::string_view text, char16_t* out)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -101,13 +101,13 @@ char16_t* PutUtf16Text(std::string_view text, char16_t* out)
             ++i;
             continue;
         }
-        if ((lead & 0xF0) == 0xE0 && i + 2 < size && IsContinuation(bytes[i + 1]) && IsContinuation(bytes[i + 2])) {
-            const char32_t cp = ((lead & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) | (bytes[i + 2] & 0x3Fu);
-            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
-                *out++ = static_cast<char16_t>(cp);
-                i += 3;
-                continue;
-            }
+        // E1 to EF but ED: no overlong form or surrogate can start with these.
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && i + 2 < size && IsContinuation(bytes[i + 1])
+            && IsContinuation(bytes[i + 2])) {
+            *out++ = static_cast<char16_t>(
+                ((lead & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) | (bytes[i + 2] & 0x3Fu));
+            i += 3;
+            continue;
         }
         out = PutUtf16(out, DecodeUtf8(text, i));
     }
