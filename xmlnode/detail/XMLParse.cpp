@@ -1,7 +1,6 @@
 #include "xmlnode/detail/XMLParse.h"
 
 #include <climits>
-#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -22,8 +21,6 @@ constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_COMPACT;
 
 // The excerpt of the faulty line in an EDOMParseError.
 constexpr std::size_t ExcerptChars = 40;
-// A file is read into the parser's buffer a chunk at a time.
-constexpr std::size_t ReadChunkSize = 64 * 1024;
 
 struct ParserCtxtDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
@@ -68,21 +65,18 @@ struct InputBufferDeleter {
 };
 using InputBufferPtr = std::unique_ptr<xmlParserInputBuffer, InputBufferDeleter>;
 
-// An empty input of the kind xmlCtxtReadMemory makes, filled by Append and parsed by
-// ParseInput. Made from memory, it holds the whole document: the parser asks it for no more,
-// and lets it be as large as the file's bound allows.
-InputBufferPtr NewInput()
+// The parser's own copy of the bytes, as xmlCtxtReadMemory makes one: an input that holds
+// the whole document, which the parser asks for no more and lets be as large as the file's
+// bound allows.
+InputBufferPtr InputOf(std::string_view bytes)
 {
-    InputBufferPtr input(xmlParserInputBufferCreateMem("", 0, XML_CHAR_ENCODING_NONE));
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        throw EDOMParseError(u"XML ドキュメントが大きすぎます", 0, u"");
+    InputBufferPtr input(
+        xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE));
     if (!input)
         throw std::bad_alloc();
     return input;
-}
-
-void Append(xmlParserInputBuffer& input, std::string_view bytes)
-{
-    if (xmlParserInputBufferPush(&input, static_cast<int>(bytes.size()), bytes.data()) < 0)
-        throw std::bad_alloc();
 }
 
 // Parses an input that holds the whole document, as xmlCtxtReadMemory parses its copy of
@@ -118,12 +112,8 @@ UnicodeString ExcerptFromFile(rtl::FileReader& file, int line)
 
 XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
 {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        throw EDOMParseError(u"XML ドキュメントが大きすぎます", 0, u"");
     const ParserCtxtPtr ctxt = SafeContext();
-    InputBufferPtr input = NewInput();
-    Append(*input, bytes);
-    XMLDocPtr doc = ParseInput(ctxt.get(), std::move(input), url);
+    XMLDocPtr doc = ParseInput(ctxt.get(), InputOf(bytes), url);
     if (!doc) {
         const int line = ErrorLine(ctxt.get());
         throw EDOMParseError(
@@ -135,15 +125,11 @@ XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
 XMLDocPtr ParseXMLSafely(rtl::FileReader& file, const std::string& url)
 {
     const ParserCtxtPtr ctxt = SafeContext();
-    InputBufferPtr input = NewInput();
-    {
-        std::vector<char> chunk(ReadChunkSize);
-        while (const std::size_t got = file.Read(chunk.data(), chunk.size()))
-            Append(*input, std::string_view(chunk.data(), got));
-    }
+    // The file's bytes go as soon as the parser has its copy, before the tree grows beside it.
+    InputBufferPtr input = InputOf(file.ReadAll());
     XMLDocPtr doc = ParseInput(ctxt.get(), std::move(input), url);
     if (!doc) {
-        // The parser's copy of the bytes went with the parse: the faulty line is read again.
+        // The parser's copy went with the parse: the faulty line is read again.
         const int line = ErrorLine(ctxt.get());
         throw EDOMParseError(Reason(xmlCtxtGetLastError(ctxt.get())), line, ExcerptFromFile(file, line));
     }
