@@ -11,7 +11,7 @@ namespace bindings {
 inline IXMLNodePtr Child(TXMLNode& node, const UnicodeString& name) { return node.ChildNodes()->Nodes(name); }
 
 // That child as I; holds because the parent registered the name with T, a class behind I.
-template <class I, class T> std::shared_ptr<I> TypedChild(TXMLNode& node, const UnicodeString& name)
+template <class I, class T> std::shared_ptr<I> TypedChild(TXMLNode& node, std::u16string_view name)
 {
     return xmlnode::TypedView<I, T>(node.ChildView(name));
 }

@@ -152,20 +152,22 @@ void TXMLNode::SetNodeValue(const UnicodeString& text) { SetText(text); }
 
 void TXMLNode::SetNodeValue(int value) { SetText(IntToStr(value)); }
 
-std::shared_ptr<TXMLNode> TXMLNode::ChildView(const UnicodeString& name)
+std::shared_ptr<TXMLNode> TXMLNode::ChildView(std::u16string_view name)
 {
     return childList_.ViewOf(childList_.NodeNamed(name));
 }
 
-UnicodeString TXMLNode::ChildText(const UnicodeString& name) { return TextOf(childList_.NodeNamed(name)); }
+UnicodeString TXMLNode::ChildText(std::u16string_view name) { return TextOf(childList_.NodeNamed(name)); }
 
-void TXMLNode::RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass)
+void TXMLNode::RegisterChildNode(std::u16string_view tagName, TXMLNodeClass childClass)
 {
     XMLTree::NodeOf(*this);
-    State::Registration registration{tagName, childClass};
-    if (state_.registrationCount < State::InlineRegistrations)
-        state_.inlineRegistrations[state_.registrationCount] = std::move(registration);
-    else
-        state_.moreRegistrations.push_back(std::move(registration));
+    if (state_.registrationCount < State::InlineRegistrations) {
+        auto& registration = state_.inlineRegistrations[state_.registrationCount];
+        registration.tag.assign(tagName);
+        registration.nodeClass = childClass;
+    } else {
+        state_.moreRegistrations.push_back({UnicodeString(tagName), childClass});
+    }
     ++state_.registrationCount;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,14 +56,14 @@ public:
     // The class the document created this view as; nullptr for a plain view.
     TXMLNodeClass ViewClass() const noexcept { return state_.nodeClass; }
     // ChildNodes()->Nodes(name), as the child's view itself: what typed accessors cast.
-    std::shared_ptr<TXMLNode> ChildView(const UnicodeString& name);
+    std::shared_ptr<TXMLNode> ChildView(std::u16string_view name);
     // ChildNodes()->Nodes(name)->Text(), without a view of the child.
-    UnicodeString ChildText(const UnicodeString& name);
+    UnicodeString ChildText(std::u16string_view name);
 
 protected:
     // Children of this element named tagName, in this element's namespace, are viewed as
     // childClass; the first matching registration wins.
-    void RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass);
+    void RegisterChildNode(std::u16string_view tagName, TXMLNodeClass childClass);
 
 private:
     // The document's tree binds, indexes and detaches views through this state.

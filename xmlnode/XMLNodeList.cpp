@@ -29,7 +29,7 @@ xmlNode* XMLNodeList::NodeAt(int index) const
 
 // Stops at the first match. A children list is the element's child chain itself, so it is
 // walked as it stands.
-xmlNode* XMLNodeList::Find(const UnicodeString& name) const
+xmlNode* XMLNodeList::Find(std::u16string_view name) const
 {
     const xmlNode* parent = XMLTree::NodeOf(owner_);
     const auto parentNamespace = NamespaceOf(parent);
@@ -59,14 +59,14 @@ IXMLNodePtr XMLNodeList::FindNode(const UnicodeString& name)
 
 IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name) { return ViewOf(NodeNamed(name)); }
 
-xmlNode* XMLNodeList::NodeNamed(const UnicodeString& name)
+xmlNode* XMLNodeList::NodeNamed(std::u16string_view name)
 {
     if (xmlNode* found = Find(name))
         return found;
     xmlNode* parent = XMLTree::NodeOf(owner_);
     XMLTree& tree = XMLTree::TreeOf(owner_);
     if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
-        throw EXMLDocError(u"ノード \"" + name + u"\" が見つかりません");
+        throw EXMLDocError(u"ノード \"" + UnicodeString(name) + u"\" が見つかりません");
     // In the parent's namespace: its xmlNs is in scope for every child.
     xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXML(rtl::ToUtf8(name)), nullptr);
     if (!created)
