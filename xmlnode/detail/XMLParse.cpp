@@ -88,7 +88,7 @@ XMLDocPtr ParseInput(xmlParserCtxt* ctxt, InputBufferPtr input, const std::strin
     xmlParserInput* stream = xmlNewIOInputStream(ctxt, input.get(), XML_CHAR_ENCODING_NONE);
     if (!stream)
         throw std::bad_alloc();
-    input.release();  // the stream owns it now
+    static_cast<void>(input.release());  // the stream owns it now
     inputPush(ctxt, stream);
     xmlCtxtUseOptions(ctxt, ParseOptions);
     stream->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
