@@ -138,16 +138,18 @@ std::string rtl::ToUtf8(std::u16string_view text)
     return out;
 }
 
+// Every unit takes one byte at least, and an ASCII one exactly its own, so an ASCII text
+// (nearly every name) is compared byte for unit and nothing is encoded.
 bool rtl::IsUtf8Of(std::string_view bytes, std::u16string_view text)
 {
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] < 0x80) {
-            if (at == bytes.size() || bytes[at] != static_cast<char>(text[i]))
-                return false;
-            ++at;
-            continue;
-        }
+    if (bytes.size() < text.size())
+        return false;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] < 0x80; ++i)
+        if (bytes[i] != static_cast<char>(text[i]))
+            return false;
+    std::size_t at = i;
+    for (; i < text.size(); ++i) {
         std::array<char, 4> encoded{};
         const char* end = PutUtf8(encoded.data(), CodePointAt(text, i));
         const std::string_view expected(encoded.data(), static_cast<std::size_t>(end - encoded.data()));
