@@ -129,7 +129,8 @@ XMLDocPtr ParseXMLSafely(rtl::FileReader& file, const std::string& url)
     InputBufferPtr input = InputOf(file.ReadAll());
     XMLDocPtr doc = ParseInput(ctxt.get(), std::move(input), url);
     if (!doc) {
-        // The parser's copy went with the parse: the faulty line is read again.
+        // The parser's copy may be converted from its encoding or cut by now: the faulty
+        // line is read again from the file.
         const int line = ErrorLine(ctxt.get());
         throw EDOMParseError(Reason(xmlCtxtGetLastError(ctxt.get())), line, ExcerptFromFile(file, line));
     }
