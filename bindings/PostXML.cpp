@@ -9,6 +9,7 @@ using bindings::Child;
 using bindings::TypedChild;
 using xmlnode::InterfaceCast;
 using xmlnode::NodeClass;
+using xmlnode::TypedView;
 
 void TXMLMethodResponseType::AfterConstruction()
 {
@@ -16,7 +17,10 @@ void TXMLMethodResponseType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLParamsTypePtr TXMLMethodResponseType::GetParams() { return TypedChild<IXMLParamsType>(*this, u"params"); }
+IXMLParamsTypePtr TXMLMethodResponseType::GetParams()
+{
+    return TypedChild<IXMLParamsType, TXMLParamsType>(*this, u"params");
+}
 
 void TXMLParamsType::AfterConstruction()
 {
@@ -24,7 +28,7 @@ void TXMLParamsType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLParamTypePtr TXMLParamsType::GetParam() { return TypedChild<IXMLParamType>(*this, u"param"); }
+IXMLParamTypePtr TXMLParamsType::GetParam() { return TypedChild<IXMLParamType, TXMLParamType>(*this, u"param"); }
 
 void TXMLParamType::AfterConstruction()
 {
@@ -32,7 +36,7 @@ void TXMLParamType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLValueTypePtr TXMLParamType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
+IXMLValueTypePtr TXMLParamType::GetValue() { return TypedChild<IXMLValueType, TXMLValueType>(*this, u"value"); }
 
 void TXMLValueType::AfterConstruction()
 {
@@ -41,13 +45,13 @@ void TXMLValueType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-UnicodeString TXMLValueType::GetString() { return Child(*this, u"string")->Text(); }
+UnicodeString TXMLValueType::GetString() { return ChildText(u"string"); }
 
 int TXMLValueType::GetInt() { return VarToInt(Child(*this, u"int")->GetNodeValue()); }
 
-IXMLStructTypePtr TXMLValueType::GetStruct() { return TypedChild<IXMLStructType>(*this, u"struct"); }
+IXMLStructTypePtr TXMLValueType::GetStruct() { return TypedChild<IXMLStructType, TXMLStructType>(*this, u"struct"); }
 
-IXMLArrayTypePtr TXMLValueType::GetArray() { return TypedChild<IXMLArrayType>(*this, u"array"); }
+IXMLArrayTypePtr TXMLValueType::GetArray() { return TypedChild<IXMLArrayType, TXMLArrayType>(*this, u"array"); }
 
 void TXMLValueType::SetString(const UnicodeString& value) { Child(*this, u"string")->SetNodeValue(value); }
 
@@ -61,11 +65,17 @@ void TXMLStructType::AfterConstruction()
     TXMLNodeCollection::AfterConstruction();
 }
 
-IXMLMemberTypePtr TXMLStructType::GetMember(int index) { return InterfaceCast<IXMLMemberType>(List()->Get(index)); }
+IXMLMemberTypePtr TXMLStructType::GetMember(int index)
+{
+    return TypedView<IXMLMemberType, TXMLMemberType>(ItemView(index));
+}
 
-IXMLMemberTypePtr TXMLStructType::AddMember() { return InterfaceCast<IXMLMemberType>(AddItem(-1)); }
+IXMLMemberTypePtr TXMLStructType::AddMember() { return TypedView<IXMLMemberType, TXMLMemberType>(AddItem(-1)); }
 
-IXMLMemberTypePtr TXMLStructType::InsertMember(int index) { return InterfaceCast<IXMLMemberType>(AddItem(index)); }
+IXMLMemberTypePtr TXMLStructType::InsertMember(int index)
+{
+    return TypedView<IXMLMemberType, TXMLMemberType>(AddItem(index));
+}
 
 void TXMLMemberType::AfterConstruction()
 {
@@ -73,9 +83,9 @@ void TXMLMemberType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-UnicodeString TXMLMemberType::GetName() { return Child(*this, u"name")->Text(); }
+UnicodeString TXMLMemberType::GetName() { return ChildText(u"name"); }
 
-IXMLValueTypePtr TXMLMemberType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
+IXMLValueTypePtr TXMLMemberType::GetValue() { return TypedChild<IXMLValueType, TXMLValueType>(*this, u"value"); }
 
 void TXMLMemberType::SetName(const UnicodeString& value) { Child(*this, u"name")->SetNodeValue(value); }
 
@@ -85,7 +95,7 @@ void TXMLArrayType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLDataTypePtr TXMLArrayType::GetData() { return TypedChild<IXMLDataType>(*this, u"data"); }
+IXMLDataTypePtr TXMLArrayType::GetData() { return TypedChild<IXMLDataType, TXMLDataType>(*this, u"data"); }
 
 void TXMLDataType::AfterConstruction()
 {
@@ -93,7 +103,7 @@ void TXMLDataType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLValueTypePtr TXMLDataType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
+IXMLValueTypePtr TXMLDataType::GetValue() { return TypedChild<IXMLValueType, TXMLValueType>(*this, u"value"); }
 
 IXMLMethodResponseTypePtr GetMethodResponse(IXMLDocument& document)
 {

@@ -15,9 +15,12 @@ void TXMLMethodCallType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-UnicodeString TXMLMethodCallType::GetMethodName() { return Child(*this, u"methodName")->Text(); }
+UnicodeString TXMLMethodCallType::GetMethodName() { return ChildText(u"methodName"); }
 
-IXMLParamsTypePtr TXMLMethodCallType::GetParams() { return TypedChild<IXMLParamsType>(*this, u"params"); }
+IXMLParamsTypePtr TXMLMethodCallType::GetParams()
+{
+    return TypedChild<IXMLParamsType, TXMLParamsType>(*this, u"params");
+}
 
 void TXMLMethodCallType::SetMethodName(const UnicodeString& value) { Child(*this, u"methodName")->SetNodeValue(value); }
 
@@ -27,7 +30,7 @@ void TXMLParamsType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLParamTypePtr TXMLParamsType::GetParam() { return TypedChild<IXMLParamType>(*this, u"param"); }
+IXMLParamTypePtr TXMLParamsType::GetParam() { return TypedChild<IXMLParamType, TXMLParamType>(*this, u"param"); }
 
 void TXMLParamType::AfterConstruction()
 {
@@ -35,9 +38,9 @@ void TXMLParamType::AfterConstruction()
     TXMLNode::AfterConstruction();
 }
 
-IXMLValueTypePtr TXMLParamType::GetValue() { return TypedChild<IXMLValueType>(*this, u"value"); }
+IXMLValueTypePtr TXMLParamType::GetValue() { return TypedChild<IXMLValueType, TXMLValueType>(*this, u"value"); }
 
-UnicodeString TXMLValueType::GetString() { return Child(*this, u"string")->Text(); }
+UnicodeString TXMLValueType::GetString() { return ChildText(u"string"); }
 
 void TXMLValueType::SetString(const UnicodeString& value) { Child(*this, u"string")->SetNodeValue(value); }
 

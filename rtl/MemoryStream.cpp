@@ -1,6 +1,5 @@
 #include "rtl/MemoryStream.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -11,35 +10,13 @@
 #include <unistd.h>
 
 #include "rtl/Exceptions.h"
+#include "rtl/FileDescriptor.h"
+#include "rtl/FileReader.h"
 #include "rtl/SysUtils.h"
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Why a file cannot be loaded, as an errno value; 0 when it can.
-int Unloadable(const struct stat& info) noexcept
-{
-    if (S_ISDIR(info.st_mode))
-        return EISDIR;
-    if (!S_ISREG(info.st_mode))
-        return EINVAL;
-    return static_cast<std::size_t>(info.st_size) > TMemoryStream::MaxFileSize ? EFBIG : 0;
-}
+using rtl::FileDescriptor;
 
 // Every byte to the file; 0, or the errno value of the write that failed.
 int WriteAll(int fd, std::string_view bytes) noexcept
@@ -157,42 +134,7 @@ int WriteInPlace(const std::filesystem::path& target, std::string_view bytes)
 
 void TMemoryStream::LoadFromFile(const UnicodeString& fileName)
 {
-    const auto fail = [&](int error) { throw EFOpenError(ExpandFileName(fileName), SysErrorMessage(error)); };
-    const std::string path = rtl::ToUtf8(fileName);
-    // Opening a device can act on it and opening a FIFO waits for a writer, so the type is
-    // checked first by name; then again on the open file, which O_NONBLOCK keeps from waiting.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        fail(errno);
-    if (const int error = Unloadable(info))
-        fail(error);
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
-        fail(errno);
-    if (const int error = Unloadable(info))
-        fail(error);
-    // Read straight into the buffer, sized by the file's length; the one byte more lets the
-    // end of the file show without growing it. A file that grows meanwhile is read on, and
-    // fails as too large once it holds more than MaxFileSize bytes (the check on growing).
-    std::string content(std::max<std::size_t>(static_cast<std::size_t>(info.st_size) + 1, 4096), '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == content.size()) {
-            if (used > MaxFileSize)
-                fail(EFBIG);
-            content.resize(std::min(content.size() * 2, MaxFileSize + 1));
-        }
-        const ssize_t got = ::read(file.get(), content.data() + used, content.size() - used);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            fail(errno);
-        if (got == 0)
-            break;
-        used += static_cast<std::size_t>(got);
-    }
-    content.resize(used);
-    bytes_ = std::move(content);
+    bytes_ = rtl::FileReader(fileName, MaxFileSize).ReadAll();
 }
 
 void TMemoryStream::SaveToFile(const UnicodeString& fileName) const

@@ -9,7 +9,8 @@
 // A growable byte buffer that is read from and written to files whole.
 class TMemoryStream {
 public:
-    // The largest file LoadFromFile takes: 1 GiB. Above it the XML parser, which counts a
+    // The largest file LoadFromFile takes, and the XML document's load, which reads through
+    // rtl::FileReader with this bound too: 1 GiB. Above it the XML parser, which counts a
     // text of a document in at most 10^9 bytes, could not take the file anyway, and holding
     // it with the document made from it would take many times that.
     static constexpr std::size_t MaxFileSize = std::size_t{1} << 30;

@@ -73,53 +73,105 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i)
     return cp;
 }
 
+// The code point of the unit at text[i], advancing i over the second unit of a pair; a lone
+// surrogate is U+FFFD.
+char32_t CodePointAt(std::u16string_view text, std::size_t& i)
+{
+    const char16_t unit = text[i];
+    if (unit < 0xD800 || unit > 0xDFFF)
+        return unit;
+    if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;
+        return 0x10000 + ((unit - 0xD800) << 10) + (text[i] - 0xDC00);
+    }
+    return Replacement;
+}
+
+// Writes the UTF-16 of text at out, returning the end of what was written. ASCII and the
+// 3-byte forms that need no range check (kana, kanji: nearly every text of a reply) are taken
+// inline; every other sequence goes through DecodeUtf8.
+char16_t* PutUtf16Text(std::string_view text, char16_t* out)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++i;
+            continue;
+        }
+        // E1 to EF but ED: no overlong form or surrogate can start with these.
+        if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && i + 2 < size && IsContinuation(bytes[i + 1])
+            && IsContinuation(bytes[i + 2])) {
+            *out++ = static_cast<char16_t>(
+                ((lead & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) | (bytes[i + 2] & 0x3Fu));
+            i += 3;
+            continue;
+        }
+        out = PutUtf16(out, DecodeUtf8(text, i));
+    }
+    return out;
+}
+
 }  // namespace
 
 // Both conversions run on every name and text the XML layer hands over, so they write
-// into a buffer sized for the longest result, trim it once, and copy ASCII without decoding.
+// into a buffer sized for the longest result and copy ASCII without decoding.
 
 // An ASCII text (nearly every tag name) takes one byte per unit, so a short one fits the
-// string's own storage; otherwise a unit never takes more than 3 bytes: a pair (2 units)
-// takes 4, a lone surrogate the 3 of U+FFFD.
+// string's own storage and is copied in one pass; from the first other unit on, a unit never
+// takes more than 3 bytes: a pair (2 units) takes 4, a lone surrogate the 3 of U+FFFD.
 std::string rtl::ToUtf8(std::u16string_view text)
 {
-    const auto wide = std::find_if(text.begin(), text.end(), [](char16_t unit) { return unit >= 0x80; });
-    std::string out(wide == text.end() ? text.size() : 3 * text.size(), '\0');
-    char* write = std::transform(text.begin(), wide, out.data(), [](char16_t unit) { return static_cast<char>(unit); });
-    for (auto i = static_cast<std::size_t>(wide - text.begin()); i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            *write++ = static_cast<char>(unit);
-        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] <= 0xDFFF) {
-            write = PutUtf8(write, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            write = PutUtf8(write, Replacement);
-        } else {
-            write = PutUtf8(write, unit);
-        }
-    }
+    std::string out(text.size(), '\0');
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] < 0x80; ++i)
+        out[i] = static_cast<char>(text[i]);
+    if (i == text.size())
+        return out;
+    out.resize(i + 3 * (text.size() - i));
+    char* write = out.data() + i;
+    for (; i < text.size(); ++i)
+        write = PutUtf8(write, CodePointAt(text, i));
     out.resize(static_cast<std::size_t>(write - out.data()));
     return out;
 }
 
+// Every unit takes one byte at least, and an ASCII one exactly its own, so an ASCII text
+// (nearly every name) is compared byte for unit and nothing is encoded.
+bool rtl::IsUtf8Of(std::string_view bytes, std::u16string_view text)
+{
+    if (bytes.size() < text.size())
+        return false;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] < 0x80; ++i)
+        if (bytes[i] != static_cast<char>(text[i]))
+            return false;
+    std::size_t at = i;
+    for (; i < text.size(); ++i) {
+        std::array<char, 4> encoded{};
+        const char* end = PutUtf8(encoded.data(), CodePointAt(text, i));
+        const std::string_view expected(encoded.data(), static_cast<std::size_t>(end - encoded.data()));
+        if (bytes.substr(at, expected.size()) != expected)
+            return false;
+        at += expected.size();
+    }
+    return at == bytes.size();
+}
+
 // Never more UTF-16 units than bytes: a sequence gives at most as many units as it has
-// bytes, and a replacement takes at least one byte.
+// bytes, and a replacement takes at least one byte. A short text is decoded on the stack
+// and copied once at its length, so it takes no more room than it needs.
 UnicodeString rtl::FromUtf8(std::string_view text)
 {
-    UnicodeString out(text.size(), u'\0');
-    char16_t* write = out.data();
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            *write++ = byte;
-            ++i;
-        } else {
-            write = PutUtf16(write, DecodeUtf8(text, i));
-        }
+    constexpr std::size_t ShortText = 256;
+    if (text.size() <= ShortText) {
+        std::array<char16_t, ShortText> units;  // written before it is read
+        return UnicodeString(units.data(), PutUtf16Text(text, units.data()));
     }
-    out.resize(static_cast<std::size_t>(write - out.data()));
+    UnicodeString out(text.size(), u'\0');
+    out.resize(static_cast<std::size_t>(PutUtf16Text(text, out.data()) - out.data()));
     return out;
 }
 

@@ -11,6 +11,8 @@ namespace rtl {
 // Ill-formed input (bad UTF-8 bytes, lone surrogates) becomes U+FFFD; nothing is dropped silently.
 std::string ToUtf8(std::u16string_view text);
 UnicodeString FromUtf8(std::string_view text);
+// Whether bytes are ToUtf8(text), compared as text is encoded, without a copy.
+bool IsUtf8Of(std::string_view bytes, std::u16string_view text);
 
 }  // namespace rtl
 

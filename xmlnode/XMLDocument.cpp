@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include "rtl/FileReader.h"
 #include "rtl/MemoryStream.h"
 #include "xmlnode/detail/XMLParse.h"
 #include "xmlnode/detail/XMLSerialize.h"
@@ -46,16 +47,15 @@ void TXMLDocument::LoadFromFile(const UnicodeString& fileName)
 {
     Close();
     fileName_ = fileName;
-    TMemoryStream bytes;
     try {
-        bytes.LoadFromFile(fileName);
+        rtl::FileReader file(fileName, TMemoryStream::MaxFileSize);
+        auto doc = ParseXMLSafely(file, rtl::ToUtf8(fileName));
+        tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, file.StartsWith(Utf8Bom));
     } catch (const EStreamError& error) {
         // A file that cannot be read is a load error too: the stream's message (file name
         // and the system's reason), line 0, no source text.
         throw EDOMParseError(error.Message(), 0, u"");
     }
-    auto doc = ParseXMLSafely(bytes.Bytes(), rtl::ToUtf8(fileName));
-    tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, HasUtf8Bom(bytes.Bytes()));
 }
 
 void TXMLDocument::SaveToFile(const UnicodeString& fileName)
@@ -103,7 +103,7 @@ IXMLNodePtr TXMLDocument::DocumentElement()
     if (!root)
         return nullptr;
     for (const auto& [tag, nodeClass] : docBindings_)
-        if (NameMatches(root, rtl::ToUtf8(tag)))
+        if (NameMatches(root, tag))
             return tree.View(root, nodeClass);
     return tree.View(root, nullptr);
 }
@@ -124,5 +124,5 @@ IXMLNodePtr TXMLDocument::GetDocBinding(
     }
     std::erase_if(docBindings_, [&](const auto& binding) { return binding.first == tagName; });
     docBindings_.insert(docBindings_.begin(), {tagName, nodeClass});
-    return tree.View(root, NameMatches(root, rtl::ToUtf8(tagName)) ? nodeClass : nullptr);
+    return tree.View(root, NameMatches(root, tagName) ? nodeClass : nullptr);
 }

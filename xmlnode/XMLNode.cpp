@@ -23,6 +23,35 @@ xmlNode* SingleText(const xmlNode* element)
     return child && !child->next && IsText(child) ? child : nullptr;
 }
 
+UnicodeString NameOf(const xmlNode* node)
+{
+    switch (node->type) {
+    case XML_TEXT_NODE:
+        return u"#text";
+    case XML_CDATA_SECTION_NODE:
+        return u"#cdata-section";
+    case XML_COMMENT_NODE:
+        return u"#comment";
+    case XML_ELEMENT_NODE:
+        return node->ns && node->ns->prefix ? FromXML(node->ns->prefix) + u":" + FromXML(node->name)
+                                            : FromXML(node->name);
+    default:
+        return FromXML(node->name);
+    }
+}
+
+// The text rule: see IXMLNode::Text.
+UnicodeString TextOf(const xmlNode* node)
+{
+    if (HasContent(node))
+        return FromXML(node->content);
+    if (node->type != XML_ELEMENT_NODE || !node->children)
+        return {};
+    if (const xmlNode* text = SingleText(node))
+        return FromXML(text->content);
+    throw EXMLDocError::NotSingleTextNode(NameOf(node));
+}
+
 }  // namespace
 
 TXMLNode::TXMLNode() : childList_(*this, &XMLTree::ChildIndex, true) {}
@@ -53,28 +82,12 @@ TNodeType TXMLNode::NodeType() const
     }
 }
 
-UnicodeString TXMLNode::NodeName() const
-{
-    const xmlNode* node = XMLTree::NodeOf(*this);
-    switch (node->type) {
-    case XML_TEXT_NODE:
-        return u"#text";
-    case XML_CDATA_SECTION_NODE:
-        return u"#cdata-section";
-    case XML_COMMENT_NODE:
-        return u"#comment";
-    case XML_ELEMENT_NODE:
-        return node->ns && node->ns->prefix ? FromXML(node->ns->prefix) + u":" + FromXML(node->name)
-                                            : FromXML(node->name);
-    default:
-        return FromXML(node->name);
-    }
-}
+UnicodeString TXMLNode::NodeName() const { return NameOf(XMLTree::NodeOf(*this)); }
 
 UnicodeString TXMLNode::LocalName() const
 {
     const xmlNode* node = XMLTree::NodeOf(*this);
-    return node->type == XML_ELEMENT_NODE ? FromXML(node->name) : NodeName();
+    return node->type == XML_ELEMENT_NODE ? FromXML(node->name) : NameOf(node);
 }
 
 UnicodeString TXMLNode::Prefix() const
@@ -104,17 +117,7 @@ bool TXMLNode::IsTextElement() const
     return node->type == XML_ELEMENT_NODE && SingleText(node);
 }
 
-UnicodeString TXMLNode::Text() const
-{
-    const xmlNode* node = XMLTree::NodeOf(*this);
-    if (HasContent(node))
-        return FromXML(node->content);
-    if (node->type != XML_ELEMENT_NODE || !node->children)
-        return {};
-    if (const xmlNode* text = SingleText(node))
-        return FromXML(text->content);
-    throw EXMLDocError::NotSingleTextNode(NodeName());
-}
+UnicodeString TXMLNode::Text() const { return TextOf(XMLTree::NodeOf(*this)); }
 
 void TXMLNode::SetText(const UnicodeString& text)
 {
@@ -129,7 +132,7 @@ void TXMLNode::SetText(const UnicodeString& text)
         return;
     }
     if (node->type != XML_ELEMENT_NODE || node->children)
-        throw EXMLDocError::NotSingleTextNode(NodeName());
+        throw EXMLDocError::NotSingleTextNode(NameOf(node));
     xmlNode* created = xmlNewDocText(node->doc, AsXML(utf8));
     if (!created)
         throw std::bad_alloc();
@@ -149,10 +152,22 @@ void TXMLNode::SetNodeValue(const UnicodeString& text) { SetText(text); }
 
 void TXMLNode::SetNodeValue(int value) { SetText(IntToStr(value)); }
 
-void TXMLNode::RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass)
+std::shared_ptr<TXMLNode> TXMLNode::ChildView(std::u16string_view name)
 {
-    const xmlNode* node = XMLTree::NodeOf(*this);
-    if (state_.registrations.empty())
-        state_.registrations.reserve(2);
-    state_.registrations.push_back({rtl::ToUtf8(tagName), childClass, std::string(NamespaceOf(node))});
+    return childList_.ViewOf(childList_.NodeNamed(name));
+}
+
+UnicodeString TXMLNode::ChildText(std::u16string_view name) { return TextOf(childList_.NodeNamed(name)); }
+
+void TXMLNode::RegisterChildNode(std::u16string_view tagName, TXMLNodeClass childClass)
+{
+    XMLTree::NodeOf(*this);
+    if (state_.registrationCount < State::InlineRegistrations) {
+        auto& registration = state_.inlineRegistrations[state_.registrationCount];
+        registration.tag.assign(tagName);
+        registration.nodeClass = childClass;
+    } else {
+        state_.moreRegistrations.push_back({UnicodeString(tagName), childClass});
+    }
+    ++state_.registrationCount;
 }

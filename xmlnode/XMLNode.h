@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xmlnode/XMLIntf.h"
@@ -50,10 +53,17 @@ public:
     void SetNodeValue(const UnicodeString& text) override;
     void SetNodeValue(int value) override;
 
+    // The class the document created this view as; nullptr for a plain view.
+    TXMLNodeClass ViewClass() const noexcept { return state_.nodeClass; }
+    // ChildNodes()->Nodes(name), as the child's view itself: what typed accessors cast.
+    std::shared_ptr<TXMLNode> ChildView(std::u16string_view name);
+    // ChildNodes()->Nodes(name)->Text(), without a view of the child.
+    UnicodeString ChildText(std::u16string_view name);
+
 protected:
     // Children of this element named tagName, in this element's namespace, are viewed as
     // childClass; the first matching registration wins.
-    void RegisterChildNode(const UnicodeString& tagName, TXMLNodeClass childClass);
+    void RegisterChildNode(std::u16string_view tagName, TXMLNodeClass childClass);
 
 private:
     // The document's tree binds, indexes and detaches views through this state.
@@ -61,16 +71,24 @@ private:
     // What a view knows about itself. node and tree are null once the view is detached (its
     // node removed, or its document closed); every operation checks that first.
     struct State {
+        // In the view's own namespace, which is its element's: no operation changes the
+        // namespace of an element that is already in the tree.
         struct Registration {
-            std::string tag;  // UTF-8, as libxml2 names nodes
-            TXMLNodeClass nodeClass;
-            std::string namespaceURI;
+            UnicodeString tag;
+            TXMLNodeClass nodeClass = nullptr;
         };
+        // A typed view registers one or two classes; those are kept inside the view, so that
+        // making one (a walk makes one per member) allocates nothing for them.
+        static constexpr std::size_t InlineRegistrations = 2;
 
         _xmlNode* node = nullptr;
         xmlnode::detail::XMLTree* tree = nullptr;
         TXMLNodeClass nodeClass = nullptr;  // the class the view was created as; nullptr: plain
-        std::vector<Registration> registrations;
+        // In order of registration: the first registrationCount (up to InlineRegistrations)
+        // in inlineRegistrations, the rest in moreRegistrations.
+        std::array<Registration, InlineRegistrations> inlineRegistrations;
+        std::size_t registrationCount = 0;
+        std::vector<Registration> moreRegistrations;
         // Indexes of the element's children and of its collection items.
         std::unique_ptr<xmlnode::detail::NodeIndex> children;
         std::unique_ptr<xmlnode::detail::NodeIndex> items;
@@ -79,3 +97,17 @@ private:
     // What ChildNodes() hands out; it shares the view's count.
     xmlnode::detail::XMLNodeList childList_;
 };
+
+namespace xmlnode {
+
+// The cast typed accessors make to the class their parent registered for a child: a view
+// created as T is taken as I directly; any other goes through InterfaceCast, which fails with
+// EIntfCastError unless it offers I.
+template <class I, class T> std::shared_ptr<I> TypedView(std::shared_ptr<TXMLNode> view)
+{
+    if (view->ViewClass() == NodeClass<T>())
+        return std::static_pointer_cast<T>(std::move(view));
+    return InterfaceCast<I>(std::move(view));
+}
+
+}  // namespace xmlnode

@@ -76,9 +76,21 @@ const std::vector<xmlNode*>& TXMLNodeCollection::ItemIndex(TXMLNode& view)
 {
     auto& collection = static_cast<TXMLNodeCollection&>(view);
     const xmlNode* element = XMLTree::NodeOf(view);
+    // Items share their name (a parsed document keeps one copy of each) and mostly their
+    // namespace: the answer for one child holds for the next that has both.
+    const xmlChar* lastName = nullptr;
+    const xmlNs* lastNamespace = nullptr;
+    bool lastIsItem = false;
     return XMLTree::Indexed(XMLTree::StateOf(view).items, element, [&](const xmlNode* child) {
-        return child->type == XML_ELEMENT_NODE && collection.items_->tag == reinterpret_cast<const char*>(child->name)
-            && collection.OffersItemInterface(XMLTree::ChildClass(view, child));
+        if (child->type != XML_ELEMENT_NODE)
+            return false;
+        if (child->name != lastName || child->ns != lastNamespace) {
+            lastName = child->name;
+            lastNamespace = child->ns;
+            lastIsItem = collection.items_->tag == reinterpret_cast<const char*>(child->name)
+                && collection.OffersItemInterface(XMLTree::ChildClass(view, child));
+        }
+        return lastIsItem;
     });
 }
 
@@ -125,7 +137,9 @@ IXMLNodeListPtr TXMLNodeCollection::List()
     return IXMLNodeListPtr(shared_from_this(), &items_->list);
 }
 
-IXMLNodePtr TXMLNodeCollection::AddItem(int index)
+std::shared_ptr<TXMLNode> TXMLNodeCollection::ItemView(int index) { return items_->list.ViewOf(ItemAt(index)); }
+
+std::shared_ptr<TXMLNode> TXMLNodeCollection::AddItem(int index)
 {
     xmlNode* element = XMLTree::NodeOf(*this);
     XMLTree& tree = XMLTree::TreeOf(*this);

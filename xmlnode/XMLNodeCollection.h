@@ -28,9 +28,11 @@ protected:
     }
     // The items, in document order.
     IXMLNodeListPtr List();
+    // List()->Get(index), as the item's view itself: what typed accessors cast.
+    std::shared_ptr<TXMLNode> ItemView(int index);
     // A new, empty item element: appended after all children for index -1, otherwise
     // inserted at that child position (EListError outside [0, child count]).
-    IXMLNodePtr AddItem(int index);
+    std::shared_ptr<TXMLNode> AddItem(int index);
 
 private:
     void SetItemFilter(bool (*offersItemInterface)(const IXMLNode&));

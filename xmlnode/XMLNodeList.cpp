@@ -17,23 +17,24 @@ XMLNodeList::XMLNodeList(TXMLNode& owner, Index index, bool allChildren) noexcep
 
 int XMLNodeList::Count() const { return static_cast<int>(index_(owner_).size()); }
 
-IXMLNodePtr XMLNodeList::Get(int index)
+IXMLNodePtr XMLNodeList::Get(int index) { return ViewOf(NodeAt(index)); }
+
+xmlNode* XMLNodeList::NodeAt(int index) const
 {
     const auto& entries = index_(owner_);
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
         throw EListError(index);
-    return ViewOf(entries[static_cast<std::size_t>(index)]);
+    return entries[static_cast<std::size_t>(index)];
 }
 
 // Stops at the first match. A children list is the element's child chain itself, so it is
 // walked as it stands.
-xmlNode* XMLNodeList::Find(const UnicodeString& name) const
+xmlNode* XMLNodeList::Find(std::u16string_view name) const
 {
     const xmlNode* parent = XMLTree::NodeOf(owner_);
-    const std::string wanted = rtl::ToUtf8(name);
     const auto parentNamespace = NamespaceOf(parent);
     const auto matches = [&](const xmlNode* node) {
-        return node->type == XML_ELEMENT_NODE && NameMatches(node, wanted)
+        return node->type == XML_ELEMENT_NODE && NameMatches(node, name)
             && (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace));
     };
     if (allChildren_) {
@@ -56,21 +57,23 @@ IXMLNodePtr XMLNodeList::FindNode(const UnicodeString& name)
     return found ? ViewOf(found) : nullptr;
 }
 
-IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name)
+IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name) { return ViewOf(NodeNamed(name)); }
+
+xmlNode* XMLNodeList::NodeNamed(std::u16string_view name)
 {
     if (xmlNode* found = Find(name))
-        return ViewOf(found);
+        return found;
     xmlNode* parent = XMLTree::NodeOf(owner_);
     XMLTree& tree = XMLTree::TreeOf(owner_);
     if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
-        throw EXMLDocError(u"ノード \"" + name + u"\" が見つかりません");
+        throw EXMLDocError(u"ノード \"" + UnicodeString(name) + u"\" が見つかりません");
     // In the parent's namespace: its xmlNs is in scope for every child.
     xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXML(rtl::ToUtf8(name)), nullptr);
     if (!created)
         throw std::bad_alloc();
     xmlAddChild(parent, created);
     tree.ChildAppended();
-    return ViewOf(created);
+    return created;
 }
 
 int XMLNodeList::IndexOf(const IXMLNodePtr& node)
@@ -84,7 +87,7 @@ int XMLNodeList::IndexOf(const IXMLNodePtr& node)
     return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
-IXMLNodePtr XMLNodeList::ViewOf(xmlNode* node) const
+std::shared_ptr<TXMLNode> XMLNodeList::ViewOf(xmlNode* node) const
 {
     return XMLTree::TreeOf(owner_).View(node, XMLTree::ChildClass(owner_, node));
 }

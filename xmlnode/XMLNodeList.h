@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "xmlnode/XMLIntf.h"
@@ -28,9 +30,15 @@ public:
     IXMLNodePtr FindNode(const UnicodeString& name) override;
     int IndexOf(const IXMLNodePtr& node) override;
 
+    // What Nodes(name) and Get(index) view, for the owner's accessors that need no view
+    // or the view's own class.
+    _xmlNode* NodeNamed(std::u16string_view name);
+    _xmlNode* NodeAt(int index) const;
+    // The node's view, of the class the owner's registrations give it.
+    std::shared_ptr<TXMLNode> ViewOf(_xmlNode* node) const;
+
 private:
-    _xmlNode* Find(const UnicodeString& name) const;
-    IXMLNodePtr ViewOf(_xmlNode* node) const;
+    _xmlNode* Find(std::u16string_view name) const;
 
     TXMLNode& owner_;
     Index index_;

@@ -205,6 +205,17 @@ TEST_F(PostXMLTest, WrongRootFailsTheCastAndStaysAsItWas)
     EXPECT_FALSE(document_.Modified());
 }
 
+// Found by name (the parent has no namespace), but registered only in the parent's own.
+TEST_F(PostXMLTest, TypedChildInAnotherNamespaceFailsTheCast)
+{
+    const auto value
+        = ArrayStruct(Load(Reply("<member><name>n</name><value><struct xmlns=\"urn:x\"/></value></member>")))
+              ->GetMember(0)
+              ->GetValue();
+    EXPECT_THROW(value->GetStruct(), EIntfCastError);
+    EXPECT_FALSE(document_.Modified());
+}
+
 TEST_F(PostXMLTest, FaultReplyWalkCreatesTheShapeAndEndsInAnEmptyStruct)
 {
     const auto root

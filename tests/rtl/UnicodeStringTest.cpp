@@ -12,12 +12,21 @@ struct Utf8Case {
 // By name: gtest would otherwise print the raw bytes, unset ones of the strings' buffers among them.
 using test_support::PrintTo;
 
+template <class Text> Text Repeated(const Text& part, int times)
+{
+    Text text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
 class Utf8RoundTrip : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8RoundTrip, ConvertsBothWays)
 {
     EXPECT_EQ(rtl::FromUtf8(GetParam().utf8), GetParam().utf16);
     EXPECT_EQ(rtl::ToUtf8(GetParam().utf16), GetParam().utf8);
+    EXPECT_TRUE(rtl::IsUtf8Of(GetParam().utf8, GetParam().utf16));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
@@ -26,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, Utf8RoundTrip,
         Utf8Case{"ideographic_space", "\xE3\x80\x80", u"\u3000"},
         Utf8Case{"astral_as_surrogate_pair", "\xF0\x9F\x93\xAE", u"\U0001F4EE"},
         Utf8Case{"every_width_in_one_text", "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x93\xAEz", u"a\u00E9\u3042\U0001F4EEz"},
-        Utf8Case{"nul_inside", std::string("a\0b", 3), UnicodeString(u"a\0b", 3)}),
+        Utf8Case{"nul_inside", std::string("a\0b", 3), UnicodeString(u"a\0b", 3)},
+        Utf8Case{"longer_than_a_short_text", Repeated<std::string>("a\xE6\x9D\xB1", 100),
+            Repeated<UnicodeString>(u"a\u6771", 100)}),
     test_support::RowName);
 
 TEST(Utf8Decoding, IllFormedBytesBecomeReplacementCharacters)
@@ -39,7 +50,21 @@ TEST(Utf8Decoding, IllFormedBytesBecomeReplacementCharacters)
     EXPECT_EQ(rtl::FromUtf8("\xE6\x9D"), u"\uFFFD");  // truncated at the end
 }
 
-TEST(Utf8Encoding, LoneSurrogateBecomesReplacementCharacter) { EXPECT_EQ(rtl::ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx"); }
+TEST(Utf8Encoding, LoneSurrogateBecomesReplacementCharacter)
+{
+    EXPECT_EQ(rtl::ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+    EXPECT_TRUE(rtl::IsUtf8Of("\xEF\xBF\xBDx", u"\xD800x"));
+}
+
+TEST(Utf8Encoding, IsUtf8OfOnlyTheWholeText)
+{
+    EXPECT_FALSE(rtl::IsUtf8Of("valu", u"value"));
+    EXPECT_FALSE(rtl::IsUtf8Of("values", u"value"));
+    EXPECT_FALSE(rtl::IsUtf8Of("Value", u"value"));
+    EXPECT_FALSE(rtl::IsUtf8Of("\xE6\x9D", u"\u6771"));
+    EXPECT_FALSE(rtl::IsUtf8Of("\xE6\x9D\xB1\xE6", u"\u6771"));
+    EXPECT_FALSE(rtl::IsUtf8Of("a", u""));
+}
 
 TEST(IntToStr, WritesDecimalWithSignAndNoGrouping)
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rtl/MemoryStream.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/xmlnode/LoadedXML.h"
 #include "xmlnode/XMLNode.h"
 
@@ -77,6 +79,8 @@ TEST_P(UnreadableFile, IsALoadErrorWithTheSystemsReason)
 {
     const TempDir dir;
     std::filesystem::create_directory(dir / "folder");
+    MakeFifo(dir / "fifo");
+    MakeSparseFile(dir / "huge.xml", TMemoryStream::MaxFileSize + 1);
     const auto name = rtl::FromUtf8((dir / GetParam()).string());
     TXMLDocument doc;
     try {
@@ -89,7 +93,8 @@ TEST_P(UnreadableFile, IsALoadErrorWithTheSystemsReason)
     EXPECT_FALSE(doc.Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnreadableFile, testing::Values("missing.xml", "folder"));
+// A FIFO is refused before it is opened, which would wait for a writer.
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableFile, testing::Values("missing.xml", "folder", "fifo", "huge.xml"));
 
 TEST(TXMLDocument, InactiveComponentRefusesDocumentWork)
 {

@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CollectionItems,
         ItemsCase{
             "OtherElementsBetween", "<list> <x/><item>0</item>t<Item>no</Item><item>1</item></list>", {u"0", u"1"}},
         ItemsCase{"NestedItemsNotCounted", "<list><item>0</item><x><item>no</item></x></list>", {u"0"}},
-        ItemsCase{"OtherNamespaceNotCounted", "<list><item>0</item><item xmlns=\"urn:y\">no</item></list>", {u"0"}}),
+        ItemsCase{"OtherNamespaceNotCounted", "<list><item>0</item><item xmlns=\"urn:y\">no</item></list>", {u"0"}},
+        ItemsCase{"NamespaceLeftAndTakenAgain",
+            "<list><item>0</item><item xmlns=\"urn:y\">no</item><item>1</item></list>", {u"0", u"1"}}),
     test_support::RowName);
 
 TEST(TXMLNodeCollection, ItemIndexOutsideTheItemsFails)

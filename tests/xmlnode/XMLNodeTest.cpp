@@ -206,6 +206,9 @@ public:
     {
         ++constructions;
         RegisterChildNode(u"part", xmlnode::NodeClass<TPart>());
+        RegisterChildNode(u"piece", xmlnode::NodeClass<TPart>());
+        // More than a typed view usually makes.
+        RegisterChildNode(u"bit", xmlnode::NodeClass<TPart>());
         TXMLNode::AfterConstruction();
     }
     int constructions = 0;
@@ -213,12 +216,13 @@ public:
 
 TEST(TXMLNode, RegisteredChildrenAreViewedAsTheirClassInTheRegisteringNamespace)
 {
-    LoadedXML xml("<w xmlns=\"urn:x\"><part/><other/><part xmlns=\"urn:y\"/></w>");
+    LoadedXML xml("<w xmlns=\"urn:x\"><part/><other/><part xmlns=\"urn:y\"/><bit/></w>");
     const auto whole = xml.doc.GetDocBinding(u"w", xmlnode::NodeClass<TWhole>(), u"");
     const auto children = whole->ChildNodes();
     EXPECT_NE(std::dynamic_pointer_cast<IPart>(children->Get(0)), nullptr);
     EXPECT_THROW(xmlnode::InterfaceCast<IPart>(children->Get(1)), EIntfCastError);
     EXPECT_THROW(xmlnode::InterfaceCast<IPart>(children->Get(2)), EIntfCastError);
+    EXPECT_NE(std::dynamic_pointer_cast<IPart>(children->Get(3)), nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<TWhole>(xml.doc.DocumentElement())->constructions, 1);
 }
 

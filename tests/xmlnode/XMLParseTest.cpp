@@ -25,10 +25,32 @@ UnicodeString ParseError(std::string_view bytes)
     return u"(parsed)";
 }
 
+// The same bytes parsed from a file, as a document's load reads them.
+UnicodeString FileParseError(std::string_view bytes)
+{
+    const TempDir dir;
+    dir.Write("test.xml", bytes);
+    try {
+        rtl::FileReader file(rtl::FromUtf8((dir / "test.xml").string()), 1u << 30);
+        ParseXMLSafely(file, "test.xml");
+    } catch (const EDOMParseError& error) {
+        return error.Message();
+    }
+    return u"(parsed)";
+}
+
 TEST(ParseXMLSafely, ErrorNamesReasonLineAndSourceText)
 {
     EXPECT_EQ(
         ParseError("<a>\n  <b></c>\n</a>\n"), u"Opening and ending tag mismatch: b line 2 and c\r\n行: 2\r\n  <b></c>");
+}
+
+std::string Repeated(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
 }
 
 struct BadInput {
@@ -46,6 +68,7 @@ TEST_P(ParseErrorShape, CarriesLineAndAtMost40Characters)
     const auto expectedTail = u"\r\n行: " + IntToStr(GetParam().line) + u"\r\n" + GetParam().sourceText;
     ASSERT_GE(message.size(), expectedTail.size()) << rtl::ToUtf8(message);
     EXPECT_EQ(message.substr(message.size() - expectedTail.size()), expectedTail) << rtl::ToUtf8(message);
+    EXPECT_EQ(FileParseError(GetParam().bytes), message) << "read from a file in chunks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseErrorShape,
@@ -55,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseErrorShape,
         BadInput{"ShiftJisLineDecoded", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a>\x93\xfa\x96\x7b</b>\n", 2,
             u"<a>日本</b>"},
         BadInput{"Utf16LineDecoded", std::string("\xFF\xFE<\0a\0>\0\n\0<\0/\0b\0>\0", 18), 2, u"</b>"},
-        BadInput{"UndefinedEntity", "<a>&nothing;</a>", 1, u"<a>&nothing;</a>"}),
+        BadInput{"UndefinedEntity", "<a>&nothing;</a>", 1, u"<a>&nothing;</a>"},
+        BadInput{
+            "PastTheFirstChunksOfAFile", "<a>\n" + Repeated("<b>x</b>\n", 20000) + "<c></d>\n</a>", 20002, u"<c></d>"}),
     test_support::RowName);
 
 // The root's text with every entity reference resolved as far as the parse loaded it;

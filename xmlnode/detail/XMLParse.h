@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "rtl/Exceptions.h"
+#include "rtl/FileReader.h"
 #include "xmlnode/detail/XMLHandles.h"
 
 namespace xmlnode::detail {
@@ -13,5 +14,9 @@ namespace xmlnode::detail {
 // blanks and comments are kept. url only names the document (base URI, messages).
 // EDOMParseError with libxml2's reason, the line and up to 40 characters of that line.
 XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url);
+// The same parse of the file's bytes, which are let go as soon as the parser has its own copy:
+// they never stand beside the tree. A failure to read is the reader's EFOpenError; the faulty
+// line of an EDOMParseError is read from the file again.
+XMLDocPtr ParseXMLSafely(rtl::FileReader& file, const std::string& url);
 
 }  // namespace xmlnode::detail

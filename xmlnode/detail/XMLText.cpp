@@ -16,6 +16,8 @@ struct HandlerCloser {
 };
 using HandlerPtr = std::unique_ptr<xmlCharEncodingHandler, HandlerCloser>;
 
+bool HasUtf8Bom(std::string_view bytes) { return bytes.starts_with(Utf8Bom); }
+
 // The encoding named in an ASCII-compatible XML declaration, or "" when there is none.
 std::string DeclaredEncoding(std::string_view bytes)
 {
@@ -99,8 +101,6 @@ UnicodeString FromXML(const xmlChar* text)
     return text ? rtl::FromUtf8(reinterpret_cast<const char*>(text)) : UnicodeString();
 }
 
-bool HasUtf8Bom(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
-
 UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars)
 {
     if (line < 1)
@@ -115,16 +115,18 @@ UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t ma
     return Cut(DecodeBytes(raw, DeclaredEncoding(bytes)), maxChars);
 }
 
-bool NameMatches(const xmlNode* element, std::string_view name)
+bool NameMatches(const xmlNode* element, std::u16string_view name)
 {
     const std::string_view local = reinterpret_cast<const char*>(element->name);
-    if (name == local)
+    if (rtl::IsUtf8Of(local, name))
         return true;
     if (!element->ns || !element->ns->prefix)
         return false;
     const std::string_view prefix = reinterpret_cast<const char*>(element->ns->prefix);
-    return name.size() == prefix.size() + 1 + local.size() && name.substr(0, prefix.size()) == prefix
-        && name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
+    // A prefix never holds a colon, so the name's first one is where the prefix must end.
+    const auto colon = name.find(u':');
+    return colon != std::u16string_view::npos && rtl::IsUtf8Of(prefix, name.substr(0, colon))
+        && rtl::IsUtf8Of(local, name.substr(colon + 1));
 }
 
 std::string_view NamespaceOf(const xmlNode* element)

@@ -14,15 +14,15 @@ namespace xmlnode::detail {
 UnicodeString FromXML(const xmlChar* text);
 inline const xmlChar* AsXML(const std::string& utf8) { return reinterpret_cast<const xmlChar*>(utf8.c_str()); }
 
-bool HasUtf8Bom(std::string_view bytes);
+inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
 // Line `line` (from 1) of a document's raw bytes, decoded and cut to maxChars characters;
 // empty when the line does not exist. Honours a byte-order mark or the declared encoding.
 UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars);
 
 // Element names as the node services compare them, letter case counting: the node name
-// (with prefix) or the local name.
-bool NameMatches(const xmlNode* element, std::string_view name);
+// (with prefix) or the local name. Compared with libxml2's UTF-8 as they stand, unconverted.
+bool NameMatches(const xmlNode* element, std::u16string_view name);
 // The element's namespace URI in UTF-8, "" when it has none.
 std::string_view NamespaceOf(const xmlNode* element);
 // Namespace URIs compare ignoring ASCII letter case.

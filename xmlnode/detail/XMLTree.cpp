@@ -155,10 +155,19 @@ void XMLTree::Forget(TXMLNode& view) noexcept
 
 TXMLNodeClass XMLTree::ChildClass(const TXMLNode& parent, const xmlNode* child)
 {
-    if (child->type != XML_ELEMENT_NODE)
+    const auto& state = parent.state_;
+    if (child->type != XML_ELEMENT_NODE || state.registrationCount == 0)
         return nullptr;
-    for (const auto& registration : parent.state_.registrations)
-        if (NameMatches(child, registration.tag) && SameNamespace(NamespaceOf(child), registration.namespaceURI))
+    const auto registeredNamespace = NamespaceOf(state.node);
+    const auto matches = [&](const TXMLNode::State::Registration& registration) {
+        return NameMatches(child, registration.tag) && SameNamespace(NamespaceOf(child), registeredNamespace);
+    };
+    const std::size_t inlineCount = std::min(state.registrationCount, TXMLNode::State::InlineRegistrations);
+    for (std::size_t i = 0; i < inlineCount; ++i)
+        if (matches(state.inlineRegistrations[i]))
+            return state.inlineRegistrations[i].nodeClass;
+    for (const auto& registration : state.moreRegistrations)
+        if (matches(registration))
             return registration.nodeClass;
     return nullptr;
 }
