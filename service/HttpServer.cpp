@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -71,6 +72,26 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
         threads_.emplace_back([this, &loop] { Run(loop->context); });
 }
 
+void HttpServer::Stop()
+{
+    stop_.stopping = true;
+    const auto deadline = std::chrono::steady_clock::now() + StopTimeout;
+    // Once the acceptor is closed no connection is taken any more, so the count can only fall.
+    const auto closed = std::make_shared<std::promise<void>>();
+    boost::asio::post(loops_.front()->context, [this, closed] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        retry_.cancel();
+        closed->set_value();
+    });
+    for (auto& loop : loops_)
+        boost::asio::post(loop->context, [&idle = loop->idle] { idle.CloseKeptAlive(); });
+    if (closed->get_future().wait_until(deadline) != std::future_status::ready)
+        return;
+    while (stop_.open > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 HttpServer::~HttpServer()
 {
     for (auto& loop : loops_)
@@ -94,6 +115,8 @@ void HttpServer::Run(boost::asio::io_context& context)
 // Each accepted connection goes to the next loop in turn and stays on it.
 void HttpServer::Accept()
 {
+    if (!acceptor_.is_open())
+        return;
     Loop& loop = *loops_[nextLoop_++ % loops_.size()];
     acceptor_.async_accept(loop.context, [this, &loop](boost::system::error_code error, tcp::socket socket) {
         if (error == boost::asio::error::operation_aborted)
@@ -106,7 +129,7 @@ void HttpServer::Accept()
         try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
             socket.set_option(tcp::no_delay(true), error);
-            std::make_shared<HttpSession>(std::move(socket), loop.handler, loop.idle, log_)->Start();
+            std::make_shared<HttpSession>(std::move(socket), loop.handler, loop.idle, stop_, log_)->Start();
         } catch (const std::exception& failure) {
             log_.Report(Incident::HandlerFailure, failure.what());
         }

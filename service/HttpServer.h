@@ -3,6 +3,7 @@
 #include "service/EventLog.h"
 #include "service/IdleSessions.h"
 #include "service/RequestHandler.h"
+#include "service/StopState.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -40,6 +41,8 @@ public:
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds MaxPause{100};
     static constexpr std::size_t IdleClosedAtOnce = 32;
+    // How long Stop waits for the answers still owed.
+    static constexpr std::chrono::seconds StopTimeout{1};
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
     // timer) and the spare ones: the listener, the standard streams, main's signal loop, a few
     // connections.
@@ -58,6 +61,11 @@ public:
     }
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
+    // Stops accepting and closes the connections kept alive between requests; then waits, up to
+    // StopTimeout, until every request under way, and the first request of every connection
+    // already taken, is answered and its connection closed. Called from another thread than
+    // the loops', once.
+    void Stop();
     // Stops accepting, drops open connections and joins the threads.
     ~HttpServer();
 
@@ -77,6 +85,7 @@ private:
         RequestHandler handler;
     };
     EventLog& log_;
+    StopState stop_;
     std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     tcp::acceptor acceptor_;

@@ -48,15 +48,29 @@ Incident IncidentOf(const beast::error_code& error)
 
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, EventLog& log)
+HttpSession::HttpSession(
+    tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
     : stream_(std::move(socket)),
       handler_(handler),
       idle_(idle),
+      stop_(stop),
       log_(log)
 {
+    ++stop_.open;
 }
 
-HttpSession::~HttpSession() { LeaveIdle(); }
+HttpSession::~HttpSession()
+{
+    LeaveIdle();
+    Settle();
+}
+
+void HttpSession::Settle()
+{
+    if (!settled_)
+        --stop_.open;
+    settled_ = true;
+}
 
 void HttpSession::Start()
 {
@@ -170,8 +184,12 @@ void HttpSession::Refuse(beast::error_code error)
 
 void HttpSession::Write(http::response<http::string_body> reply)
 {
-    // A refused request may be half read, so its connection is never reused.
+    // A refused request may be half read, so its connection is never reused; nor is any once
+    // the server stops.
+    if (stop_.stopping)
+        reply.keep_alive(false);
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
+    answered_ = true;
     // The reply to HEAD keeps the Content-Length that its body would have had.
     if (parser_->is_header_done() && parser_->get().method() == http::verb::head)
         reply.body().clear();
@@ -185,13 +203,15 @@ void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
 {
     if (error)
         return;
-    if (keepAlive)
+    if (keepAlive && !stop_.stopping)
         return ReadHeader();
     Close();
 }
 
 void HttpSession::Close()
 {
+    // What the peer still sends is only dropped: nothing more is owed.
+    Settle();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     stream_.expires_after(DrainTimeout);

@@ -3,6 +3,7 @@
 #include "service/HttpServer.h"
 #include "service/IdleSessions.h"
 #include "service/RequestHandler.h"
+#include "service/StopState.h"
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -20,10 +21,11 @@ namespace service {
 // than chunked alone, or by any transfer coding in HTTP/1.0, gets 400 and the connection closed,
 // since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
 // gets 431 and the connection closed; "100 Continue" goes only to HTTP/1.1 clients; the reply to
-// HEAD goes without its body.
+// HEAD goes without its body. Once the server stops, the reply to a request under way, or to
+// the first request of a connection just taken, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, EventLog& log);
+    HttpSession(tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession();
@@ -31,6 +33,8 @@ public:
     // Closes the connection while it waits for a request; called by its IdleSessions, which has
     // already let go of it.
     void CloseIdle();
+    // Whether it has answered a request: waiting for another, it is kept alive.
+    bool Answered() const { return answered_; }
 
 private:
     void ReadHeader();
@@ -46,6 +50,8 @@ private:
     void OnWrite(bool keepAlive, boost::beast::error_code error);
     void Close();
     void Drain(std::size_t left);
+    // This connection is owed no answer any more.
+    void Settle();
 
     boost::beast::tcp_stream stream_;
     // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the
@@ -54,6 +60,9 @@ private:
     const RequestHandler& handler_;
     IdleSessions& idle_;
     std::optional<IdleSessions::Entry> idleEntry_;
+    StopState& stop_;
+    bool settled_ = false;
+    bool answered_ = false;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> reply_;

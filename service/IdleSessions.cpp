@@ -19,4 +19,17 @@ std::size_t IdleSessions::CloseOldest(std::size_t count)
     return closed;
 }
 
+void IdleSessions::CloseKeptAlive()
+{
+    for (auto session = sessions_.begin(); session != sessions_.end();) {
+        HttpSession* keptAlive = *session;
+        if (!keptAlive->Answered()) {
+            ++session;
+            continue;
+        }
+        session = sessions_.erase(session);
+        keptAlive->CloseIdle();
+    }
+}
+
 }  // namespace service

@@ -19,6 +19,8 @@ public:
     void Remove(Entry entry);
     // Closes up to `count` of the oldest; returns how many it closed.
     std::size_t CloseOldest(std::size_t count);
+    // Closes those that have answered a request before, and wait for another.
+    void CloseKeptAlive();
 
 private:
     std::list<HttpSession*> sessions_;

@@ -81,7 +81,9 @@ int main(int argc, char* argv[])
         log.Notice(start.str());
 
         signals.run();
-        return stopping();
+        const int status = stopping();
+        server.Stop();
+        return status;
     } catch (const std::exception& error) {
         // A stop asked for during start-up may cut a blocking open short; it is still a stop.
         signals.poll();

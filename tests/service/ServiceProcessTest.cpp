@@ -80,6 +80,36 @@ TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines)
     EXPECT_EQ(LinesWith(log, "").size(), 4u) << log;
 }
 
+// A stop answers what it owes: a request under way and the first request of a connection just
+// taken each get their reply, with the connection closed after it; a connection kept alive
+// between requests is closed at once.
+TEST(ServiceProcessTest, AnswersWhatItOwesWhenStopped)
+{
+    ServiceProcess service(Roomy);
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    ServiceConnection keptAlive(*port);
+    ASSERT_TRUE(Answers(keptAlive));
+    ServiceConnection underWay(*port);
+    underWay.Send(request.substr(0, request.size() / 2));
+    ServiceConnection justTaken(*port);
+    // Time for the service to take both from the listening queue, which the stop closes.
+    std::this_thread::sleep_for(200ms);
+    service.Terminate();
+    EXPECT_TRUE(keptAlive.ClosedByServer());
+    underWay.Send(request.substr(request.size() / 2));
+    justTaken.Send(request);
+    for (ServiceConnection* owed : {&underWay, &justTaken}) {
+        const auto reply = owed->Read();
+        const auto addresses = ReadArrayOfStructs(reply.body());
+        EXPECT_TRUE(addresses && addresses->size() == 1) << reply.body();
+        EXPECT_FALSE(reply.keep_alive());
+        EXPECT_TRUE(owed->ClosedByServer());
+    }
+    EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
+}
+
 TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
 {
     const std::size_t loops = std::min<std::size_t>(2, ServiceProcess::UsableProcessors());
