@@ -126,7 +126,7 @@ void TForm1::Button2Click(TObject* /*Sender*/)
     TMemoryStream response;
     // A request file that cannot be read goes to the error report, before any connection.
     request.LoadFromFile(FSendXMLFileName);
-    Screen().SetCursor(crHourGlass);
+    const vcl::HourglassCursor hourglass;
     try {
         IdHTTP1->Post(LookupUrl, request, response);
         response.ReplaceFile(FGetXMLFileName);
@@ -136,12 +136,10 @@ void TForm1::Button2Click(TObject* /*Sender*/)
     } catch (const vcl::ELineTooLong&) {
         // The reply is saved and loaded, but the memo cannot show it: the user is told why
         // rather than left with an empty memo.
-        Screen().SetCursor(crDefault);
         throw;
     } catch (...) {
         // Whatever went wrong with the exchange, the command ends without a word.
     }
-    Screen().SetCursor(crDefault);
 }
 
 void TForm1::Button3Click(TObject* /*Sender*/)

@@ -14,3 +14,17 @@ public:
 };
 
 inline TScreen Screen() { return {}; }
+
+namespace vcl {
+
+// The hourglass from construction to the end of the scope, on every path out of it. The end
+// sets the default cursor, as SetCursor(crDefault) does, not the cursor shown before.
+class HourglassCursor {
+public:
+    HourglassCursor() { Screen().SetCursor(crHourGlass); }
+    ~HourglassCursor() { Screen().SetCursor(crDefault); }
+    HourglassCursor(const HourglassCursor&) = delete;
+    HourglassCursor& operator=(const HourglassCursor&) = delete;
+};
+
+}  // namespace vcl

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <stdexcept>
 
 TEST(Screen, HourglassUntilTheDefaultCursorIsSet)
 {
@@ -15,4 +16,20 @@ TEST(Screen, HourglassUntilTheDefaultCursorIsSet)
     Screen().SetCursor(crDefault);
     EXPECT_EQ(Screen().Cursor(), crDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(HourglassCursor, ShownForItsScopeAndGoneOnEveryWayOut)
+{
+    {
+        const vcl::HourglassCursor hourglass;
+        EXPECT_EQ(Screen().Cursor(), crHourGlass);
+    }
+    EXPECT_EQ(Screen().Cursor(), crDefault);
+    EXPECT_THROW(
+        {
+            const vcl::HourglassCursor hourglass;
+            throw std::runtime_error("failed");
+        },
+        std::runtime_error);
+    EXPECT_EQ(Screen().Cursor(), crDefault);
 }
