@@ -9,6 +9,10 @@
 #include "net/detail/ReplyStatus.h"
 #include "rtl/MemoryStream.h"
 
+// The request goes out through Beast's serializer, but the reply is read here rather than by
+// Beast's parser: the send must take replies that parser refuses as malformed, such as heads
+// whose lines end in a bare LF, or "chunked" beside a Content-Length (the chunks win). Each
+// such reply has a seed in fuzz/corpus/http_reply/ and a row in tests/net/ReadReplyTest.cpp.
 namespace net::detail {
 
 struct ReplyOutcome {
