@@ -21,7 +21,8 @@ struct ScriptedReply {
     // When set, after the bytes, one more byte of an endless header line every interval.
     std::chrono::milliseconds trickle{0};
     // When not empty, sent again and again after the bytes for as long as the client takes them.
-    std::string repeated;
+    // Its initialiser lets a reply written {bytes, then} leave it out without a warning.
+    std::string repeated{};
 };
 
 // An HTTP server on a loopback port, in the test process, that answers each request with
