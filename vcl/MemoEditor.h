@@ -79,6 +79,9 @@ public:
     void ReplaceSelection(const QString& text, ChangeHistory::Kind kind);
     // Deletes the selection or, without one, what lies between the caret and target.
     void DeleteTo(qsizetype target);
+    // Cut and paste are steps of their own, never joined to the typing or deleting around them.
+    void CutSelection() { ReplaceSelection(QString(), ChangeHistory::Kind::Single); }
+    void Paste(const QString& text) { ReplaceSelection(text, ChangeHistory::Kind::Single); }
     void Undo();
     void Redo();
 

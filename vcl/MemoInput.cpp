@@ -222,14 +222,14 @@ void TMemo::Copy() const
 void TMemo::Cut()
 {
     Copy();
-    DeleteSelection();
+    editor_.CutSelection();
 }
 
 void TMemo::Paste()
 {
     const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text());
     if (!text.isEmpty())
-        editor_.ReplaceSelection(text, Kind::Single);
+        editor_.Paste(text);
 }
 
 void TMemo::DeleteSelection() { editor_.ReplaceSelection(QString(), Kind::Deleting); }
@@ -292,7 +292,7 @@ void TMemo::mousePressEvent(QMouseEvent* event)
         editor_.MoveCaret(PositionAt(event->position().toPoint()), false);
         const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
         if (!text.isEmpty())
-            editor_.ReplaceSelection(text, Kind::Single);
+            editor_.Paste(text);
         return;
     }
     if (event->button() != Qt::LeftButton)

@@ -352,7 +352,7 @@ struct UndoCase {
 
 class MemoUndo : public testing::TestWithParam<UndoCase> {};
 
-// Typing in a row is one step; moving the caret, Enter and paste each start another.
+// Typing in a row is one step; moving the caret, Enter, cut and paste each start another.
 TEST_P(MemoUndo, TakesBackOneStepAtATimeAndRedoesThem)
 {
     ShownMemo shown;
@@ -394,7 +394,23 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoUndo,
                 QTest::keyClick(w, Qt::Key_Backspace);
                 QTest::keyClick(w, Qt::Key_Delete);
             },
-            {u"abcd", u""}}),
+            {u"abcd", u""}},
+        UndoCase{"CutIsAStepOfItsOwn",
+            [](QWidget* w) {
+                QTest::keyClicks(w, "abcd");
+                QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+                QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+                QTest::keyClick(w, Qt::Key_Backspace);
+            },
+            {u"abc", u"abcd", u""}},
+        UndoCase{"PasteIsAStepOfItsOwn",
+            [](QWidget* w) {
+                QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+                QTest::keyClicks(w, "ab");
+                QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClicks(w, "cd");
+            },
+            {u"abXY", u"ab", u""}}),
     test_support::RowName);
 
 struct TabStopCase {
