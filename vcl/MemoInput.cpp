@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <optional>
 
 #include "vcl/LineStore.h"
@@ -18,6 +19,15 @@
 namespace {
 
 using Kind = vcl::ChangeHistory::Kind;
+
+// A key's text is typed whole unless it holds a control character, which the keys that mean
+// something else send (Enter, Tab, Backspace, Escape). Characters outside the BMP, format
+// characters (joiners, bidirectional marks) and combining marks are typed like any other.
+bool IsTypedText(const QString& text)
+{
+    return !text.isEmpty()
+        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 }  // namespace
 
@@ -27,9 +37,9 @@ bool TMemo::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if ((plain && !key->text().isEmpty() && key->text().front().isPrint()) || key == QKeySequence::Undo
-            || key == QKeySequence::Redo || key == QKeySequence::Copy || key == QKeySequence::Cut
-            || key == QKeySequence::Paste || key == QKeySequence::SelectAll)
+        if ((plain && IsTypedText(key->text())) || key == QKeySequence::Undo || key == QKeySequence::Redo
+            || key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
+            || key == QKeySequence::SelectAll)
             event->accept();
         return true;
     }
@@ -70,8 +80,8 @@ bool TMemo::HandleCommandKey(QKeyEvent* event)
         editor_.DeleteTo(Target(*reach));
     } else if (plain && event->key() == Qt::Key_Tab)
         editor_.ReplaceSelection(QStringLiteral("\t"), Kind::Typing);
-    else if (plain && !event->text().isEmpty() && event->text().front().isPrint())
-        editor_.ReplaceSelection(vcl::WithLfBreaks(event->text()), Kind::Typing);
+    else if (plain && IsTypedText(event->text()))
+        editor_.ReplaceSelection(event->text(), Kind::Typing);
     else
         return false;
     return true;
