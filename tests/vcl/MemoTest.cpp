@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 #include "tests/support/NamedRow.h"
 #include "vcl/Form.h"
 #include "vcl/LineLength.h"
+#include "vcl/LineTooLong.h"
 
 namespace {
 
@@ -158,7 +160,7 @@ TEST(Memo, ScrollRangesFollowTheLinesWhenControlReturnsToTheEventLoop)
     QCoreApplication::processEvents();
     const int page = memo.verticalScrollBar()->pageStep();
     EXPECT_GT(page, 1);
-    // The empty paragraph after the last line break is where the caret can stand last.
+    // The empty line after the last line break is where the caret can stand last.
     EXPECT_EQ(memo.verticalScrollBar()->maximum(), 1001 - page);
     EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0);
 
@@ -221,6 +223,15 @@ void Right(QWidget* w, int times, Qt::KeyboardModifiers modifiers = Qt::NoModifi
         QTest::keyClick(w, Qt::Key_Right, modifiers);
 }
 
+// One key event whose text is all of text, as a keyboard layout or a compose sequence sends it.
+void TypeWhole(QWidget* w, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, MemoTyping,
     testing::Values(
         TypingCase{"TypesAtTheCaret", u"ab", [](QWidget* w) { Right(w, 1), QTest::keyClicks(w, "xy"); }, u"axyb"},
@@ -255,7 +266,21 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoTyping,
             },
             u"ab\r\nxcd"},
         TypingCase{"SelectAllThenTypeReplacesEverything", u"ab\r\ncd",
-            [](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier), QTest::keyClicks(w, "z"); }, u"z"}),
+            [](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier), QTest::keyClicks(w, "z"); }, u"z"},
+        TypingCase{"ACharacterOutsideTheBmpIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\U0001F600")); }, u"a\U0001F600b"},
+        TypingCase{"AZeroWidthJoinerIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u200D")); }, u"a\u200Db"},
+        TypingCase{"AZeroWidthNonJoinerIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u200C")); }, u"a\u200Cb"},
+        TypingCase{"ARightToLeftMarkIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u200F")); }, u"a\u200Fb"},
+        TypingCase{"ACombiningMarkIsTyped", u"e",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u0301")); }, u"e\u0301"},
+        TypingCase{"SeveralCharactersInOneKeyAreTypedWhole", u"",
+            [](QWidget* w) { TypeWhole(w, QStringLiteral("\u0915\u094D\u200D")); }, u"\u0915\u094D\u200D"},
+        TypingCase{"ATextWithAControlCharacterIsNotTyped", u"ab",
+            [](QWidget* w) { TypeWhole(w, QStringLiteral("\x1b")), TypeWhole(w, QStringLiteral("x\x7f")); }, u"ab"}),
     test_support::RowName);
 
 TEST(Memo, CutCopyAndPasteGoThroughTheClipboard)
@@ -284,12 +309,12 @@ TEST(Memo, MouseClickPlacesTheCaretAndDragSelects)
     TMemo& memo = *shown.memo;
     memo.SetText(u"first\r\nsecond");
     QCoreApplication::processEvents();
-    const QPoint from = memo.caretRect(2).center();
+    const QPoint from = memo.CaretRect(2).center();
     QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(memo.viewport(), memo.caretRect(9).center());
-    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.caretRect(9).center());
-    EXPECT_EQ(memo.selectedText(), QStringLiteral("rst\nsec"));
-    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.caretRect(4).center());
+    QTest::mouseMove(memo.viewport(), memo.CaretRect(9).center());
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.CaretRect(9).center());
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("rst\nsec"));
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.CaretRect(4).center());
     QTest::keyClicks(&memo, "_");
     EXPECT_EQ(memo.Text(), u"firs_t\r\nsecond");
 }
@@ -302,7 +327,7 @@ TEST(Memo, InputMethodCommitsAtTheCaret)
     TMemo& memo = *shown.memo;
     memo.Clear();
     QTest::keyClicks(&memo, "a");
-    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.caretRect(1));
+    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.CaretRect(1));
     QInputMethodEvent composing(QStringLiteral("かん"), {});
     QCoreApplication::sendEvent(&memo, &composing);
     memo.viewport()->repaint();
@@ -312,7 +337,7 @@ TEST(Memo, InputMethodCommitsAtTheCaret)
     QCoreApplication::sendEvent(&memo, &committed);
     EXPECT_EQ(memo.Text(), u"a漢");
     EXPECT_EQ(memo.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a漢"));
-    memo.undo();
+    memo.Undo();
     EXPECT_EQ(memo.Text(), u"");
 }
 
@@ -340,27 +365,27 @@ TEST(Memo, ContextMenuOffersTheEditingCommands)
     const std::vector<std::pair<QString, bool>> expected{{"&Undo", false}, {"&Redo", false}, {"Cu&t", false},
         {"&Copy", false}, {"&Paste", true}, {"Delete", false}, {"Select All", true}};
     EXPECT_EQ(offered, expected);
-    EXPECT_EQ(memo.selectedText(), QStringLiteral("word"));
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("word"));
 }
 
 struct UndoCase {
     const char* name;
-    KeyClicks edits;  // on an empty memo
+    KeyClicks keys;  // on an empty memo
     std::vector<UnicodeString> undone;  // the text after each undo, until none is left
 };
 
 class MemoUndo : public testing::TestWithParam<UndoCase> {};
 
-// Typing in a row is one step; moving the caret, Enter and paste each start another.
+// Typing in a row is one step; moving the caret, Enter, cut and paste each start another.
 TEST_P(MemoUndo, TakesBackOneStepAtATimeAndRedoesThem)
 {
     ShownMemo shown;
     TMemo& memo = *shown.memo;
     memo.Clear();
-    GetParam().edits(&memo);
+    GetParam().keys(&memo);
     const UnicodeString edited = memo.Text();
     std::vector<UnicodeString> undone;
-    while (memo.isUndoAvailable()) {
+    while (memo.CanUndo()) {
         QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
         undone.push_back(memo.Text());
     }
@@ -393,7 +418,23 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoUndo,
                 QTest::keyClick(w, Qt::Key_Backspace);
                 QTest::keyClick(w, Qt::Key_Delete);
             },
-            {u"abcd", u""}}),
+            {u"abcd", u""}},
+        UndoCase{"CutIsAStepOfItsOwn",
+            [](QWidget* w) {
+                QTest::keyClicks(w, "abcd");
+                QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+                QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+                QTest::keyClick(w, Qt::Key_Backspace);
+            },
+            {u"abc", u"abcd", u""}},
+        UndoCase{"PasteIsAStepOfItsOwn",
+            [](QWidget* w) {
+                QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+                QTest::keyClicks(w, "ab");
+                QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClicks(w, "cd");
+            },
+            {u"abXY", u"ab", u""}}),
     test_support::RowName);
 
 struct TabStopCase {
@@ -411,7 +452,7 @@ TEST_P(MemoTabStops, EveryGivenQuarterOfTheAverageCharacterWidth)
     memo.SetFont(TFont{u"ＭＳ ゴシック", 15});
     ASSERT_TRUE(memo.Perform(EM_SETTABSTOPS, GetParam().stops.size(), GetParam().stops.data()));
     memo.SetText(u"\tx");
-    EXPECT_EQ(memo.caretRect(1).left() - memo.caretRect(0).left(),
+    EXPECT_EQ(memo.CaretRect(1).left() - memo.CaretRect(0).left(),
         QFontMetrics(memo.font()).horizontalAdvance(GetParam().sameWidth));
 }
 
@@ -443,11 +484,11 @@ TEST(Memo, AddedLinesAreNoStepToUndoButLaterTypingIs)
     memo->Clear();
     memo->Lines->Add(u"listed");
     QCoreApplication::processEvents();
-    EXPECT_FALSE(memo->isUndoAvailable());
+    EXPECT_FALSE(memo->CanUndo());
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(memo, QStringLiteral("typed"));
-    memo->undo();
+    memo->Undo();
     EXPECT_EQ(memo->Text(), u"listed\r\n");
 }
 
@@ -461,8 +502,8 @@ TEST(Memo, AddedLinesKeepTheUndoHistoryThereWas)
     QTest::keyClicks(memo, QStringLiteral("typed"));
     memo->Lines->Add(u"listed");
     QCoreApplication::processEvents();
-    memo->undo();
-    memo->undo();
+    memo->Undo();
+    memo->Undo();
     EXPECT_EQ(memo->Text(), u"");
 }
 
