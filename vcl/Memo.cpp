@@ -37,6 +37,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
 }
@@ -83,6 +84,7 @@ void TMemo::Replace(QString text)
     widest_ = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    updateMicroFocus();
     QueueRefresh();
 }
 
@@ -215,6 +217,9 @@ void TMemo::paintEvent(QPaintEvent* event)
         }
         if (hasFocus() && caretShown_ && hasCaret)
             layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(caret_ - start + preeditCaret_));
+        // Where dragged text would land.
+        if (dropCaret_ && *dropCaret_ >= start && *dropCaret_ <= end)
+            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(*dropCaret_ - start));
     }
     if (widest_ > widestBefore)
         UpdateScrollRanges();
@@ -226,7 +231,11 @@ void TMemo::resizeEvent(QResizeEvent* event)
     UpdateScrollRanges();
 }
 
-void TMemo::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+void TMemo::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    viewport()->update();
+    updateMicroFocus(Qt::ImCursorRectangle);
+}
 
 void TMemo::changeEvent(QEvent* event)
 {
@@ -247,8 +256,20 @@ qreal TMemo::CaretX() const
 QRect TMemo::caretRect(qsizetype position) const
 {
     const qsizetype paragraph = store_.ParagraphAt(position);
-    const qreal x
-        = Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(position - store_.ParagraphStart(paragraph)));
+    return CursorRect(paragraph, position - store_.ParagraphStart(paragraph));
+}
+
+// Within what an input method is composing, the caret stands where the input method puts it.
+QRect TMemo::DrawnCaretRect() const
+{
+    const qsizetype paragraph = store_.ParagraphAt(caret_);
+    const qsizetype composed = preedit_.isEmpty() ? 0 : preeditCaret_;
+    return CursorRect(paragraph, caret_ - store_.ParagraphStart(paragraph) + composed);
+}
+
+QRect TMemo::CursorRect(qsizetype paragraph, qsizetype column) const
+{
+    const qreal x = Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(column));
     const qreal height = LineHeight();
     const qreal top = Margin + static_cast<qreal>(paragraph - verticalScrollBar()->value()) * height;
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
@@ -292,6 +313,14 @@ void TMemo::RestartBlink()
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
+    if (event->timerId() == autoScroll_.timerId()) {
+        AutoScroll();
+        return;
+    }
     if (event->timerId() != blink_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;

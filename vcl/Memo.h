@@ -84,6 +84,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     friend class TMemoLines;
@@ -123,6 +127,16 @@ private:
     // Hands the selection to the system's selection clipboard, where it keeps one.
     void OfferSelection() const;
 
+    // The mouse.
+    bool OnSelection(QPoint point) const;
+    void SelectLines(qsizetype from, qsizetype to);
+    void DragSelection();
+    // Lets the input method take what it composes into the text, before the caret leaves it.
+    void CommitPreedit();
+    int PastEdge(QRect view) const;
+    void AutoScroll();
+    void ShowDropCaret(std::optional<qsizetype> position);
+
     // The view.
     // The paragraph laid out as one line, kept until the text, the font or the tab stops change.
     const QTextLayout& Layout(qsizetype paragraph) const;
@@ -130,6 +144,9 @@ private:
     qreal LineHeight() const;
     int VisibleLines() const;
     qreal CaretX() const;
+    QRect DrawnCaretRect() const;
+    // A cursor's rectangle at column of paragraph, in the viewport's coordinates.
+    QRect CursorRect(qsizetype paragraph, qsizetype column) const;
     qsizetype PositionAt(QPoint point) const;
     void UpdateScrollRanges();
     void EnsureCaretVisible();
@@ -152,4 +169,13 @@ private:
     bool refreshQueued_ = false;
     bool caretShown_ = true;
     QBasicTimer blink_;
+    // A press within the double-click interval after a double-click, near its point, selects the line.
+    QBasicTimer tripleClick_;
+    QPoint tripleClickPoint_;
+    std::optional<qsizetype> tripleClicked_;  // the line a triple-click selected, until the button is released
+    bool mightDrag_ = false;  // the button went down on the selection, which a drag would take along
+    QPoint pressPoint_;
+    QPoint pointer_;  // where the button went down or last moved, in the viewport
+    QBasicTimer autoScroll_;  // while the pointer selects outside the view
+    std::optional<qsizetype> dropCaret_;  // where what is dragged over the memo would land
 };

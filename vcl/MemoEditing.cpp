@@ -214,6 +214,7 @@ void TMemo::SetCaret(qsizetype position, bool select)
     history_.Seal();
     EnsureCaretVisible();
     viewport()->update();
+    updateMicroFocus();
 }
 
 void TMemo::selectAll()
@@ -267,6 +268,7 @@ void TMemo::Apply(qsizetype position, qsizetype length, const QString& text, qsi
     goalX_ = -1;
     EnsureCaretVisible();
     viewport()->update();
+    updateMicroFocus();
 }
 
 void TMemo::undo()
@@ -303,6 +305,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
     }
     ForgetLayouts();
     viewport()->update();
+    updateMicroFocus();
     event->accept();
 }
 
@@ -314,7 +317,8 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return caretRect(caret_);
+        // Where the caret is drawn, within what is being composed, in the memo's own coordinates.
+        return DrawnCaretRect().translated(viewport()->pos());
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
@@ -328,61 +332,6 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
-}
-
-void TMemo::mousePressEvent(QMouseEvent* event)
-{
-    // The middle button pastes what another window last selected, where the systems keep that.
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        SetCaret(PositionAt(event->position().toPoint()), false);
-        const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
-        if (!text.isEmpty())
-            ReplaceSelection(text, Kind::Single);
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    SetCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
-    RestartBlink();
-}
-
-void TMemo::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::LeftButton)
-        SetCaret(PositionAt(event->position().toPoint()), true);
-}
-
-void TMemo::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        OfferSelection();
-}
-
-void TMemo::OfferSelection() const
-{
-    if (caret_ != anchor_ && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
-}
-
-// Selects the word under the pointer, as the text's word boundaries give it.
-void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const qsizetype position = PositionAt(event->position().toPoint());
-    const qsizetype paragraph = store_.ParagraphAt(position);
-    const qsizetype start = store_.ParagraphStart(paragraph);
-    const QString text = store_.Paragraph(paragraph).toString();
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-    words.setPosition(static_cast<qsizetype>(position - start));
-    const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
-        ? words.position()
-        : words.toPreviousBoundary();
-    words.setPosition(static_cast<qsizetype>(position - start));
-    const qsizetype to = words.toNextBoundary();
-    anchor_ = start + std::max<qsizetype>(0, from);
-    SetCaret(to < 0 ? start + text.size() : start + to, true);
-    OfferSelection();
 }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event)

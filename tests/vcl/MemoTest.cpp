@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QTimer>
@@ -302,7 +303,8 @@ TEST(Memo, InputMethodCommitsAtTheCaret)
     TMemo& memo = *shown.memo;
     memo.Clear();
     QTest::keyClicks(&memo, "a");
-    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.caretRect(1));
+    const QRect caret(memo.viewport()->mapTo(&shown.form, memo.caretRect(1).topLeft()), memo.caretRect(1).size());
+    EXPECT_EQ(QGuiApplication::inputMethod()->cursorRectangle().toRect(), caret);
     QInputMethodEvent composing(QStringLiteral("かん"), {});
     QCoreApplication::sendEvent(&memo, &composing);
     memo.viewport()->repaint();
