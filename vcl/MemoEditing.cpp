@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -285,53 +284,6 @@ void TMemo::redo()
         return;
     const vcl::TextEdit& edit = history_.Redo();
     Apply(edit.position, edit.removed.size(), edit.inserted, edit.position + edit.inserted.size());
-}
-
-void TMemo::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        if (event->replacementLength() > 0 && caret_ == anchor_) {
-            anchor_ = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, store_.Size());
-            caret_ = std::clamp<qsizetype>(anchor_ + event->replacementLength(), 0, store_.Size());
-        }
-        ReplaceSelection(vcl::WithLfBreaks(event->commitString()), Kind::Typing);
-    }
-    // The text being composed shows at the caret, underlined, until it is committed.
-    preedit_ = event->preeditString();
-    preeditCaret_ = preedit_.size();
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor)
-            preeditCaret_ = attribute.start;
-    }
-    ForgetLayouts();
-    viewport()->update();
-    updateMicroFocus();
-    event->accept();
-}
-
-QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
-    const qsizetype start = store_.ParagraphStart(paragraph);
-    switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle:
-        // Where the caret is drawn, within what is being composed, in the memo's own coordinates.
-        return DrawnCaretRect().translated(viewport()->pos());
-    case Qt::ImFont:
-        return font();
-    case Qt::ImCursorPosition:
-        return static_cast<int>(caret_ - start);
-    case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, start, start + store_.ParagraphLength(paragraph)) - start);
-    case Qt::ImSurroundingText:
-        return store_.Paragraph(paragraph).toString();
-    case Qt::ImCurrentSelection:
-        return selectedText();
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
 }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event)

@@ -5,7 +5,6 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QInputMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -258,18 +257,4 @@ void TMemo::AutoScroll()
         SetCaret(PositionAt(pointer_), true);
     const int pace = std::max(past, 7);
     autoScroll_.start(4900 / (pace * pace), this);
-}
-
-void TMemo::CommitPreedit()
-{
-    if (preedit_.isEmpty())
-        return;
-    QGuiApplication::inputMethod()->commit();
-    // An input method that does not answer loses what it was composing, as in Qt's text controls.
-    if (!preedit_.isEmpty()) {
-        preedit_.clear();
-        preeditCaret_ = 0;
-        ForgetLayouts();
-        viewport()->update();
-    }
 }

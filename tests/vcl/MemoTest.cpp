@@ -15,6 +15,7 @@
 
 #include "rtl/Exceptions.h"
 #include "tests/support/NamedRow.h"
+#include "tests/vcl/ShownMemo.h"
 #include "vcl/Form.h"
 #include "vcl/LineLength.h"
 
@@ -131,19 +132,6 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoLongLine,
         LongLineCase{"AddLongestLine", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, false},
         LongLineCase{"AddOneUnitMore", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, true}),
     test_support::RowName);
-
-// A memo that stands on the screen with the focus, as the user meets it.
-struct ShownMemo {
-    ShownMemo()
-    {
-        memo->setGeometry(0, 0, 300, 200);
-        form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-        memo->setFocus();
-    }
-    TForm form;
-    TMemo* memo = new TMemo(&form);
-};
 
 // The lines are in the text at once; the scroll bars follow them when control returns to the
 // event loop, a page of lines at a time, and sideways as wide lines come into view.
