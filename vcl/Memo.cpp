@@ -93,7 +93,7 @@ void TMemo::Replace(QString text)
 void TMemo::AppendLine(QStringView line)
 {
     const qsizetype at = store_.Size();
-    const bool breakFirst = store_.ParagraphLength(store_.ParagraphCount() - 1) != 0;
+    const bool breakFirst = store_.LineLength(store_.LineCount() - 1) != 0;
     if (breakFirst)
         store_.Append(u"\n");
     const qsizetype cr = line.indexOf(u'\r');
@@ -104,7 +104,7 @@ void TMemo::AppendLine(QStringView line)
     store_.Append(u"\n");
     ForgetLayouts();
     if (!history_.Empty())
-        history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, vcl::EditHistory::Kind::Appending);
+        history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, vcl::ChangeHistory::Kind::Appending);
     QueueRefresh();
 }
 
@@ -124,26 +124,26 @@ void TMemo::QueueRefresh()
         Qt::QueuedConnection);
 }
 
-const QTextLayout& TMemo::Layout(qsizetype paragraph) const
+const QTextLayout& TMemo::Layout(qsizetype line) const
 {
-    std::unique_ptr<QTextLayout>& cached = layouts_[paragraph];
+    std::unique_ptr<QTextLayout>& cached = layouts_[line];
     if (cached)
         return *cached;
-    cached = std::make_unique<QTextLayout>(store_.Paragraph(paragraph).toString(), font());
+    cached = std::make_unique<QTextLayout>(store_.Line(line).toString(), font());
     QTextLayout& layout = *cached;
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(tabStop_);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
-    const qsizetype start = store_.ParagraphStart(paragraph);
-    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= start + store_.ParagraphLength(paragraph))
+    const qsizetype start = store_.LineStart(line);
+    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= start + store_.LineLength(line))
         layout.setPreeditArea(static_cast<int>(caret_ - start), preedit_);
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(qreal{INT_MAX});
+    QTextLine laidOut = layout.createLine();
+    laidOut.setLineWidth(qreal{INT_MAX});
     layout.endLayout();
-    widest_ = std::max(widest_, line.naturalTextWidth());
+    widest_ = std::max(widest_, laidOut.naturalTextWidth());
     return layout;
 }
 
@@ -166,7 +166,7 @@ void TMemo::UpdateScrollRanges()
     const int visible = VisibleLines();
     QScrollBar& vertical = *verticalScrollBar();
     vertical.setPageStep(visible);
-    vertical.setRange(0, static_cast<int>(std::max<qsizetype>(0, store_.ParagraphCount() - visible)));
+    vertical.setRange(0, static_cast<int>(std::max<qsizetype>(0, store_.LineCount() - visible)));
     QScrollBar& horizontal = *horizontalScrollBar();
     const int width = viewport()->width();
     horizontal.setPageStep(width);
@@ -186,18 +186,17 @@ void TMemo::paintEvent(QPaintEvent* event)
     selection.format.setForeground(palette().highlightedText());
     QTextLayout::FormatRange composing;
     composing.format.setFontUnderline(true);
-    composing.start = static_cast<int>(caret_ - store_.ParagraphStart(store_.ParagraphAt(caret_)));
+    composing.start = static_cast<int>(caret_ - store_.LineStart(store_.LineAt(caret_)));
     composing.length = static_cast<int>(preedit_.size());
     const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
     // Only the lines in view are kept laid out.
     if (std::cmp_greater(layouts_.size(), 4 * VisibleLines()))
         layouts_.clear();
     qreal top = Margin;
-    for (qsizetype paragraph = first; paragraph < store_.ParagraphCount() && top < viewport()->height();
-         ++paragraph, top += height) {
-        const QTextLayout& layout = Layout(paragraph);
-        const qsizetype start = store_.ParagraphStart(paragraph);
-        const qsizetype end = start + store_.ParagraphLength(paragraph);
+    for (qsizetype line = first; line < store_.LineCount() && top < viewport()->height(); ++line, top += height) {
+        const QTextLayout& layout = Layout(line);
+        const qsizetype start = store_.LineStart(line);
+        const qsizetype end = start + store_.LineLength(line);
         const qsizetype from = std::max(SelectionStart(), start) - start;
         const qsizetype to = std::min(SelectionEnd(), end) - start;
         QList<QTextLayout::FormatRange> formats;
@@ -249,39 +248,38 @@ void TMemo::changeEvent(QEvent* event)
 
 qreal TMemo::CaretX() const
 {
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
-    return Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(caret_ - store_.ParagraphStart(paragraph)));
+    const qsizetype line = store_.LineAt(caret_);
+    return Layout(line).lineAt(0).cursorToX(static_cast<int>(caret_ - store_.LineStart(line)));
 }
 
-QRect TMemo::caretRect(qsizetype position) const
+QRect TMemo::CaretRect(qsizetype position) const
 {
-    const qsizetype paragraph = store_.ParagraphAt(position);
-    return CursorRect(paragraph, position - store_.ParagraphStart(paragraph));
+    const qsizetype line = store_.LineAt(position);
+    return CursorRect(line, position - store_.LineStart(line));
 }
 
 // Within what an input method is composing, the caret stands where the input method puts it.
 QRect TMemo::DrawnCaretRect() const
 {
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
+    const qsizetype line = store_.LineAt(caret_);
     const qsizetype composed = preedit_.isEmpty() ? 0 : preeditCaret_;
-    return CursorRect(paragraph, caret_ - store_.ParagraphStart(paragraph) + composed);
+    return CursorRect(line, caret_ - store_.LineStart(line) + composed);
 }
 
-QRect TMemo::CursorRect(qsizetype paragraph, qsizetype column) const
+QRect TMemo::CursorRect(qsizetype line, qsizetype column) const
 {
-    const qreal x = Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(column));
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(column));
     const qreal height = LineHeight();
-    const qreal top = Margin + static_cast<qreal>(paragraph - verticalScrollBar()->value()) * height;
+    const qreal top = Margin + static_cast<qreal>(line - verticalScrollBar()->value()) * height;
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
 }
 
 qsizetype TMemo::PositionAt(QPoint point) const
 {
     const auto row = static_cast<qsizetype>(std::floor((point.y() - Margin) / LineHeight()));
-    const qsizetype paragraph
-        = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, store_.ParagraphCount() - 1);
+    const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, store_.LineCount() - 1);
     const qreal x = point.x() - Margin + horizontalScrollBar()->value();
-    return store_.ParagraphStart(paragraph) + Layout(paragraph).lineAt(0).xToCursor(x);
+    return store_.LineStart(line) + Layout(line).lineAt(0).xToCursor(x);
 }
 
 void TMemo::EnsureCaretVisible()
@@ -289,12 +287,12 @@ void TMemo::EnsureCaretVisible()
     // The ranges first: lines added in this turn of the event loop, and the caret's own line.
     const qreal x = CaretX();
     UpdateScrollRanges();
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
+    const qsizetype line = store_.LineAt(caret_);
     QScrollBar& vertical = *verticalScrollBar();
-    if (paragraph < vertical.value())
-        vertical.setValue(static_cast<int>(paragraph));
-    else if (paragraph >= vertical.value() + VisibleLines())
-        vertical.setValue(static_cast<int>(paragraph) - VisibleLines() + 1);
+    if (line < vertical.value())
+        vertical.setValue(static_cast<int>(line));
+    else if (line >= vertical.value() + VisibleLines())
+        vertical.setValue(static_cast<int>(line) - VisibleLines() + 1);
     QScrollBar& horizontal = *horizontalScrollBar();
     const int shown = viewport()->width() - 2 * Margin;
     if (x < horizontal.value())
@@ -327,7 +325,7 @@ void TMemo::timerEvent(QTimerEvent* event)
     }
     caretShown_ = !caretShown_;
     // Only the caret's row is drawn again.
-    const QRect caret = caretRect(caret_);
+    const QRect caret = CaretRect(caret_);
     viewport()->update(0, caret.top(), viewport()->width(), caret.height());
 }
 

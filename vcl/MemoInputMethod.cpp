@@ -9,7 +9,7 @@
 
 namespace {
 
-using Kind = vcl::EditHistory::Kind;
+using Kind = vcl::ChangeHistory::Kind;
 
 }  // namespace
 
@@ -37,8 +37,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
-    const qsizetype start = store_.ParagraphStart(paragraph);
+    const qsizetype line = store_.LineAt(caret_);
+    const qsizetype start = store_.LineStart(line);
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -50,11 +50,11 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCursorPosition:
         return static_cast<int>(caret_ - start);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, start, start + store_.ParagraphLength(paragraph)) - start);
+        return static_cast<int>(std::clamp(anchor_, start, start + store_.LineLength(line)) - start);
     case Qt::ImSurroundingText:
-        return store_.Paragraph(paragraph).toString();
+        return store_.Line(line).toString();
     case Qt::ImCurrentSelection:
-        return selectedText();
+        return SelectedText();
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Kind = vcl::EditHistory::Kind;
+using Kind = vcl::ChangeHistory::Kind;
 
 // While text is dragged over the memo, the view turns when the pointer comes this near an edge,
 // in pixels, since the pointer cannot leave the memo without leaving it as a drop target.
@@ -43,7 +43,7 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     if (tripleClick_.isActive() && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
         tripleClick_.stop();
-        tripleClicked_ = store_.ParagraphAt(caret_);
+        tripleClicked_ = store_.LineAt(caret_);
         SelectLines(*tripleClicked_, *tripleClicked_);
     } else if (!extend && OnSelection(point))
         mightDrag_ = true;  // the release places the caret, unless a drag takes the text first
@@ -63,7 +63,7 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (tripleClicked_)
-        SelectLines(*tripleClicked_, store_.ParagraphAt(PositionAt(pointer_)));
+        SelectLines(*tripleClicked_, store_.LineAt(PositionAt(pointer_)));
     else
         SetCaret(PositionAt(pointer_), true);
     if (PastEdge(viewport()->rect()) < 0)
@@ -88,7 +88,7 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event)
 void TMemo::OfferSelection() const
 {
     if (caret_ != anchor_ && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+        QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
 }
 
 // Selects the word under the pointer, as the text's word boundaries give it.
@@ -101,9 +101,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     tripleClickPoint_ = event->position().toPoint();
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     const qsizetype position = PositionAt(tripleClickPoint_);
-    const qsizetype paragraph = store_.ParagraphAt(position);
-    const qsizetype start = store_.ParagraphStart(paragraph);
-    const QString text = store_.Paragraph(paragraph).toString();
+    const qsizetype line = store_.LineAt(position);
+    const qsizetype start = store_.LineStart(line);
+    const QString text = store_.Line(line).toString();
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(static_cast<qsizetype>(position - start));
     const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
@@ -122,26 +122,25 @@ bool TMemo::OnSelection(QPoint point) const
     const qsizetype position = PositionAt(point);
     if (caret_ == anchor_ || position < SelectionStart() || position > SelectionEnd())
         return false;
-    const qsizetype paragraph = store_.ParagraphAt(position);
-    const QRect start = caretRect(store_.ParagraphStart(paragraph));
+    const qsizetype line = store_.LineAt(position);
+    const QRect start = CaretRect(store_.LineStart(line));
     const qreal x = point.x() - start.left();
     return point.y() >= start.top() && point.y() <= start.bottom() && x >= 0
-        && x <= Layout(paragraph).lineAt(0).naturalTextWidth();
+        && x <= Layout(line).lineAt(0).naturalTextWidth();
 }
 
 // From the start of one line to the end of the other with its line break, the caret at the
 // end that is nearer to "to".
 void TMemo::SelectLines(qsizetype from, qsizetype to)
 {
-    const auto end = [this](qsizetype paragraph) {
-        return paragraph + 1 < store_.ParagraphCount() ? store_.ParagraphStart(paragraph + 1) : store_.Size();
-    };
+    const auto end
+        = [this](qsizetype line) { return line + 1 < store_.LineCount() ? store_.LineStart(line + 1) : store_.Size(); };
     if (to >= from) {
-        anchor_ = store_.ParagraphStart(from);
+        anchor_ = store_.LineStart(from);
         SetCaret(end(to), true);
     } else {
         anchor_ = end(from);
-        SetCaret(store_.ParagraphStart(to), true);
+        SetCaret(store_.LineStart(to), true);
     }
 }
 
@@ -151,7 +150,7 @@ void TMemo::DragSelection()
 {
     mightDrag_ = false;
     auto* data = new QMimeData;
-    data->setText(selectedText());
+    data->setText(SelectedText());
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
@@ -199,7 +198,7 @@ void TMemo::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     const qsizetype position = PositionAt(event->position().toPoint());
     if (event->source() != this || event->dropAction() != Qt::MoveAction) {
-        Edit(position, 0, vcl::WithLfBreaks(event->mimeData()->text()), Kind::Single);
+        ReplaceRange(position, 0, vcl::WithLfBreaks(event->mimeData()->text()), Kind::Single);
         return;
     }
     // Dropped on itself, the selection stays where it is.
@@ -252,7 +251,7 @@ void TMemo::AutoScroll()
         ShowDropCaret(PositionAt(pointer_));
     } else if (tripleClicked_)
         // The caret, kept in view, pulls the view along.
-        SelectLines(*tripleClicked_, store_.ParagraphAt(PositionAt(pointer_)));
+        SelectLines(*tripleClicked_, store_.LineAt(PositionAt(pointer_)));
     else
         SetCaret(PositionAt(pointer_), true);
     const int pace = std::max(past, 7);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vcl/EditHistory.h"
+#include "vcl/ChangeHistory.h"
 #include "vcl/LineStore.h"
 
 namespace vcl {
@@ -9,7 +9,7 @@ namespace vcl {
 // the text between the two places replaced by the same text in its new order, so that a move
 // is one step to undo.
 struct TextMove {
-    TextEdit edit;
+    TextChange edit;
     qsizetype movedEnd;  // where the moved text ends after the edit
 };
 TextMove MoveText(const LineStore& store, qsizetype start, qsizetype length, qsizetype to);

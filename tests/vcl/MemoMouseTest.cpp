@@ -17,7 +17,7 @@ namespace {
 
 using test_support::PrintTo;
 
-QPoint At(TMemo& memo, qsizetype position) { return memo.caretRect(position).center(); }
+QPoint At(TMemo& memo, qsizetype position) { return memo.CaretRect(position).center(); }
 
 struct TripleClickCase {
     const char* name;
@@ -41,7 +41,7 @@ TEST_P(MemoTripleClick, SelectsTheLineWithItsBreak)
     if (GetParam().late)
         QTest::qWait(QApplication::doubleClickInterval() + 100);
     QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, GetParam().thirdClicked));
-    EXPECT_EQ(memo.selectedText(), GetParam().selected);
+    EXPECT_EQ(memo.SelectedText(), GetParam().selected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoTripleClick,
@@ -62,7 +62,7 @@ TEST(Memo, DragAfterATripleClickSelectsWholeLines)
     QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, 5));
     QTest::mouseMove(memo.viewport(), At(memo, 11));
     QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, 11));
-    EXPECT_EQ(memo.selectedText(), QStringLiteral("two\nthree\n"));
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("two\nthree\n"));
 }
 
 // A click on the selection that does not drag places the caret where it fell.
@@ -74,7 +74,7 @@ TEST(Memo, ClickOnTheSelectionPlacesTheCaret)
     QCoreApplication::processEvents();
     QTest::keyClick(&memo, Qt::Key_A, Qt::ControlModifier);
     QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, 5));
-    EXPECT_EQ(memo.selectedText(), QString());
+    EXPECT_EQ(memo.SelectedText(), QString());
     QTest::keyClicks(&memo, "_");
     EXPECT_EQ(memo.Text(), u"one t_wo");
 }
@@ -101,7 +101,7 @@ TEST(Memo, TextDroppedFromElsewhereLandsAtThePointer)
     dragOver();
     const QImage over = memo.viewport()->grab().toImage();
     // Only a caret at the drop point was drawn.
-    const QRect caret = memo.caretRect(4).adjusted(-1, 0, 1, 0);
+    const QRect caret = memo.CaretRect(4).adjusted(-1, 0, 1, 0);
     bool drawn = false;
     for (int y = 0; y < before.height(); ++y) {
         for (int x = 0; x < before.width(); ++x) {
@@ -120,7 +120,7 @@ TEST(Memo, TextDroppedFromElsewhereLandsAtThePointer)
     QCoreApplication::sendEvent(memo.viewport(), &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(memo.Text(), u"ab\r\ncx\r\nyd");
-    memo.undo();
+    memo.Undo();
     EXPECT_EQ(memo.Text(), u"ab\r\ncd");
 }
 
@@ -141,7 +141,7 @@ TEST(Memo, SelectingPastTheEdgeScrolls)
     const int held = memo.verticalScrollBar()->value();
     EXPECT_GT(held, moved + 2);
     QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, memo.viewport()->height() + 30));
-    const QString selected = memo.selectedText();
+    const QString selected = memo.SelectedText();
     EXPECT_TRUE(selected.startsWith(QStringLiteral("ne\nline\n"))) << selected.toStdString();
     EXPECT_GE(selected.count(u'\n'), held);
     const int released = memo.verticalScrollBar()->value();
