@@ -12,7 +12,7 @@
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
 #include "vcl/ChangeHistory.h"
-#include "vcl/LineStore.h"
+#include "vcl/MemoEditor.h"
 #include "vcl/MemoLines.h"
 
 // The system messages a memo understands.
@@ -30,8 +30,9 @@ enum TScrollStyle {
 
 // A multi-line, editable text area whose lines end in line breaks. It holds its text whole
 // and lays out only the lines in view, so taking many lines costs little more than their
-// characters.
-class TMemo : public QAbstractScrollArea, public TControl {
+// characters. Its text, caret and selection are a vcl::MemoEditor's, which tells it of every
+// change in Changed.
+class TMemo : public QAbstractScrollArea, public TControl, private vcl::MemoObserver {
 public:
     explicit TMemo(QWidget* parent);
 
@@ -56,7 +57,7 @@ public:
     // What the user's keys, mouse and context menu reach.
     void Undo();
     void Redo();
-    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanUndo() const { return editor_.CanUndo(); }
     void Cut();
     void Copy() const;
     void Paste();
@@ -64,6 +65,8 @@ public:
     QString SelectedText() const;
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
     QRect CaretRect(qsizetype position) const;
+
+    const vcl::MemoEditor& Editor() const { return editor_; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -90,8 +93,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class TMemoLines;
-
     enum class Motion {
         PreviousChar,
         NextChar,
@@ -107,15 +108,12 @@ private:
         EndOfDocument,
     };
 
-    // The store, the history and the view: what Lines and the commands change.
-    void AppendLine(QStringView line);
-    void Replace(QString text);
+    // The one place that hears of every change of the text, the caret and the selection.
+    void Changed(const vcl::MemoChange& change) override;
+    void LineAppended() override;
     void QueueRefresh();
 
-    // Edits at the caret, recorded for undo.
-    void ReplaceRange(qsizetype position, qsizetype length, const QString& text, vcl::ChangeHistory::Kind kind);
-    void ReplaceSelection(const QString& text, vcl::ChangeHistory::Kind kind);
-    void Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret);
+    // The keys and the commands, turned into the editor's changes.
     void DeleteSelection();
     bool HandleCommandKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
@@ -123,7 +121,6 @@ private:
     void Move(Motion motion, bool select);
     qsizetype Target(Motion motion) const;
     qsizetype LineStep(qsizetype lines) const;
-    void SetCaret(qsizetype position, bool select);
     // Hands the selection to the system's selection clipboard, where it keeps one.
     void OfferSelection() const;
 
@@ -148,18 +145,13 @@ private:
     // A cursor's rectangle at column of line, in the viewport's coordinates.
     QRect CursorRect(qsizetype line, qsizetype column) const;
     qsizetype PositionAt(QPoint point) const;
+    const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
     void EnsureCaretVisible();
     void RestartBlink();
-    qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
-    qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
 
-    vcl::LineStore store_;
-    vcl::ChangeHistory history_;
-    TMemoLines lines_{*this};
-    qsizetype caret_ = 0;
-    qsizetype anchor_ = 0;
-    qreal goalX_ = -1;  // where up and down aim, kept across lines shorter than it
+    vcl::MemoEditor editor_{*this};
+    TMemoLines lines_{editor_};
     qreal tabStop_ = 80;
     QString preedit_;  // what an input method is composing at the caret
     qsizetype preeditCaret_ = 0;  // the caret's place in it

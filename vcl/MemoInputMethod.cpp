@@ -16,11 +16,13 @@ using Kind = vcl::ChangeHistory::Kind;
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        if (event->replacementLength() > 0 && caret_ == anchor_) {
-            anchor_ = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, store_.Size());
-            caret_ = std::clamp<qsizetype>(anchor_ + event->replacementLength(), 0, store_.Size());
+        qsizetype from = editor_.SelectionStart();
+        qsizetype to = editor_.SelectionEnd();
+        if (event->replacementLength() > 0 && !editor_.HasSelection()) {
+            from = std::clamp<qsizetype>(editor_.Caret() + event->replacementStart(), 0, Store().Size());
+            to = std::clamp<qsizetype>(from + event->replacementLength(), 0, Store().Size());
         }
-        ReplaceSelection(vcl::WithLfBreaks(event->commitString()), Kind::Typing);
+        editor_.Replace(from, to - from, vcl::WithLfBreaks(event->commitString()), Kind::Typing);
     }
     // The text being composed shows at the caret, underlined, until it is committed.
     preedit_ = event->preeditString();
@@ -37,8 +39,8 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype line = store_.LineAt(caret_);
-    const qsizetype start = store_.LineStart(line);
+    const qsizetype line = Store().LineAt(editor_.Caret());
+    const qsizetype start = Store().LineStart(line);
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -48,11 +50,11 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
-        return static_cast<int>(caret_ - start);
+        return static_cast<int>(editor_.Caret() - start);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, start, start + store_.LineLength(line)) - start);
+        return static_cast<int>(std::clamp(editor_.Anchor(), start, start + Store().LineLength(line)) - start);
     case Qt::ImSurroundingText:
-        return store_.Line(line).toString();
+        return Store().Line(line).toString();
     case Qt::ImCurrentSelection:
         return SelectedText();
     default:

@@ -31,10 +31,10 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     // The middle button pastes what another window last selected, where the systems keep that.
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        SetCaret(PositionAt(point), false);
+        editor_.MoveCaret(PositionAt(point), false);
         const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
         if (!text.isEmpty())
-            ReplaceSelection(text, Kind::Single);
+            editor_.Paste(text);
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -43,12 +43,12 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     if (tripleClick_.isActive() && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
         tripleClick_.stop();
-        tripleClicked_ = store_.LineAt(caret_);
+        tripleClicked_ = Store().LineAt(editor_.Caret());
         SelectLines(*tripleClicked_, *tripleClicked_);
     } else if (!extend && OnSelection(point))
         mightDrag_ = true;  // the release places the caret, unless a drag takes the text first
     else
-        SetCaret(PositionAt(point), extend);
+        editor_.MoveCaret(PositionAt(point), extend);
     RestartBlink();
 }
 
@@ -63,9 +63,9 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (tripleClicked_)
-        SelectLines(*tripleClicked_, store_.LineAt(PositionAt(pointer_)));
+        SelectLines(*tripleClicked_, Store().LineAt(PositionAt(pointer_)));
     else
-        SetCaret(PositionAt(pointer_), true);
+        editor_.MoveCaret(PositionAt(pointer_), true);
     if (PastEdge(viewport()->rect()) < 0)
         autoScroll_.stop();
     else if (!autoScroll_.isActive())
@@ -80,14 +80,14 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event)
     tripleClicked_.reset();
     if (mightDrag_) {
         mightDrag_ = false;
-        SetCaret(PositionAt(event->position().toPoint()), false);
+        editor_.MoveCaret(PositionAt(event->position().toPoint()), false);
     }
     OfferSelection();
 }
 
 void TMemo::OfferSelection() const
 {
-    if (caret_ != anchor_ && QGuiApplication::clipboard()->supportsSelection())
+    if (editor_.HasSelection() && QGuiApplication::clipboard()->supportsSelection())
         QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
 }
 
@@ -101,9 +101,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     tripleClickPoint_ = event->position().toPoint();
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     const qsizetype position = PositionAt(tripleClickPoint_);
-    const qsizetype line = store_.LineAt(position);
-    const qsizetype start = store_.LineStart(line);
-    const QString text = store_.Line(line).toString();
+    const qsizetype line = Store().LineAt(position);
+    const qsizetype start = Store().LineStart(line);
+    const QString text = Store().Line(line).toString();
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(static_cast<qsizetype>(position - start));
     const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
@@ -111,8 +111,7 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
         : words.toPreviousBoundary();
     words.setPosition(static_cast<qsizetype>(position - start));
     const qsizetype to = words.toNextBoundary();
-    anchor_ = start + std::max<qsizetype>(0, from);
-    SetCaret(to < 0 ? start + text.size() : start + to, true);
+    editor_.Select(start + std::max<qsizetype>(0, from), to < 0 ? start + text.size() : start + to);
     OfferSelection();
 }
 
@@ -120,10 +119,10 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
 bool TMemo::OnSelection(QPoint point) const
 {
     const qsizetype position = PositionAt(point);
-    if (caret_ == anchor_ || position < SelectionStart() || position > SelectionEnd())
+    if (!editor_.HasSelection() || position < editor_.SelectionStart() || position > editor_.SelectionEnd())
         return false;
-    const qsizetype line = store_.LineAt(position);
-    const QRect start = CaretRect(store_.LineStart(line));
+    const qsizetype line = Store().LineAt(position);
+    const QRect start = CaretRect(Store().LineStart(line));
     const qreal x = point.x() - start.left();
     return point.y() >= start.top() && point.y() <= start.bottom() && x >= 0
         && x <= Layout(line).lineAt(0).naturalTextWidth();
@@ -133,15 +132,13 @@ bool TMemo::OnSelection(QPoint point) const
 // end that is nearer to "to".
 void TMemo::SelectLines(qsizetype from, qsizetype to)
 {
-    const auto end
-        = [this](qsizetype line) { return line + 1 < store_.LineCount() ? store_.LineStart(line + 1) : store_.Size(); };
-    if (to >= from) {
-        anchor_ = store_.LineStart(from);
-        SetCaret(end(to), true);
-    } else {
-        anchor_ = end(from);
-        SetCaret(store_.LineStart(to), true);
-    }
+    const auto end = [this](qsizetype line) {
+        return line + 1 < Store().LineCount() ? Store().LineStart(line + 1) : Store().Size();
+    };
+    if (to >= from)
+        editor_.Select(Store().LineStart(from), end(to));
+    else
+        editor_.Select(end(from), Store().LineStart(to));
 }
 
 // Offers the selection to any window that takes text. Dropped back into the memo it moves
@@ -155,7 +152,7 @@ void TMemo::DragSelection()
     drag->setMimeData(data);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     if (action == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
-        ReplaceSelection(QString(), Kind::Single);
+        editor_.CutSelection();
 }
 
 void TMemo::dragEnterEvent(QDragEnterEvent* event)
@@ -198,17 +195,21 @@ void TMemo::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     const qsizetype position = PositionAt(event->position().toPoint());
     if (event->source() != this || event->dropAction() != Qt::MoveAction) {
-        ReplaceRange(position, 0, vcl::WithLfBreaks(event->mimeData()->text()), Kind::Single);
+        editor_.Replace(position, 0, vcl::WithLfBreaks(event->mimeData()->text()), Kind::Single);
         return;
     }
     // Dropped on itself, the selection stays where it is.
-    if (position >= SelectionStart() && position <= SelectionEnd()) {
-        SetCaret(SelectionEnd(), false);
+    const qsizetype start = editor_.SelectionStart();
+    const qsizetype end = editor_.SelectionEnd();
+    if (position >= start && position <= end) {
+        editor_.MoveCaret(end, false);
         return;
     }
-    const vcl::TextMove move = vcl::MoveText(store_, SelectionStart(), SelectionEnd() - SelectionStart(), position);
-    history_.Record(move.edit, Kind::Single);
-    Apply(move.edit.position, move.edit.removed.size(), move.edit.inserted, move.movedEnd);
+    const vcl::TextMove move = vcl::MoveText(Store(), start, end - start, position);
+    editor_.Replace(move.position, move.length, move.text, Kind::Single);
+    // Moved back, the text ends before the place the replacement leaves the caret.
+    if (editor_.Caret() != move.movedEnd)
+        editor_.MoveCaret(move.movedEnd, false);
 }
 
 void TMemo::ShowDropCaret(std::optional<qsizetype> position)
@@ -251,9 +252,9 @@ void TMemo::AutoScroll()
         ShowDropCaret(PositionAt(pointer_));
     } else if (tripleClicked_)
         // The caret, kept in view, pulls the view along.
-        SelectLines(*tripleClicked_, store_.LineAt(PositionAt(pointer_)));
+        SelectLines(*tripleClicked_, Store().LineAt(PositionAt(pointer_)));
     else
-        SetCaret(PositionAt(pointer_), true);
+        editor_.MoveCaret(PositionAt(pointer_), true);
     const int pace = std::max(past, 7);
     autoScroll_.start(4900 / (pace * pace), this);
 }

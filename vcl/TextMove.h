@@ -1,16 +1,19 @@
 #pragma once
 
-#include "vcl/ChangeHistory.h"
+#include <QString>
+
 #include "vcl/LineStore.h"
 
 namespace vcl {
 
-// The one edit that moves length units at start to the position to, which lies outside them:
-// the text between the two places replaced by the same text in its new order, so that a move
-// is one step to undo.
+// The one replacement that moves the length units at start to the position to, which lies
+// outside them: the text between the two places gives way to the same text in its new order,
+// so that a move is one step to undo.
 struct TextMove {
-    TextChange edit;
-    qsizetype movedEnd;  // where the moved text ends after the edit
+    qsizetype position;
+    qsizetype length;  // replaced there
+    QString text;  // in their place
+    qsizetype movedEnd;  // where the moved units end afterwards
 };
 TextMove MoveText(const LineStore& store, qsizetype start, qsizetype length, qsizetype to);
 

@@ -6,10 +6,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <optional>
 
 #include "vcl/LineStore.h"
@@ -17,6 +16,15 @@
 namespace {
 
 using Kind = vcl::ChangeHistory::Kind;
+
+// A key's text is typed whole unless it holds a control character, which the keys that mean
+// something else send (Enter, Tab, Backspace, Escape). Characters outside the BMP, format
+// characters (joiners, bidirectional marks) and combining marks are typed like any other.
+bool IsTypedText(const QString& text)
+{
+    return !text.isEmpty()
+        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 }  // namespace
 
@@ -26,9 +34,9 @@ bool TMemo::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if ((plain && !key->text().isEmpty() && key->text().front().isPrint()) || key == QKeySequence::Undo
-            || key == QKeySequence::Redo || key == QKeySequence::Copy || key == QKeySequence::Cut
-            || key == QKeySequence::Paste || key == QKeySequence::SelectAll)
+        if ((plain && IsTypedText(key->text())) || key == QKeySequence::Undo || key == QKeySequence::Redo
+            || key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
+            || key == QKeySequence::SelectAll)
             event->accept();
         return true;
     }
@@ -63,16 +71,14 @@ bool TMemo::HandleCommandKey(QKeyEvent* event)
     else if (event == QKeySequence::Paste)
         Paste();
     else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator)
-        ReplaceSelection(QStringLiteral("\n"), Kind::Single);
+        editor_.ReplaceSelection(QStringLiteral("\n"), Kind::Single);
     else if (const std::optional<Motion> reach = DeletionReach(event, plain)) {
         // Without a selection, a deletion key takes what the matching move passes over.
-        if (caret_ == anchor_)
-            anchor_ = Target(*reach);
-        DeleteSelection();
+        editor_.DeleteTo(Target(*reach));
     } else if (plain && event->key() == Qt::Key_Tab)
-        ReplaceSelection(QStringLiteral("\t"), Kind::Typing);
-    else if (plain && !event->text().isEmpty() && event->text().front().isPrint())
-        ReplaceSelection(vcl::WithLfBreaks(event->text()), Kind::Typing);
+        editor_.ReplaceSelection(QStringLiteral("\t"), Kind::Typing);
+    else if (plain && IsTypedText(event->text()))
+        editor_.ReplaceSelection(event->text(), Kind::Typing);
     else
         return false;
     return true;
@@ -137,43 +143,45 @@ void TMemo::Move(Motion motion, bool select)
 {
     const bool vertical = motion == Motion::PreviousLine || motion == Motion::NextLine || motion == Motion::PreviousPage
         || motion == Motion::NextPage;
-    if (vertical && goalX_ < 0)
-        goalX_ = CaretX();
-    const qreal goal = goalX_;
     // Left and right end a selection at its own edge.
     qsizetype target = Target(motion);
-    if (!select && caret_ != anchor_ && (motion == Motion::PreviousChar || motion == Motion::NextChar))
-        target = motion == Motion::PreviousChar ? SelectionStart() : SelectionEnd();
+    if (!select && editor_.HasSelection() && (motion == Motion::PreviousChar || motion == Motion::NextChar))
+        target = motion == Motion::PreviousChar ? editor_.SelectionStart() : editor_.SelectionEnd();
     // A page turns the view with the caret, which keeps its place on the screen.
     if (motion == Motion::PreviousPage || motion == Motion::NextPage) {
         QScrollBar& bar = *verticalScrollBar();
         bar.setValue(bar.value() + (motion == Motion::NextPage ? VisibleLines() : -VisibleLines()));
     }
-    SetCaret(target, select);
     if (vertical)
-        goalX_ = goal;
+        editor_.MoveCaretAiming(target, select, editor_.GoalX().value_or(CaretX()));
+    else
+        editor_.MoveCaret(target, select);
+    // A move that goes nowhere still brings the caret back into view.
+    EnsureCaretVisible();
     if (select)
         OfferSelection();
 }
 
 qsizetype TMemo::Target(Motion motion) const
 {
-    const qsizetype line = store_.LineAt(caret_);
-    const qsizetype start = store_.LineStart(line);
-    const qsizetype end = start + store_.LineLength(line);
+    const qsizetype line = Store().LineAt(editor_.Caret());
+    const qsizetype start = Store().LineStart(line);
+    const qsizetype end = start + Store().LineLength(line);
     const QTextLayout& layout = Layout(line);
-    const int column = static_cast<int>(caret_ - start);
+    const int column = static_cast<int>(editor_.Caret() - start);
     switch (motion) {
     case Motion::PreviousChar:
-        return caret_ == start ? std::max<qsizetype>(0, caret_ - 1) : start + layout.previousCursorPosition(column);
+        return editor_.Caret() == start ? std::max<qsizetype>(0, editor_.Caret() - 1)
+                                        : start + layout.previousCursorPosition(column);
     case Motion::NextChar:
-        return caret_ == end ? std::min(store_.Size(), caret_ + 1) : start + layout.nextCursorPosition(column);
+        return editor_.Caret() == end ? std::min(Store().Size(), editor_.Caret() + 1)
+                                      : start + layout.nextCursorPosition(column);
     case Motion::PreviousWord:
-        return caret_ == start ? std::max<qsizetype>(0, caret_ - 1)
-                               : start + layout.previousCursorPosition(column, QTextLayout::SkipWords);
+        return editor_.Caret() == start ? std::max<qsizetype>(0, editor_.Caret() - 1)
+                                        : start + layout.previousCursorPosition(column, QTextLayout::SkipWords);
     case Motion::NextWord:
-        return caret_ == end ? std::min(store_.Size(), caret_ + 1)
-                             : start + layout.nextCursorPosition(column, QTextLayout::SkipWords);
+        return editor_.Caret() == end ? std::min(Store().Size(), editor_.Caret() + 1)
+                                      : start + layout.nextCursorPosition(column, QTextLayout::SkipWords);
     case Motion::PreviousLine:
         return LineStep(-1);
     case Motion::NextLine:
@@ -189,120 +197,71 @@ qsizetype TMemo::Target(Motion motion) const
     case Motion::StartOfDocument:
         return 0;
     case Motion::EndOfDocument:
-        return store_.Size();
+        return Store().Size();
     }
-    return caret_;
+    return editor_.Caret();
 }
 
 // The position lines below the caret (above when negative) nearest the column aimed at.
 qsizetype TMemo::LineStep(qsizetype lines) const
 {
-    const qsizetype from = store_.LineAt(caret_);
-    const qsizetype line = std::clamp<qsizetype>(from + lines, 0, store_.LineCount() - 1);
+    const qsizetype from = Store().LineAt(editor_.Caret());
+    const qsizetype line = std::clamp<qsizetype>(from + lines, 0, Store().LineCount() - 1);
     if (line == from)
-        return caret_;
-    return store_.LineStart(line) + Layout(line).lineAt(0).xToCursor(goalX_);
-}
-
-void TMemo::SetCaret(qsizetype position, bool select)
-{
-    caret_ = position;
-    if (!select)
-        anchor_ = position;
-    goalX_ = -1;
-    history_.Seal();
-    EnsureCaretVisible();
-    viewport()->update();
-    updateMicroFocus();
+        return editor_.Caret();
+    return Store().LineStart(line) + Layout(line).lineAt(0).xToCursor(editor_.GoalX().value_or(CaretX()));
 }
 
 void TMemo::SelectAll()
 {
-    anchor_ = 0;
-    SetCaret(store_.Size(), true);
+    editor_.Select(0, Store().Size());
     OfferSelection();
 }
 
-QString TMemo::SelectedText() const { return store_.Slice(SelectionStart(), SelectionEnd() - SelectionStart()); }
+QString TMemo::SelectedText() const { return editor_.SelectedText(); }
 
 void TMemo::Copy() const
 {
-    if (caret_ != anchor_)
+    if (editor_.HasSelection())
         QGuiApplication::clipboard()->setText(SelectedText());
 }
 
 void TMemo::Cut()
 {
     Copy();
-    DeleteSelection();
+    editor_.CutSelection();
 }
 
 void TMemo::Paste()
 {
     const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text());
     if (!text.isEmpty())
-        ReplaceSelection(text, Kind::Single);
+        editor_.Paste(text);
 }
 
-void TMemo::DeleteSelection() { ReplaceSelection(QString(), Kind::Deleting); }
+void TMemo::DeleteSelection() { editor_.ReplaceSelection(QString(), Kind::Deleting); }
 
-void TMemo::ReplaceSelection(const QString& text, vcl::ChangeHistory::Kind kind)
-{
-    ReplaceRange(SelectionStart(), SelectionEnd() - SelectionStart(), text, kind);
-}
+void TMemo::Undo() { editor_.Undo(); }
 
-void TMemo::ReplaceRange(qsizetype position, qsizetype length, const QString& text, vcl::ChangeHistory::Kind kind)
-{
-    if (length == 0 && text.isEmpty())
-        return;
-    history_.Record({position, store_.Slice(position, length), text}, kind);
-    Apply(position, length, text, position + text.size());
-}
-
-void TMemo::Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret)
-{
-    store_.Replace(position, length, text);
-    ForgetLayouts();
-    caret_ = anchor_ = caret;
-    goalX_ = -1;
-    EnsureCaretVisible();
-    viewport()->update();
-    updateMicroFocus();
-}
-
-void TMemo::Undo()
-{
-    if (!history_.CanUndo())
-        return;
-    const vcl::TextChange& change = history_.Undo();
-    Apply(change.position, change.inserted.size(), change.removed, change.position + change.removed.size());
-}
-
-void TMemo::Redo()
-{
-    if (!history_.CanRedo())
-        return;
-    const vcl::TextChange& change = history_.Redo();
-    Apply(change.position, change.removed.size(), change.inserted, change.position + change.inserted.size());
-}
+void TMemo::Redo() { editor_.Redo(); }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event)
 {
-    const bool selected = caret_ != anchor_;
+    const bool selected = editor_.HasSelection();
     QMenu menu(this);
     const auto add = [&menu](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
         QAction* action = menu.addAction(QCoreApplication::translate("QWidgetTextControl", text), slot);
         action->setShortcut(key);
         action->setEnabled(enabled);
     };
-    add("&Undo", QKeySequence::Undo, history_.CanUndo(), [this] { Undo(); });
-    add("&Redo", QKeySequence::Redo, history_.CanRedo(), [this] { Redo(); });
+    add("&Undo", QKeySequence::Undo, editor_.CanUndo(), [this] { Undo(); });
+    add("&Redo", QKeySequence::Redo, editor_.CanRedo(), [this] { Redo(); });
     menu.addSeparator();
     add("Cu&t", QKeySequence::Cut, selected, [this] { Cut(); });
     add("&Copy", QKeySequence::Copy, selected, [this] { Copy(); });
     add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(); });
     add("Delete", QKeySequence::Delete, selected, [this] { DeleteSelection(); });
     menu.addSeparator();
-    add("Select All", QKeySequence::SelectAll, store_.Size() > 0, [this] { SelectAll(); });
+    add("Select All", QKeySequence::SelectAll, Store().Size() > 0, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
