@@ -23,6 +23,12 @@ using Kind = vcl::ChangeHistory::Kind;
 // in pixels, since the pointer cannot leave the memo without leaving it as a drop target.
 constexpr int DragScrollMargin = 20;
 
+// The pace of turning: a step every PaceScale / distance² milliseconds for the pointer's distance
+// past the edge in pixels, counted as at least NearestPace: every 100 ms near the edge, every
+// 12 ms at 20 pixels.
+constexpr int PaceScale = 4900;
+constexpr int NearestPace = 7;
+
 }  // namespace
 
 void TMemo::mousePressEvent(QMouseEvent* event)
@@ -198,7 +204,7 @@ void TMemo::dropEvent(QDropEvent* event)
         editor_.Replace(position, 0, vcl::WithLfBreaks(event->mimeData()->text()), Kind::Single);
         return;
     }
-    // Dropped on itself, the selection stays where it is.
+    // Dropped on itself, the text stays where it is.
     const qsizetype start = editor_.SelectionStart();
     const qsizetype end = editor_.SelectionEnd();
     if (position >= start && position <= end) {
@@ -255,6 +261,6 @@ void TMemo::AutoScroll()
         SelectLines(*tripleClicked_, Store().LineAt(PositionAt(pointer_)));
     else
         editor_.MoveCaret(PositionAt(pointer_), true);
-    const int pace = std::max(past, 7);
-    autoScroll_.start(4900 / (pace * pace), this);
+    const int pace = std::max(past, NearestPace);
+    autoScroll_.start(PaceScale / (pace * pace), this);
 }
