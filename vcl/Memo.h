@@ -66,8 +66,6 @@ public:
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
     QRect CaretRect(qsizetype position) const;
 
-    const vcl::MemoEditor& Editor() const { return editor_; }
-
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
