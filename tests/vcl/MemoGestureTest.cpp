@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -47,6 +48,25 @@ struct ExposedMemo {
     TMemo* memo = new TMemo(&form);
 };
 
+// "one two three", with "two" selected by the keys.
+void SelectTwo(TMemo& memo)
+{
+    memo.SetText(u"one two three");
+    QCoreApplication::processEvents();
+    Xdotool(QStringList{"mousemove", "--sync"} + ScreenAt(memo, 0)
+        + QStringList{"click", "1", "key", "Home", "Right", "Right", "Right", "Right", "shift+Right", "shift+Right",
+            "shift+Right"});
+}
+
+// A press at from, a drag past the start distance, and a drop at to, all points of the screen.
+QStringList Drag(const QStringList& from, const QStringList& to)
+{
+    return QStringList{"mousemove", "--sync"} + from
+        + QStringList{"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--sync", "20", "0", "sleep", "0.2",
+            "mousemove", "--sync"}
+    + to + QStringList{"sleep", "0.2", "mouseup", "1"};
+}
+
 struct GestureCase {
     const char* name;
     QStringList (*gesture)(TMemo&);  // xdotool's arguments, on "one two three" with "two" selected
@@ -60,11 +80,7 @@ TEST_P(MemoGesture, EditsTheTextInOneStep)
 {
     ExposedMemo shown;
     TMemo& memo = *shown.memo;
-    memo.SetText(u"one two three");
-    QCoreApplication::processEvents();
-    Xdotool(QStringList{"mousemove", "--sync"} + ScreenAt(memo, 0)
-        + QStringList{"click", "1", "key", "Home", "Right", "Right", "Right", "Right", "shift+Right", "shift+Right",
-            "shift+Right"});
+    SelectTwo(memo);
     ASSERT_EQ(memo.SelectedText(), QStringLiteral("two"));
     Xdotool(GetParam().gesture(memo));
     EXPECT_EQ(memo.Text(), GetParam().text);
@@ -75,15 +91,9 @@ TEST_P(MemoGesture, EditsTheTextInOneStep)
 // Presses on the selection, drags past the start distance and drops at the end of the text.
 QStringList DragToTheEnd(TMemo& memo, const char* held)
 {
-    QStringList arguments = QStringList{"mousemove", "--sync"} + ScreenAt(memo, 5);
-    if (*held)
-        arguments << "keydown" << held;
-    arguments += QStringList{"mousedown", "1", "sleep", "0.1", "mousemove", "--sync"} + ScreenAt(memo, 9)
-        + QStringList{"sleep", "0.2", "mousemove", "--sync"} + ScreenAt(memo, 13)
-        + QStringList{"sleep", "0.2", "mouseup", "1"};
-    if (*held)
-        arguments << "keyup" << held;
-    return arguments;
+    if (!*held)
+        return Drag(ScreenAt(memo, 5), ScreenAt(memo, 13));
+    return QStringList{"keydown", held} + Drag(ScreenAt(memo, 5), ScreenAt(memo, 13)) + QStringList{"keyup", held};
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoGesture,
@@ -108,6 +118,33 @@ TEST(Memo, TripleClickSelectsTheLineUnderThePointer)
     Xdotool(QStringList{"mousemove", "--sync"} + ScreenAt(memo, 12)
         + QStringList{"click", "--repeat", "3", "--delay", "80", "1"});
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("three four\n"));
+}
+
+// Between the memo and another control: dragged out, the selection moves there and leaves the
+// memo; dragged in from there (a line edit's drag copies), the text lands at the drop point.
+TEST(Memo, TextDraggedOutLeavesItAndTextDraggedInLands)
+{
+    ExposedMemo shown;
+    TMemo& memo = *shown.memo;
+    auto* other = new QLineEdit(&shown.form);
+    other->setGeometry(0, 210, 300, 30);
+    other->setDragEnabled(true);
+    shown.form.resize(300, 240);
+    other->show();
+    SelectTwo(memo);
+    ASSERT_EQ(memo.SelectedText(), QStringLiteral("two"));
+    const QPoint inOther = other->mapToGlobal(QPoint(100, 15));
+    const QStringList intoOther{QString::number(inOther.x()), QString::number(inOther.y())};
+    Xdotool(Drag(ScreenAt(memo, 5), intoOther));
+    EXPECT_EQ(other->text(), QStringLiteral("two"));
+    EXPECT_EQ(memo.Text(), u"one  three");
+
+    // The pointer is there already: a move there would never end with --sync.
+    Xdotool({"click", "1", "key", "ctrl+a"});
+    ASSERT_EQ(other->selectedText(), QStringLiteral("two")) << other->hasFocus();
+    const QPoint onTwo = other->mapToGlobal(QPoint(10, 15));  // on the selected "two"
+    Xdotool(Drag({QString::number(onTwo.x()), QString::number(onTwo.y())}, ScreenAt(memo, 4)));
+    EXPECT_EQ(memo.Text(), u"one two three");
 }
 
 }  // namespace
