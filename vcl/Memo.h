@@ -128,6 +128,7 @@ private:
     void DragSelection();
     // Lets the input method take what it composes into the text, before the caret leaves it.
     void CommitPreedit();
+    std::optional<int> PreeditOffsetAt(QPoint point) const;
     int PastEdge(QRect view) const;
     void AutoScroll();
     void ShowDropCaret(std::optional<qsizetype> position);

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -33,8 +34,11 @@ constexpr int NearestPace = 7;
 
 void TMemo::mousePressEvent(QMouseEvent* event)
 {
-    CommitPreedit();
     const QPoint point = event->position().toPoint();
+    // A click on what is being composed is the input method's, told on the release.
+    if (PreeditOffsetAt(point))
+        return;
+    CommitPreedit();
     // The middle button pastes what another window last selected, where the systems keep that.
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         editor_.MoveCaret(PositionAt(point), false);
@@ -80,6 +84,11 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (const std::optional<int> offset = PreeditOffsetAt(event->position().toPoint())) {
+        if (event->button() == Qt::LeftButton)
+            QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, *offset);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     autoScroll_.stop();
@@ -119,6 +128,19 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     const qsizetype to = words.toNextBoundary();
     editor_.Select(start + std::max<qsizetype>(0, from), to < 0 ? start + text.size() : start + to);
     OfferSelection();
+}
+
+// Where point falls within what an input method is composing, as an offset into it.
+std::optional<int> TMemo::PreeditOffsetAt(QPoint point) const
+{
+    if (preedit_.isEmpty())
+        return std::nullopt;
+    const QRect caret = CaretRect(editor_.Caret());
+    // The caret's line is laid out with the composition in it, so positions on it count its units.
+    const qsizetype offset = PositionAt(point) - editor_.Caret();
+    if (point.y() < caret.top() || point.y() > caret.bottom() || offset < 0 || offset > preedit_.size())
+        return std::nullopt;
+    return static_cast<int>(offset);
 }
 
 // On the selected text itself, not in the blank after a line nor below the last one.

@@ -102,4 +102,24 @@ TEST(Memo, MousePressEndsTheComposition)
     EXPECT_EQ(memo.Text(), u"a漢b");
 }
 
+// A click on the composition itself is the input method's to act on: the composition stays,
+// and the caret within it.
+TEST(Memo, ClickOnTheCompositionLeavesItToTheInputMethod)
+{
+    ShownMemo shown;
+    TMemo& memo = *shown.memo;
+    memo.Clear();
+    QTest::keyClicks(&memo, "a");
+    QInputMethodEvent composing(QStringLiteral("かんじ"), {});
+    QCoreApplication::sendEvent(&memo, &composing);
+    const QRect composed = QGuiApplication::inputMethod()->cursorRectangle().toRect();
+    const QPoint onKa = memo.CaretRect(1).center() + QPoint(QFontMetrics(memo.font()).horizontalAdvance(u'か') / 3, 0);
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, onKa);
+    EXPECT_EQ(QGuiApplication::inputMethod()->cursorRectangle().toRect(), composed);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("漢字"));
+    QCoreApplication::sendEvent(&memo, &committed);
+    EXPECT_EQ(memo.Text(), u"a漢字");
+}
+
 }  // namespace
