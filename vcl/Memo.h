@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
@@ -124,7 +125,9 @@ private:
 
     // The mouse.
     bool OnSelection(QPoint point) const;
-    void SelectLines(qsizetype from, qsizetype to);
+    enum class ClickUnit { Word, Line };
+    std::pair<qsizetype, qsizetype> UnitAt(ClickUnit unit, qsizetype position) const;
+    void SelectTo(qsizetype position);
     void DragSelection();
     // Lets the input method take what it composes into the text, before the caret leaves it.
     void CommitPreedit();
@@ -163,7 +166,13 @@ private:
     // A press within the double-click interval after a double-click, near its point, selects the line.
     QBasicTimer tripleClick_;
     QPoint tripleClickPoint_;
-    std::optional<qsizetype> tripleClicked_;  // the line a triple-click selected, until the button is released
+    // What a double- or triple-click selected, while its button is held.
+    struct Clicked {
+        ClickUnit unit;
+        qsizetype start;
+        qsizetype end;
+    };
+    std::optional<Clicked> clicked_;
     bool mightDrag_ = false;  // the button went down on the selection, which a drag would take along
     QPoint pressPoint_;
     QPoint pointer_;  // where the button went down or last moved, in the viewport

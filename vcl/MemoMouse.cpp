@@ -50,11 +50,13 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     pointer_ = pressPoint_ = point;
+    clicked_.reset();
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     if (tripleClick_.isActive() && (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
         tripleClick_.stop();
-        tripleClicked_ = Store().LineAt(editor_.Caret());
-        SelectLines(*tripleClicked_, *tripleClicked_);
+        const auto [start, end] = UnitAt(ClickUnit::Line, editor_.Caret());
+        clicked_ = Clicked{ClickUnit::Line, start, end};
+        editor_.Select(start, end);
     } else if (!extend && OnSelection(point))
         mightDrag_ = true;  // the release places the caret, unless a drag takes the text first
     else
@@ -72,10 +74,7 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
             DragSelection();
         return;
     }
-    if (tripleClicked_)
-        SelectLines(*tripleClicked_, Store().LineAt(PositionAt(pointer_)));
-    else
-        editor_.MoveCaret(PositionAt(pointer_), true);
+    SelectTo(PositionAt(pointer_));
     if (PastEdge(viewport()->rect()) < 0)
         autoScroll_.stop();
     else if (!autoScroll_.isActive())
@@ -92,7 +91,7 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     autoScroll_.stop();
-    tripleClicked_.reset();
+    clicked_.reset();
     if (mightDrag_) {
         mightDrag_ = false;
         editor_.MoveCaret(PositionAt(event->position().toPoint()), false);
@@ -115,18 +114,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     mightDrag_ = false;
     tripleClickPoint_ = event->position().toPoint();
     tripleClick_.start(QApplication::doubleClickInterval(), this);
-    const qsizetype position = PositionAt(tripleClickPoint_);
-    const qsizetype line = Store().LineAt(position);
-    const qsizetype start = Store().LineStart(line);
-    const QString text = Store().Line(line).toString();
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-    words.setPosition(static_cast<qsizetype>(position - start));
-    const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
-        ? words.position()
-        : words.toPreviousBoundary();
-    words.setPosition(static_cast<qsizetype>(position - start));
-    const qsizetype to = words.toNextBoundary();
-    editor_.Select(start + std::max<qsizetype>(0, from), to < 0 ? start + text.size() : start + to);
+    const auto [start, end] = UnitAt(ClickUnit::Word, PositionAt(tripleClickPoint_));
+    clicked_ = Clicked{ClickUnit::Word, start, end};
+    editor_.Select(start, end);
     OfferSelection();
 }
 
@@ -156,17 +146,38 @@ bool TMemo::OnSelection(QPoint point) const
         && x <= Layout(line).lineAt(0).naturalTextWidth();
 }
 
-// From the start of one line to the end of the other with its line break, the caret at the
-// end that is nearer to "to".
-void TMemo::SelectLines(qsizetype from, qsizetype to)
+// The word (as the text's word boundaries give it) or the line with its line break that holds
+// position.
+std::pair<qsizetype, qsizetype> TMemo::UnitAt(ClickUnit unit, qsizetype position) const
 {
-    const auto end = [this](qsizetype line) {
-        return line + 1 < Store().LineCount() ? Store().LineStart(line + 1) : Store().Size();
-    };
-    if (to >= from)
-        editor_.Select(Store().LineStart(from), end(to));
+    const qsizetype line = Store().LineAt(position);
+    const qsizetype start = Store().LineStart(line);
+    if (unit == ClickUnit::Line)
+        return {start, line + 1 < Store().LineCount() ? Store().LineStart(line + 1) : Store().Size()};
+    const QString text = Store().Line(line).toString();
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
+    words.setPosition(position - start);
+    const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
+        ? words.position()
+        : words.toPreviousBoundary();
+    words.setPosition(position - start);
+    const qsizetype to = words.toNextBoundary();
+    return {start + std::max<qsizetype>(0, from), to < 0 ? start + text.size() : start + to};
+}
+
+// The selection the pointer drags: after a double- or triple-click, whole words or lines from
+// the one clicked to the one at position.
+void TMemo::SelectTo(qsizetype position)
+{
+    if (!clicked_) {
+        editor_.MoveCaret(position, true);
+        return;
+    }
+    const auto [start, end] = UnitAt(clicked_->unit, position);
+    if (start >= clicked_->start)
+        editor_.Select(clicked_->start, std::max(end, clicked_->end));
     else
-        editor_.Select(end(from), Store().LineStart(to));
+        editor_.Select(clicked_->end, start);
 }
 
 // Offers the selection to any window that takes text. Dropped back into the memo it moves
@@ -278,11 +289,9 @@ void TMemo::AutoScroll()
         step(*verticalScrollBar(), pointer_.y(), view.top(), view.bottom());
         step(*horizontalScrollBar(), pointer_.x(), view.left(), view.right());
         ShowDropCaret(PositionAt(pointer_));
-    } else if (tripleClicked_)
+    } else
         // The caret, kept in view, pulls the view along.
-        SelectLines(*tripleClicked_, Store().LineAt(PositionAt(pointer_)));
-    else
-        editor_.MoveCaret(PositionAt(pointer_), true);
+        SelectTo(PositionAt(pointer_));
     const int pace = std::max(past, NearestPace);
     autoScroll_.start(PaceScale / (pace * pace), this);
 }

@@ -51,19 +51,37 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoTripleClick,
         TripleClickCase{"ThirdClickElsewhere", 10, 17, false, QString()}),
     test_support::RowName);
 
-// Dragging on from a triple-click takes whole lines.
-TEST(Memo, DragAfterATripleClickSelectsWholeLines)
+struct UnitDragCase {
+    const char* name;
+    bool triple;  // else a double-click
+    qsizetype clicked;  // in "one two\nthree four\nfive six"
+    qsizetype draggedTo;
+    QString selected;
+};
+
+class MemoUnitDrag : public testing::TestWithParam<UnitDragCase> {};
+
+// Dragging on from a double-click takes whole words, from a triple-click whole lines, either way.
+TEST_P(MemoUnitDrag, SelectsWholeUnits)
 {
     ShownMemo shown;
     TMemo& memo = *shown.memo;
-    memo.SetText(u"one\r\ntwo\r\nthree\r\nfour");
+    memo.SetText(u"one two\r\nthree four\r\nfive six");
     QCoreApplication::processEvents();
-    QTest::mouseDClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, 5));
-    QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, 5));
-    QTest::mouseMove(memo.viewport(), At(memo, 11));
-    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, 11));
-    EXPECT_EQ(memo.SelectedText(), QStringLiteral("two\nthree\n"));
+    QTest::mouseDClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, GetParam().clicked));
+    if (GetParam().triple)
+        QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, GetParam().clicked));
+    QTest::mouseMove(memo.viewport(), At(memo, GetParam().draggedTo));
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, At(memo, GetParam().draggedTo));
+    EXPECT_EQ(memo.SelectedText(), GetParam().selected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoUnitDrag,
+    testing::Values(UnitDragCase{"WordsForward", false, 9, 21, QStringLiteral("three four\nfive")},
+        UnitDragCase{"WordsBackward", false, 15, 5, QStringLiteral("two\nthree four")},
+        UnitDragCase{"LinesForward", true, 10, 21, QStringLiteral("three four\nfive six")},
+        UnitDragCase{"LinesBackward", true, 21, 10, QStringLiteral("three four\nfive six")}),
+    test_support::RowName);
 
 // A click on the selection that does not drag places the caret where it fell.
 TEST(Memo, ClickOnTheSelectionPlacesTheCaret)
