@@ -37,6 +37,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
 }
@@ -85,6 +86,8 @@ void TMemo::Changed(const vcl::MemoChange& change)
         EnsureCaretVisible();
         viewport()->update();
     }
+    // The input method hears of every move of the caret and change of the selection or the text.
+    updateMicroFocus();
 }
 
 // The view catches up with the appended lines, and hears of them, when control returns to
@@ -204,6 +207,9 @@ void TMemo::paintEvent(QPaintEvent* event)
         }
         if (hasFocus() && caretShown_ && hasCaret)
             layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + preeditCaret_));
+        // Where dragged text would land.
+        if (dropCaret_ && *dropCaret_ >= start && *dropCaret_ <= end)
+            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(*dropCaret_ - start));
     }
     if (widest_ > widestBefore)
         UpdateScrollRanges();
@@ -215,7 +221,11 @@ void TMemo::resizeEvent(QResizeEvent* event)
     UpdateScrollRanges();
 }
 
-void TMemo::scrollContentsBy(int /*dx*/, int /*dy*/) { viewport()->update(); }
+void TMemo::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    viewport()->update();
+    updateMicroFocus(Qt::ImCursorRectangle);
+}
 
 void TMemo::changeEvent(QEvent* event)
 {
@@ -236,7 +246,20 @@ qreal TMemo::CaretX() const
 QRect TMemo::CaretRect(qsizetype position) const
 {
     const qsizetype line = Store().LineAt(position);
-    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - Store().LineStart(line)));
+    return CursorRect(line, position - Store().LineStart(line));
+}
+
+// Within what an input method is composing, the caret stands where the input method puts it.
+QRect TMemo::DrawnCaretRect() const
+{
+    const qsizetype line = Store().LineAt(editor_.Caret());
+    const qsizetype composed = preedit_.isEmpty() ? 0 : preeditCaret_;
+    return CursorRect(line, editor_.Caret() - Store().LineStart(line) + composed);
+}
+
+QRect TMemo::CursorRect(qsizetype line, qsizetype column) const
+{
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(column));
     const qreal height = LineHeight();
     const qreal top = Margin + static_cast<qreal>(line - verticalScrollBar()->value()) * height;
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
@@ -279,6 +302,14 @@ void TMemo::RestartBlink()
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
+    if (event->timerId() == autoScroll_.timerId()) {
+        AutoScroll();
+        return;
+    }
     if (event->timerId() != blink_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;

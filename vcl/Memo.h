@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
@@ -85,6 +86,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class Motion {
@@ -118,6 +123,19 @@ private:
     // Hands the selection to the system's selection clipboard, where it keeps one.
     void OfferSelection() const;
 
+    // The mouse.
+    bool OnSelection(QPoint point) const;
+    enum class ClickUnit { Word, Line };
+    std::pair<qsizetype, qsizetype> UnitAt(ClickUnit unit, qsizetype position) const;
+    void SelectTo(qsizetype position);
+    void DragSelection();
+    // Lets the input method take what it composes into the text, before the caret leaves it.
+    void CommitPreedit();
+    std::optional<int> PreeditOffsetAt(QPoint point) const;
+    int PastEdge(QRect view) const;
+    void AutoScroll();
+    void ShowDropCaret(std::optional<qsizetype> position);
+
     // The view.
     // The line laid out, kept until the text, the font or the tab stops change.
     const QTextLayout& Layout(qsizetype line) const;
@@ -125,6 +143,9 @@ private:
     qreal LineHeight() const;
     int VisibleLines() const;
     qreal CaretX() const;
+    QRect DrawnCaretRect() const;
+    // A cursor's rectangle at column of line, in the viewport's coordinates.
+    QRect CursorRect(qsizetype line, qsizetype column) const;
     qsizetype PositionAt(QPoint point) const;
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
@@ -142,4 +163,19 @@ private:
     bool refreshQueued_ = false;
     bool caretShown_ = true;
     QBasicTimer blink_;
+    // A press within the double-click interval after a double-click, near its point, selects the line.
+    QBasicTimer tripleClick_;
+    QPoint tripleClickPoint_;
+    // What a double- or triple-click selected, while its button is held.
+    struct Clicked {
+        ClickUnit unit;
+        qsizetype start;
+        qsizetype end;
+    };
+    std::optional<Clicked> clicked_;
+    bool mightDrag_ = false;  // the button went down on the selection, which a drag would take along
+    QPoint pressPoint_;
+    QPoint pointer_;  // where the button went down or last moved, in the viewport
+    QBasicTimer autoScroll_;  // while the pointer selects outside the view
+    std::optional<qsizetype> dropCaret_;  // where what is dragged over the memo would land
 };

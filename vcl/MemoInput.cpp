@@ -4,12 +4,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <optional>
@@ -247,107 +244,6 @@ void TMemo::DeleteSelection() { editor_.ReplaceSelection(QString(), Kind::Deleti
 void TMemo::Undo() { editor_.Undo(); }
 
 void TMemo::Redo() { editor_.Redo(); }
-
-void TMemo::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        qsizetype from = editor_.SelectionStart();
-        qsizetype to = editor_.SelectionEnd();
-        if (event->replacementLength() > 0 && !editor_.HasSelection()) {
-            from = std::clamp<qsizetype>(editor_.Caret() + event->replacementStart(), 0, Store().Size());
-            to = std::clamp<qsizetype>(from + event->replacementLength(), 0, Store().Size());
-        }
-        editor_.Replace(from, to - from, vcl::WithLfBreaks(event->commitString()), Kind::Typing);
-    }
-    // The text being composed shows at the caret, underlined, until it is committed.
-    preedit_ = event->preeditString();
-    preeditCaret_ = preedit_.size();
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor)
-            preeditCaret_ = attribute.start;
-    }
-    ForgetLayouts();
-    viewport()->update();
-    event->accept();
-}
-
-QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    const qsizetype line = Store().LineAt(editor_.Caret());
-    const qsizetype start = Store().LineStart(line);
-    switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle:
-        return CaretRect(editor_.Caret());
-    case Qt::ImFont:
-        return font();
-    case Qt::ImCursorPosition:
-        return static_cast<int>(editor_.Caret() - start);
-    case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(editor_.Anchor(), start, start + Store().LineLength(line)) - start);
-    case Qt::ImSurroundingText:
-        return Store().Line(line).toString();
-    case Qt::ImCurrentSelection:
-        return SelectedText();
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
-}
-
-void TMemo::mousePressEvent(QMouseEvent* event)
-{
-    // The middle button pastes what another window last selected, where the systems keep that.
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        editor_.MoveCaret(PositionAt(event->position().toPoint()), false);
-        const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
-        if (!text.isEmpty())
-            editor_.Paste(text);
-        return;
-    }
-    if (event->button() != Qt::LeftButton)
-        return;
-    editor_.MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
-    RestartBlink();
-}
-
-void TMemo::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::LeftButton)
-        editor_.MoveCaret(PositionAt(event->position().toPoint()), true);
-}
-
-void TMemo::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        OfferSelection();
-}
-
-void TMemo::OfferSelection() const
-{
-    if (editor_.HasSelection() && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
-}
-
-// Selects the word under the pointer, as the text's word boundaries give it.
-void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const qsizetype position = PositionAt(event->position().toPoint());
-    const qsizetype line = Store().LineAt(position);
-    const qsizetype start = Store().LineStart(line);
-    const QString text = Store().Line(line).toString();
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
-    words.setPosition(static_cast<qsizetype>(position - start));
-    const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
-        ? words.position()
-        : words.toPreviousBoundary();
-    words.setPosition(static_cast<qsizetype>(position - start));
-    const qsizetype to = words.toNextBoundary();
-    editor_.Select(start + std::max<qsizetype>(0, from), to < 0 ? start + text.size() : start + to);
-    OfferSelection();
-}
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event)
 {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,6 +16,7 @@
 
 #include "rtl/Exceptions.h"
 #include "tests/support/NamedRow.h"
+#include "tests/vcl/ShownMemo.h"
 #include "vcl/Form.h"
 #include "vcl/LineLength.h"
 #include "vcl/LineTooLong.h"
@@ -132,19 +134,6 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoLongLine,
         LongLineCase{"AddLongestLine", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, false},
         LongLineCase{"AddOneUnitMore", [](TMemo& m, const UnicodeString& line) { m.Lines->Add(line); }, true}),
     test_support::RowName);
-
-// A memo that stands on the screen with the focus, as the user meets it.
-struct ShownMemo {
-    ShownMemo()
-    {
-        memo->setGeometry(0, 0, 300, 200);
-        form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-        memo->setFocus();
-    }
-    TForm form;
-    TMemo* memo = new TMemo(&form);
-};
 
 // The lines are in the text at once; the scroll bars follow them when control returns to the
 // event loop, a page of lines at a time, and sideways as wide lines come into view.
@@ -327,7 +316,8 @@ TEST(Memo, InputMethodCommitsAtTheCaret)
     TMemo& memo = *shown.memo;
     memo.Clear();
     QTest::keyClicks(&memo, "a");
-    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.CaretRect(1));
+    const QRect caret(memo.viewport()->mapTo(&shown.form, memo.CaretRect(1).topLeft()), memo.CaretRect(1).size());
+    EXPECT_EQ(QGuiApplication::inputMethod()->cursorRectangle().toRect(), caret);
     QInputMethodEvent composing(QStringLiteral("かん"), {});
     QCoreApplication::sendEvent(&memo, &composing);
     memo.viewport()->repaint();
