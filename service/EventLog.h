@@ -28,7 +28,7 @@ enum class Incident {
 constexpr std::size_t IncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
 
 // The service's log: lines on a stream (standard error), each with the syslog priority prefix that
-// the journal reads when the stream goes there, "<6>" for notices, "<4>" for incidents and "<3>" for
+// the journal reads when the stream goes there, "<6>" for notices, "<4>" for warnings and incidents and "<3>" for
 // a failure that ends the service. Each kind of
 // incident is written when it first happens and then at most once per Interval with the count of those passed over, so
 // a flood of bad requests costs a line a minute, not a disk. Safe to use from every thread.
@@ -42,6 +42,8 @@ public:
 
     // Lines written as they are: start and stop, and why the service could not go on.
     void Notice(std::string_view text);
+    // A fault the service works around, such as a table it passes over for the next.
+    void Warning(std::string_view text);
     void Failure(std::string_view text);
     // Counts the incident and writes it with its detail (control characters replaced, cut to a
     // line's length) when the kind is due.
