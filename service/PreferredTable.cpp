@@ -17,7 +17,7 @@ PreferredTable LoadPreferredTable(std::span<const std::filesystem::path> files, 
         try {
             return {PostcodeTable::Load(file), file};
         } catch (const std::runtime_error& refused) {
-            log.Warning("postcode-service: passing over a table: " + std::string(refused.what()));
+            log.Warning("passing over a table: " + std::string(refused.what()));
         }
     }
     return {PostcodeTable::Load(files.back()), files.back()};

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -292,4 +293,26 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         EXPECT_EQ(
             std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     }
+}
+
+// Without a display the program says so in one line and exits with 1, before Qt would abort.
+TEST(Startup, SaysThereIsNoDisplayAndExitsWithOne)
+{
+    const TempDir dir;
+    const std::string err = (dir / "stderr").string();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // This environment without the display it ends with: none of the three variables is left.
+    std::vector<std::string> env = ProgramEnvironment("");
+    env.pop_back();
+    Child program({LOOKUP_PROGRAM}, env, &files);
+    posix_spawn_file_actions_destroy(&files);
+    ASSERT_TRUE(program.Started());
+    const int status = program.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(dir.Read("stderr"),
+        "kestavo-lookup: no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it from a desktop session, or "
+        "under a virtual X server: Xvfb :99 & DISPLAY=:99 kestavo-lookup\n");
 }
