@@ -46,6 +46,8 @@ bool ReadWhole(std::string_view text, std::uintmax_t& value)
 
 void EventLog::Notice(std::string_view text) { Write("<6>", text); }
 
+void EventLog::Warning(std::string_view text) { Write("<4>", text); }
+
 void EventLog::Failure(std::string_view text) { Write("<3>", text); }
 
 void EventLog::Report(Incident kind, std::string_view detail)

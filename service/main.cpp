@@ -2,7 +2,7 @@
 #include "service/HttpServer.h"
 #include "service/ListenSocket.h"
 #include "service/LookupService.h"
-#include "service/PostcodeTable.h"
+#include "service/PreferredTable.h"
 #include "service/ServiceOptions.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -22,6 +22,7 @@
 #include <sstream>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,17 +69,18 @@ int main(int argc, char* argv[])
     };
     try {
         std::error_code noProc;  // without /proc, as in a bare chroot, the default is ./postcodes.bin
-        const auto defaultTable = service::DefaultTable(std::filesystem::read_symlink("/proc/self/exe", noProc),
-            POSTCODE_INSTALLED_PROGRAM, POSTCODE_INSTALLED_TABLE);
-        const auto options
-            = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1), defaultTable);
+        const auto defaultTables = service::DefaultTables(std::filesystem::read_symlink("/proc/self/exe", noProc),
+            {POSTCODE_INSTALLED_PROGRAM, POSTCODE_UPDATED_TABLE, POSTCODE_INSTALLED_TABLE});
+        const auto options = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1));
         if (options.help) {
-            std::cout << service::HelpText(defaultTable);
+            std::cout << service::HelpText(defaultTables);
             return 0;
         }
         const auto handed = service::TakeListenSocket();
         const auto started = std::chrono::steady_clock::now();
-        const auto table = service::PostcodeTable::Load(options.data);
+        const std::vector<std::filesystem::path> given{options.data};
+        const auto preferred = service::LoadPreferredTable(options.data.empty() ? defaultTables : given, log);
+        const auto& table = preferred.table;
         const auto loaded = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
         // libxml2's one-time set-up, done here before the request threads share the library.
         xmlInitParser();
@@ -91,7 +93,7 @@ int main(int argc, char* argv[])
         service::HttpServer server(
             listener, loops, [&table, &log] { return service::LookupHandler(table, log); }, log);
         std::ostringstream start;
-        start << table.Size() << " entries from " << options.data.string() << " in " << loaded.count() << " ms; "
+        start << table.Size() << " entries from " << preferred.file.string() << " in " << loaded.count() << " ms; "
               << loops << " event loops; listening on " << server.LocalEndpoint().address().to_string() << ':'
               << server.Port() << (handed ? " (the socket systemd passed)" : "");
         log.Notice(start.str());
