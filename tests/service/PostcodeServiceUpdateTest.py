@@ -94,7 +94,10 @@ class UpdateTest(unittest.TestCase):
         bin_dir.mkdir()
         self.asked = self.dir / "systemctl.log"
         fake = bin_dir / "systemctl"
-        fake.write_text(f'#!/bin/sh\necho "$*" >>{self.asked}\n')
+        # A restart fails while the file "refuse" exists beside the log.
+        self.refuse = self.dir / "refuse"
+        fake.write_text(f'#!/bin/sh\necho "$*" >>{self.asked}\n'
+                        f'[ "$1" != try-restart ] || [ ! -e {self.refuse} ] || {{ echo "Job failed." >&2; exit 1; }}\n')
         fake.chmod(0o755)
         self.environment = dict(os.environ, PATH=f"{bin_dir}:{os.environ['PATH']}")
         self.registry = Registry()
@@ -194,6 +197,16 @@ class UpdateTest(unittest.TestCase):
                 self.assertIn(why, done.stderr)
                 self.assertEqual(self.state_files(), before)
                 self.assertFalse(self.asked.exists(), "the service was not to be touched")
+
+    def test_a_failed_restart_says_the_table_is_installed_for_the_next_start(self):
+        self.refuse.touch()
+        data = tarball("9.0.7")
+        done = self.run_update("--tarball", self.local("9.0.7", data), "--sha512", hashlib.sha512(data).hexdigest())
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, f"{SAY}{PACKAGE} {OLD_VERSION} -> 9.0.7: 12 entries, 7 codes, "
+                         f"{self.state}/postcodes-9.0.7.bin, but systemctl try-restart postcode-service.service "
+                         "failed: Job failed.; the service takes it at its next start\n")
+        self.assertEqual(os.readlink(self.state / "postcodes.bin"), "postcodes-9.0.7.bin")
 
     def test_a_download_that_does_not_match_the_registry_is_refused(self):
         self.registry.publish("9.0.6", tarball("9.0.6"), stated=integrity(b"another tarball"))
