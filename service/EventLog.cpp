@@ -10,6 +10,7 @@ namespace service {
 namespace {
 
 constexpr std::size_t MaxDetailSize = 200;
+constexpr std::string_view ProgramName = "postcode-service: ";
 
 constexpr std::array<std::string_view, IncidentKinds> Names = {
     "bad-request",
@@ -45,6 +46,8 @@ bool ReadWhole(std::string_view text, std::uintmax_t& value)
 
 void EventLog::Notice(std::string_view text) { Write("<6>", text); }
 
+void EventLog::Warning(std::string_view text) { Write("<4>", text); }
+
 void EventLog::Failure(std::string_view text) { Write("<3>", text); }
 
 void EventLog::Report(Incident kind, std::string_view detail)
@@ -71,8 +74,7 @@ void EventLog::Report(Incident kind, std::string_view detail)
 void EventLog::Write(std::string_view priority, std::string_view text)
 {
     const std::lock_guard lock(writing_);
-    if (priorities_)
-        out_ << priority;
+    out_ << (journal_ ? priority : ProgramName);
     out_ << text << '\n' << std::flush;
 }
 

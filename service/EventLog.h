@@ -27,21 +27,24 @@ enum class Incident {
 };
 constexpr std::size_t IncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
 
-// The service's log: lines on a stream (standard error), each with the syslog priority prefix that
-// the journal reads when the stream goes there, "<6>" for notices, "<4>" for incidents and "<3>" for
-// a failure that ends the service. Each kind of
+// The service's log: lines on a stream (standard error). When the stream is the journal, each line
+// starts with the syslog priority the journal reads, "<6>" for notices, "<4>" for warnings and incidents and
+// "<3>" for a failure that ends the service, and the journal itself names the program; anywhere
+// else each line starts with the program's name, as a command's messages do. Each kind of
 // incident is written when it first happens and then at most once per Interval with the count of those passed over, so
 // a flood of bad requests costs a line a minute, not a disk. Safe to use from every thread.
 class EventLog {
 public:
     static constexpr std::chrono::seconds Interval{60};
 
-    explicit EventLog(std::ostream& out, bool priorities = true) : out_(out), priorities_(priorities) {}
+    explicit EventLog(std::ostream& out, bool journal = true) : out_(out), journal_(journal) {}
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
     // Lines written as they are: start and stop, and why the service could not go on.
     void Notice(std::string_view text);
+    // A fault the service works around, such as a table it passes over for the next.
+    void Warning(std::string_view text);
     void Failure(std::string_view text);
     // Counts the incident and writes it with its detail (control characters replaced, cut to a
     // line's length) when the kind is due.
@@ -55,7 +58,7 @@ private:
         std::atomic<std::int64_t> due{0};  // steady-clock nanoseconds
     };
     std::ostream& out_;
-    bool priorities_;
+    bool journal_;
     std::mutex writing_;
     std::array<Tally, IncidentKinds> tallies_;
 };

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <ios>
-#include <stdexcept>
+#include <string>
 
 namespace service {
 namespace {
@@ -22,11 +22,11 @@ std::string ReadWhole(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
-        throw std::runtime_error("cannot open the postal-code table " + file.string());
+        throw TableError("cannot open the postal-code table " + file.string(), file);
     std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
     in.seekg(0);
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-        throw std::runtime_error("cannot read the postal-code table " + file.string());
+        throw TableError("cannot read the postal-code table " + file.string(), file);
     return bytes;
 }
 
@@ -72,19 +72,23 @@ struct ByCode {
 PostcodeTable PostcodeTable::Load(const std::filesystem::path& file)
 {
     const std::string bytes = ReadWhole(file);
-    const auto broken = [&] { return std::runtime_error("not a valid postal-code table: " + file.string()); };
+    const auto broken = [&](const std::string& fault) {
+        return TableError("not a valid postal-code table: " + file.string() + ": " + fault, file);
+    };
     if (bytes.size() < HeaderSize || !std::string_view(bytes).starts_with(Magic))
-        throw broken();
+        throw broken("bad header");
     const std::uint64_t count = ReadU32(bytes, Magic.size());
     const std::uint64_t blobSize = ReadU32(bytes, Magic.size() + 4);
-    if (bytes.size() != HeaderSize + count * sizeof(Record) + blobSize)
-        throw broken();
+    const std::uint64_t size = HeaderSize + count * sizeof(Record) + blobSize;
+    if (bytes.size() != size)
+        throw broken((bytes.size() < size ? "truncated, " : "wrong size, ") + std::to_string(bytes.size())
+            + " bytes where its header gives " + std::to_string(size));
 
     std::vector<Record> records(count);
     std::memcpy(records.data(), bytes.data() + HeaderSize, count * sizeof(Record));
     std::string blob = bytes.substr(HeaderSize + count * sizeof(Record));
     if (!Consistent(records, blob))
-        throw broken();
+        throw broken("entries out of order or outside its texts");
     return PostcodeTable(std::move(records), std::move(blob));
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,26 @@ struct PostalAddress {
     std::string_view town_kana;
 };
 
+// A postal-code table that cannot be read or is not a whole, consistent table; it names the file and
+// what is wrong with it. No second try reads it better: the file has to be restored.
+class TableError : public std::runtime_error {
+public:
+    TableError(const std::string& text, std::filesystem::path file) : std::runtime_error(text), file_(std::move(file))
+    {
+    }
+    const std::filesystem::path& File() const noexcept { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
+
 // The postal-code table written by data/convert-postcodes.py, read in one go and immutable
 // afterwards, so any number of threads may look codes up at once.
 class PostcodeTable {
 public:
-    // Throws std::runtime_error naming the file when it cannot be read or is not a whole,
-    // consistent table (wrong magic, truncated, an offset outside the texts, codes out of order).
+    // Throws TableError when the file cannot be read or is not a whole, consistent table: a bad
+    // header, truncated or of the wrong size for its header's counts, an offset outside the texts,
+    // codes out of order.
     static PostcodeTable Load(const std::filesystem::path& file);
 
     // The entries of a code in the source's order; empty for a code the table does not hold.

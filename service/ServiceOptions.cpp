@@ -25,10 +25,9 @@ unsigned short ReadPort(std::string_view text)
 
 }  // namespace
 
-ServiceOptions ParseServiceOptions(std::span<const char* const> arguments, std::filesystem::path defaultData)
+ServiceOptions ParseServiceOptions(std::span<const char* const> arguments)
 {
     ServiceOptions options;
-    options.data = std::move(defaultData);
     for (std::size_t i = 0; i < arguments.size(); i += 2) {
         const std::string_view name = arguments[i];
         if (name == "--help") {
@@ -50,26 +49,28 @@ ServiceOptions ParseServiceOptions(std::span<const char* const> arguments, std::
     return options;
 }
 
-std::string HelpText(const std::filesystem::path& defaultData)
+std::string HelpText(const std::vector<std::filesystem::path>& defaultTables)
 {
+    std::string tables;
+    for (const auto& table : defaultTables)
+        tables += (tables.empty() ? "" : ", else ") + table.string();
     return std::string(UsageText) + "\n"
         + "Answers the XML-RPC method fetchAddressByPostcode at /service/xmlrpc/ over HTTP.\n"
           "  --address ADDR  the address to listen on (default 127.0.0.1)\n"
           "  --port N        the port to listen on (default 80)\n"
           "  --data FILE     the postal-code table (default "
-        + defaultData.string()
-        + ")\n"
+        + tables
+        + ", the first present and valid)\n"
           "  --help          this text\n"
           "Started by systemd with a listening socket (socket activation), it serves that socket and\n"
           "ignores --address and --port.\n";
 }
 
-std::filesystem::path DefaultTable(const std::filesystem::path& program, const std::filesystem::path& installedProgram,
-    const std::filesystem::path& installedTable)
+std::vector<std::filesystem::path> DefaultTables(const std::filesystem::path& program, const InstalledTables& installed)
 {
-    if (program == installedProgram)
-        return installedTable;
-    return program.parent_path() / "postcodes.bin";
+    if (program == installed.program)
+        return {installed.updated, installed.packaged};
+    return {program.parent_path() / "postcodes.bin"};
 }
 
 }  // namespace service

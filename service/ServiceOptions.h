@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace service {
 
@@ -13,16 +14,25 @@ struct ServiceOptions {
     bool help = false;
 };
 
-// Reads "--address ADDR", "--port N" and "--data FILE" in any order, or "--help"; `data` starts as
-// the given default. Throws std::invalid_argument with the usage line for anything else.
-ServiceOptions ParseServiceOptions(std::span<const char* const> arguments, std::filesystem::path defaultData);
+// Reads "--address ADDR", "--port N" and "--data FILE" in any order, or "--help"; `data` stays
+// empty without "--data". Throws std::invalid_argument with the usage line for anything else.
+ServiceOptions ParseServiceOptions(std::span<const char* const> arguments);
 
-// What "--help" prints: the options, each with its default.
-std::string HelpText(const std::filesystem::path& defaultData);
+// What "--help" prints: the options, each with its default, the tables in order of preference.
+std::string HelpText(const std::vector<std::filesystem::path>& defaultTables);
 
-// The table a program at `program` reads without "--data": the installed program the installed
-// table, any other (a build tree's) the table beside it, where the build writes it.
-std::filesystem::path DefaultTable(const std::filesystem::path& program, const std::filesystem::path& installedProgram,
-    const std::filesystem::path& installedTable);
+// Where the installed program finds its tables: the one postcode-service-update installs, then
+// the packaged one.
+struct InstalledTables {
+    std::filesystem::path program;
+    std::filesystem::path updated;
+    std::filesystem::path packaged;
+};
+
+// The tables a program at `program` may read without "--data", the preferred first: the installed
+// program the updated table, then the packaged one; any other (a build tree's) the table beside
+// it, where the build writes it.
+std::vector<std::filesystem::path> DefaultTables(
+    const std::filesystem::path& program, const InstalledTables& installed);
 
 }  // namespace service

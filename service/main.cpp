@@ -2,7 +2,7 @@
 #include "service/HttpServer.h"
 #include "service/ListenSocket.h"
 #include "service/LookupService.h"
-#include "service/PostcodeTable.h"
+#include "service/PreferredTable.h"
 #include "service/ServiceOptions.h"
 
 #include <boost/asio/ip/address.hpp>
@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 
 #include <sched.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,14 @@ std::size_t UsableProcessors()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return static_cast<std::size_t>(CPU_COUNT(&set));
     return std::thread::hardware_concurrency();
+}
+
+// What a broken table's line adds when the table is the package's own.
+std::string HowToRestore(const std::filesystem::path& table)
+{
+    if (table != POSTCODE_INSTALLED_TABLE)
+        return "";
+    return "; reinstall the package to restore it: apt-get install --reinstall postcode-service";
 }
 
 }  // namespace
@@ -46,22 +56,31 @@ int main(int argc, char* argv[])
     int received = 0;
     stop.async_wait([&received](const boost::system::error_code&, int signal) { received = signal; });
     const auto stopping = [&log, &received] {
-        log.Notice("postcode-service: stopping on " + std::string(received == SIGINT ? "SIGINT" : "SIGTERM"));
+        log.Notice("stopping on " + std::string(received == SIGINT ? "SIGINT" : "SIGTERM"));
         return 0;
+    };
+    // A stop asked for during start-up may cut a blocking open short; it is still a stop.
+    const auto failing = [&log, &signals, &received, &stopping](const std::string& text, int status) {
+        signals.poll();
+        if (received != 0)
+            return stopping();
+        log.Failure(text);
+        return status;
     };
     try {
         std::error_code noProc;  // without /proc, as in a bare chroot, the default is ./postcodes.bin
-        const auto defaultTable = service::DefaultTable(std::filesystem::read_symlink("/proc/self/exe", noProc),
-            POSTCODE_INSTALLED_PROGRAM, POSTCODE_INSTALLED_TABLE);
-        const auto options
-            = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1), defaultTable);
+        const auto defaultTables = service::DefaultTables(std::filesystem::read_symlink("/proc/self/exe", noProc),
+            {POSTCODE_INSTALLED_PROGRAM, POSTCODE_UPDATED_TABLE, POSTCODE_INSTALLED_TABLE});
+        const auto options = service::ParseServiceOptions(std::span<const char* const>(argv + 1, argc - 1));
         if (options.help) {
-            std::cout << service::HelpText(defaultTable);
+            std::cout << service::HelpText(defaultTables);
             return 0;
         }
         const auto handed = service::TakeListenSocket();
         const auto started = std::chrono::steady_clock::now();
-        const auto table = service::PostcodeTable::Load(options.data);
+        const std::vector<std::filesystem::path> given{options.data};
+        const auto preferred = service::LoadPreferredTable(options.data.empty() ? defaultTables : given, log);
+        const auto& table = preferred.table;
         const auto loaded = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
         // libxml2's one-time set-up, done here before the request threads share the library.
         xmlInitParser();
@@ -74,22 +93,19 @@ int main(int argc, char* argv[])
         service::HttpServer server(
             listener, loops, [&table, &log] { return service::LookupHandler(table, log); }, log);
         std::ostringstream start;
-        start << "postcode-service: " << table.Size() << " entries from " << options.data.string() << " in "
-              << loaded.count() << " ms; " << loops << " event loops; listening on "
-              << server.LocalEndpoint().address().to_string() << ':' << server.Port()
-              << (handed ? " (the socket systemd passed)" : "");
+        start << table.Size() << " entries from " << preferred.file.string() << " in " << loaded.count() << " ms; "
+              << loops << " event loops; listening on " << server.LocalEndpoint().address().to_string() << ':'
+              << server.Port() << (handed ? " (the socket systemd passed)" : "");
         log.Notice(start.str());
 
         signals.run();
         const int status = stopping();
         server.Stop();
         return status;
+    } catch (const service::TableError& error) {
+        // A status of its own, which the unit does not restart on: a restart reads the same file.
+        return failing(error.what() + HowToRestore(error.File()), EX_DATAERR);
     } catch (const std::exception& error) {
-        // A stop asked for during start-up may cut a blocking open short; it is still a stop.
-        signals.poll();
-        if (received != 0)
-            return stopping();
-        log.Failure("postcode-service: " + std::string(error.what()));
-        return 1;
+        return failing(error.what(), 1);
     }
 }

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QResource>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -49,12 +52,33 @@ void UseMainIcon()
         QApplication::setWindowIcon(icon);
 }
 
+// Qt ends the process with an abort when no windowing platform starts, as when the display cannot
+// be reached, after a message that suggests reinstalling. While the application is made, that end
+// is said as it is instead, in one line after Qt's reasons, and the exit status is 1.
+void SayPlatformFailure(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + u'\n'), stderr);
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "%s: cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
+        program_invocation_short_name, display != nullptr ? display : "", wayland != nullptr ? wayland : "");
+    std::_Exit(1);
+}
+
+std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(SayPlatformFailure);
+    auto qt = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    return qt;
+}
+
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : qt_(std::make_unique<QApplication>(argc, argv))
-{
-    Application = this;
-}
+TApplication::TApplication(int& argc, char** argv) : qt_(MakeApplication(argc, argv)) { Application = this; }
 
 TApplication::~TApplication()
 {

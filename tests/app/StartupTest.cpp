@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ProgramFiles.h"
@@ -292,4 +294,42 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         EXPECT_EQ(
             std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
     }
+}
+
+// The program's exit status and standard error when it runs with `env` and no window can open.
+std::pair<int, std::string> EndWithoutWindow(const std::vector<std::string>& env)
+{
+    const TempDir dir;
+    const std::string err = (dir / "stderr").string();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Child program({LOOKUP_PROGRAM}, env, &files);
+    posix_spawn_file_actions_destroy(&files);
+    EXPECT_TRUE(program.Started());
+    const int status = program.Wait();
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read("stderr")};
+}
+
+// Without a display the program says so in one line and exits with 1, before Qt would abort.
+TEST(Startup, SaysThereIsNoDisplayAndExitsWithOne)
+{
+    // This environment without the display it ends with: none of the three variables is left.
+    std::vector<std::string> env = ProgramEnvironment("");
+    env.pop_back();
+    const auto [status, err] = EndWithoutWindow(env);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err,
+        "kestavo-lookup: no display: neither DISPLAY nor WAYLAND_DISPLAY is set. Start it from a desktop session, or "
+        "under a virtual X server: Xvfb :99 & DISPLAY=:99 kestavo-lookup\n");
+}
+
+// A display that cannot be reached: Qt's reasons, then the program's own last line instead of
+// Qt's abort and its advice to reinstall.
+TEST(Startup, SaysTheDisplayCannotBeOpenedAndExitsWithOne)
+{
+    const auto [status, err] = EndWithoutWindow(ProgramEnvironment(":65000"));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(err.ends_with("\nkestavo-lookup: cannot open the display (DISPLAY=:65000, WAYLAND_DISPLAY=)\n")) << err;
+    EXPECT_EQ(err.find("Reinstalling"), std::string::npos) << err;
 }

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -52,13 +52,14 @@ TEST(PostcodeTableTest, FindsEveryEntryOfACodeInSourceOrder)
 TEST(PostcodeTableTest, RefusesAMissingFile)
 {
     const TempDir dir;
-    EXPECT_THROW(PostcodeTable::Load(dir / "absent"), std::runtime_error);
+    EXPECT_THROW(PostcodeTable::Load(dir / "absent"), service::TableError);
 }
 
-// A whole table's bytes turned into a damaged copy.
+// A whole table's bytes turned into a damaged copy, and what the refusal says is wrong.
 struct Damage {
     const char* name;
     std::string (*damage)(std::string good);
+    const char* fault;
 };
 
 using test_support::PrintTo;
@@ -69,25 +70,36 @@ TEST_P(PostcodeTableDamageTest, RefusesADamagedFile)
 {
     const TempDir dir;
     dir.Write(GetParam().name, GetParam().damage(ReadFile(POSTCODE_FIXTURE_TABLE)));
-    EXPECT_THROW(PostcodeTable::Load(dir / GetParam().name), std::runtime_error);
+    try {
+        PostcodeTable::Load(dir / GetParam().name);
+        ADD_FAILURE() << "loaded";
+    } catch (const service::TableError& error) {
+        EXPECT_EQ(error.File(), dir / GetParam().name);
+        EXPECT_TRUE(std::string_view(error.what())
+                        .starts_with("not a valid postal-code table: " + (dir / GetParam().name).string() + ": "
+                            + GetParam().fault))
+            << error.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, PostcodeTableDamageTest,
-    testing::Values(Damage{"Empty", [](std::string) { return std::string(); }},
-        Damage{"WrongMagic", [](std::string good) { return "KPC0" + good.substr(4); }},
-        Damage{"Truncated", [](std::string good) { return good.substr(0, good.size() - 1); }},
-        Damage{"TrailingByte", [](std::string good) { return good + "x"; }},
+    testing::Values(Damage{"Empty", [](std::string) { return std::string(); }, "bad header"},
+        Damage{"WrongMagic", [](std::string good) { return "KPC0" + good.substr(4); }, "bad header"},
+        Damage{"Truncated", [](std::string good) { return good.substr(0, good.size() - 1); }, "truncated, "},
+        Damage{"TrailingByte", [](std::string good) { return good + "x"; }, "wrong size, "},
         Damage{"OffsetOutside",
             [](std::string good) {
                 good[12 + 8] = '\xFF';  // first text offset of the first record, far past the texts
                 good[12 + 11] = '\x7F';
                 return good;
-            }},
+            },
+            "entries out of order or outside its texts"},
         Damage{"OutOfOrder",
             [](std::string good) {
                 std::swap_ranges(good.begin() + 12, good.begin() + 12 + 44, good.begin() + 12 + 44);
                 return good;
-            }}),
+            },
+            "entries out of order or outside its texts"}),
     test_support::RowName);
 
 }  // namespace

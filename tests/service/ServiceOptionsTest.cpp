@@ -15,16 +15,27 @@ std::vector<const char*> Arguments(std::initializer_list<const char*> list) { re
 
 TEST(ServiceOptionsTest, ReadsEachOptionInAnyOrder)
 {
-    const auto defaults = ParseServiceOptions(Arguments({}), "table.bin");
+    const auto defaults = ParseServiceOptions(Arguments({}));
     EXPECT_EQ(defaults.address, "127.0.0.1");
     EXPECT_EQ(defaults.port, 80);
-    EXPECT_EQ(defaults.data, "table.bin");
+    EXPECT_EQ(defaults.data, "") << "without --data the default tables are read";
 
-    const auto options
-        = ParseServiceOptions(Arguments({"--data", "other.bin", "--port", "8080", "--address", "::1"}), "table.bin");
+    const auto options = ParseServiceOptions(Arguments({"--data", "other.bin", "--port", "8080", "--address", "::1"}));
     EXPECT_EQ(options.address, "::1");
     EXPECT_EQ(options.port, 8080);
     EXPECT_EQ(options.data, "other.bin");
+}
+
+// The installed program prefers the updated table to the packaged one; a copy elsewhere, as in a
+// build tree, reads only the table beside it.
+TEST(ServiceOptionsTest, DefaultTablesDependOnWhereTheProgramIs)
+{
+    const service::InstalledTables installed{"/usr/bin/postcode-service", "/var/lib/postcode-service/postcodes.bin",
+        "/usr/share/postcode-service/postcodes.bin"};
+    EXPECT_EQ(service::DefaultTables("/usr/bin/postcode-service", installed),
+        (std::vector<std::filesystem::path>{installed.updated, installed.packaged}));
+    EXPECT_EQ(service::DefaultTables("/home/me/build/service/postcode-service", installed),
+        (std::vector<std::filesystem::path>{"/home/me/build/service/postcodes.bin"}));
 }
 
 struct RefusedCase {
@@ -38,7 +49,7 @@ class ServiceOptionsRefusalTest : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ServiceOptionsRefusalTest, RefusesWhatItDoesNotKnow)
 {
-    EXPECT_THROW(ParseServiceOptions(GetParam().arguments, "table.bin"), std::invalid_argument);
+    EXPECT_THROW(ParseServiceOptions(GetParam().arguments), std::invalid_argument);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ServiceOptionsRefusalTest,

@@ -73,11 +73,13 @@ TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines)
     EXPECT_EQ(service.WaitForExit(10s), 0);
 
     const std::string log = service.Log();
-    EXPECT_EQ(LinesWith(log, "<6>postcode-service: 11 entries from").size(), 1u) << log;
+    EXPECT_EQ(LinesWith(log, "<6>11 entries from").size(), 1u) << log;
     EXPECT_EQ(LinesWith(log, "<4>bad-request: ").size(), 1u) << log;
     EXPECT_EQ(LinesWith(log, "<4>not-found: /nothing").size(), 1u) << log;
-    EXPECT_EQ(LinesWith(log, "<6>postcode-service: stopping on SIGTERM").size(), 1u) << log;
+    EXPECT_EQ(LinesWith(log, "<6>stopping on SIGTERM").size(), 1u) << log;
     EXPECT_EQ(LinesWith(log, "").size(), 4u) << log;
+    // The journal names the program itself.
+    EXPECT_EQ(LinesWith(log, "postcode-service").size(), 0u) << log;
 }
 
 // A stop answers what it owes: a request under way and the first request of a connection just
@@ -117,8 +119,8 @@ TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
     ServiceProcess service({limit, loops});
     EXPECT_EQ(service.WaitForExit(10s), 1);
     EXPECT_EQ(LinesWith(service.Log(),
-                  "<3>postcode-service: the open-file limit of " + std::to_string(limit) + " cannot hold "
-                      + std::to_string(loops) + " event loops")
+                  "<3>the open-file limit of " + std::to_string(limit) + " cannot hold " + std::to_string(loops)
+                      + " event loops")
                   .size(),
         1u)
         << service.Log();

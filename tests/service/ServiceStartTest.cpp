@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -153,7 +154,9 @@ TEST(ServiceStartTest, HelpPrintsTheUsageWithTheDefaultTableAndExitsWithZero)
     EXPECT_EQ(service.WaitForExit(), 0);
     const std::string table = (std::filesystem::path(SERVICE_BINARY).parent_path() / "postcodes.bin").string();
     EXPECT_TRUE(service.Out().starts_with("usage: postcode-service ")) << service.Out();
-    EXPECT_NE(service.Out().find("the postal-code table (default " + table + ")"), std::string::npos) << service.Out();
+    EXPECT_NE(service.Out().find("the postal-code table (default " + table + ", the first present and valid)"),
+        std::string::npos)
+        << service.Out();
     EXPECT_EQ(service.Err(), "");
 }
 
@@ -168,6 +171,22 @@ TEST(ServiceStartTest, ReadsTheTableBesideItWhenNotInstalled)
     EXPECT_NE(service.Err().find("11 entries from " + (tree / "postcodes.bin").string() + " in "), std::string::npos)
         << service.Err();
     EXPECT_EQ(service.Stop(), 0);
+}
+
+// A broken table is a fault no restart cures: one line says what is wrong, and the exit status is
+// the one the unit does not restart on (RestartPreventExitStatus=, EX_DATAERR).
+TEST(ServiceStartTest, RefusesATruncatedTableInOneLineWithAStatusOfItsOwn)
+{
+    const TempDir directory;
+    const std::string good = ReadFile(POSTCODE_FIXTURE_TABLE);
+    directory.Write("postcodes.bin", good.substr(0, good.size() - 100));
+    const auto table = directory / "postcodes.bin";
+    Started service({SERVICE_BINARY, "--port", "0", "--data", table.string()}, {});
+    EXPECT_EQ(service.WaitForExit(), EX_DATAERR);
+    EXPECT_EQ(service.Err(),
+        "postcode-service: not a valid postal-code table: " + table.string() + ": truncated, "
+            + std::to_string(good.size() - 100) + " bytes where its header gives " + std::to_string(good.size())
+            + "\n");
 }
 
 TEST(ServiceStartTest, ServesTheListeningSocketSystemdPasses)
@@ -226,7 +245,8 @@ struct JournalCase {
 
 class ServiceStartJournal : public testing::TestWithParam<JournalCase> {};
 
-// The priority prefix is for the journal only: a terminal or a file gets plain lines.
+// The priority prefix is for the journal only, which names the program itself: a terminal or a
+// file gets lines that start with the program's name.
 TEST_P(ServiceStartJournal, WritesPrioritiesOnlyWhenStandardErrorIsTheJournal)
 {
     Started service({SERVICE_BINARY, "--port", "0", "--data", POSTCODE_FIXTURE_TABLE}, {}, -1, GetParam().journal);
@@ -241,8 +261,7 @@ TEST_P(ServiceStartJournal, WritesPrioritiesOnlyWhenStandardErrorIsTheJournal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ServiceStartJournal,
-    testing::Values(JournalCase{"TheJournal", JournalStream::TheLog, "<6>postcode-service: 11 entries",
-                        "<6>postcode-service: stopping"},
+    testing::Values(JournalCase{"TheJournal", JournalStream::TheLog, "<6>11 entries", "<6>stopping"},
         JournalCase{
             "AnotherFile", JournalStream::AnotherFile, "postcode-service: 11 entries", "postcode-service: stopping"},
         JournalCase{"Unset", JournalStream::Unset, "postcode-service: 11 entries", "postcode-service: stopping"}),
