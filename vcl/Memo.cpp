@@ -1,5 +1,6 @@
 #include "vcl/Memo.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "vcl/LineLength.h"
+#include "vcl/MemoAccessible.h"
 #include "vcl/QtText.h"
 
 namespace {
@@ -39,6 +41,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
+    QAccessible::installFactory(MemoAccessibleFactory);
 }
 
 void TMemo::SetScrollBars(TScrollStyle style)
@@ -75,6 +78,7 @@ void TMemo::SetText(const UnicodeString& text)
 // The program's output is no step to undo: replacing the text starts the history afresh.
 void TMemo::Replace(QString text)
 {
+    const QString removed = store_.Units();  // shared, not copied
     store_.Assign(std::move(text));
     ForgetLayouts();
     history_.Clear();
@@ -83,6 +87,7 @@ void TMemo::Replace(QString text)
     widest_ = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    accessibleEvents_.TextChanged(0, removed, store_.Units(), caret_, anchor_);
     QueueRefresh();
 }
 
@@ -101,6 +106,7 @@ void TMemo::AppendLine(QStringView line)
         store_.Append(vcl::WithLfBreaks(line));
     store_.Append(u"\n");
     ForgetLayouts();
+    accessibleEvents_.Appended(at, QStringView(store_.Units()).sliced(at));
     if (!history_.Empty())
         history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, vcl::EditHistory::Kind::Appending);
     QueueRefresh();
@@ -116,6 +122,7 @@ void TMemo::QueueRefresh()
         this,
         [this] {
             refreshQueued_ = false;
+            accessibleEvents_.Flush();
             UpdateScrollRanges();
             viewport()->update();
         },
@@ -254,6 +261,20 @@ QRect TMemo::caretRect(qsizetype position) const
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
 }
 
+QRect TMemo::CharacterRect(qsizetype position) const
+{
+    const qsizetype paragraph = store_.ParagraphAt(position);
+    const qsizetype start = store_.ParagraphStart(paragraph);
+    const QTextLine line = Layout(paragraph).lineAt(0);
+    const auto column = static_cast<int>(position - start);
+    const qreal x = line.cursorToX(column);
+    const qreal width = position < start + store_.ParagraphLength(paragraph)
+        ? line.cursorToX(Layout(paragraph).nextCursorPosition(column)) - x
+        : QFontMetricsF(font()).horizontalAdvance(u' ');
+    const QRect caret = caretRect(position);
+    return QRectF(caret.left(), caret.top(), width, caret.height()).toRect();
+}
+
 qsizetype TMemo::PositionAt(QPoint point) const
 {
     const auto row = static_cast<qsizetype>(std::floor((point.y() - Margin) / LineHeight()));
@@ -263,12 +284,13 @@ qsizetype TMemo::PositionAt(QPoint point) const
     return store_.ParagraphStart(paragraph) + Layout(paragraph).lineAt(0).xToCursor(x);
 }
 
-void TMemo::EnsureCaretVisible()
+void TMemo::ShowPosition(qsizetype position)
 {
-    // The ranges first: lines added in this turn of the event loop, and the caret's own line.
-    const qreal x = CaretX();
+    // The ranges first: lines added in this turn of the event loop, and the position's own line.
+    const qsizetype paragraph = store_.ParagraphAt(position);
+    const qreal x
+        = Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(position - store_.ParagraphStart(paragraph)));
     UpdateScrollRanges();
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
     QScrollBar& vertical = *verticalScrollBar();
     if (paragraph < vertical.value())
         vertical.setValue(static_cast<int>(paragraph));

@@ -13,6 +13,7 @@
 #include "vcl/Controls.h"
 #include "vcl/EditHistory.h"
 #include "vcl/LineStore.h"
+#include "vcl/MemoAccessibleEvents.h"
 #include "vcl/MemoLines.h"
 
 // The system messages a memo understands.
@@ -67,6 +68,22 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // What assistive technologies read and set (vcl/MemoAccessible.h).
+    const vcl::LineStore& Store() const { return store_; }
+    qsizetype Caret() const { return caret_; }
+    qsizetype Anchor() const { return anchor_; }
+    // Selects from anchor to caret, both within the text, as the keys do, and brings the caret into view.
+    void Select(qsizetype anchor, qsizetype caret);
+    // Replaces length units at position with text, whose breaks are LF already: one step to undo.
+    void ReplaceText(qsizetype position, qsizetype length, const QString& text);
+    // The box of the character at position in the viewport's coordinates; a line break's and the
+    // end's are a space wide, as a selected line break shows.
+    QRect CharacterRect(qsizetype position) const;
+    // The position nearest point, in the viewport's coordinates.
+    qsizetype PositionAt(QPoint point) const;
+    // Scrolls the fewest lines and pixels that bring position into view.
+    void ShowPosition(qsizetype position);
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -111,7 +128,7 @@ private:
     // Edits at the caret, recorded for undo.
     void Edit(qsizetype position, qsizetype length, const QString& text, vcl::EditHistory::Kind kind);
     void ReplaceSelection(const QString& text, vcl::EditHistory::Kind kind);
-    void Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret);
+    void Apply(qsizetype position, const QString& removed, const QString& inserted, qsizetype caret);
     void DeleteSelection();
     bool HandleEditKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
@@ -130,9 +147,8 @@ private:
     qreal LineHeight() const;
     int VisibleLines() const;
     qreal CaretX() const;
-    qsizetype PositionAt(QPoint point) const;
     void UpdateScrollRanges();
-    void EnsureCaretVisible();
+    void EnsureCaretVisible() { ShowPosition(caret_); }
     void RestartBlink();
     qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
     qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
@@ -140,6 +156,7 @@ private:
     vcl::LineStore store_;
     vcl::EditHistory history_;
     TMemoLines lines_{*this};
+    vcl::MemoAccessibleEvents accessibleEvents_{*this};
     qsizetype caret_ = 0;
     qsizetype anchor_ = 0;
     qreal goalX_ = -1;  // where up and down aim, kept across lines shorter than it

@@ -214,6 +214,18 @@ void TMemo::SetCaret(qsizetype position, bool select)
     history_.Seal();
     EnsureCaretVisible();
     viewport()->update();
+    accessibleEvents_.CaretMoved(caret_, anchor_);
+}
+
+void TMemo::Select(qsizetype anchor, qsizetype caret)
+{
+    anchor_ = anchor;
+    SetCaret(caret, true);
+}
+
+void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
+{
+    Edit(position, length, text, Kind::Single);
 }
 
 void TMemo::selectAll()
@@ -255,18 +267,20 @@ void TMemo::Edit(qsizetype position, qsizetype length, const QString& text, vcl:
 {
     if (length == 0 && text.isEmpty())
         return;
-    history_.Record({position, store_.Slice(position, length), text}, kind);
-    Apply(position, length, text, position + text.size());
+    const QString removed = store_.Slice(position, length);
+    history_.Record({position, removed, text}, kind);
+    Apply(position, removed, text, position + text.size());
 }
 
-void TMemo::Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret)
+void TMemo::Apply(qsizetype position, const QString& removed, const QString& inserted, qsizetype caret)
 {
-    store_.Replace(position, length, text);
+    store_.Replace(position, removed.size(), inserted);
     ForgetLayouts();
     caret_ = anchor_ = caret;
     goalX_ = -1;
     EnsureCaretVisible();
     viewport()->update();
+    accessibleEvents_.TextChanged(position, removed, inserted, caret_, anchor_);
 }
 
 void TMemo::undo()
@@ -274,7 +288,7 @@ void TMemo::undo()
     if (!history_.CanUndo())
         return;
     const vcl::TextEdit& edit = history_.Undo();
-    Apply(edit.position, edit.inserted.size(), edit.removed, edit.position + edit.removed.size());
+    Apply(edit.position, edit.inserted, edit.removed, edit.position + edit.removed.size());
 }
 
 void TMemo::redo()
@@ -282,7 +296,7 @@ void TMemo::redo()
     if (!history_.CanRedo())
         return;
     const vcl::TextEdit& edit = history_.Redo();
-    Apply(edit.position, edit.removed.size(), edit.inserted, edit.position + edit.inserted.size());
+    Apply(edit.position, edit.removed, edit.inserted, edit.position + edit.inserted.size());
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
