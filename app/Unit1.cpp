@@ -9,7 +9,7 @@
 #include "bindings/fetchAddressByPostcode.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/Trim.h"
-#include "vcl/LineLength.h"
+#include "vcl/LineTooLong.h"
 #include "vcl/Screen.h"
 
 TForm1* Form1 = nullptr;

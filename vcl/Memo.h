@@ -11,7 +11,7 @@
 
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
-#include "vcl/EditHistory.h"
+#include "vcl/ChangeHistory.h"
 #include "vcl/LineStore.h"
 #include "vcl/MemoAccessibleEvents.h"
 #include "vcl/MemoLines.h"
@@ -55,16 +55,16 @@ public:
     void SetText(const UnicodeString& text);
 
     // What the user's keys, mouse and context menu reach.
-    void undo();
-    void redo();
-    bool isUndoAvailable() const { return history_.CanUndo(); }
-    void cut();
-    void copy() const;
-    void paste();
-    void selectAll();
-    QString selectedText() const;
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return history_.CanUndo(); }
+    void Cut();
+    void Copy() const;
+    void Paste();
+    void SelectAll();
+    QString SelectedText() const;
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
-    QRect caretRect(qsizetype position) const;
+    QRect CaretRect(qsizetype position) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -126,11 +126,11 @@ private:
     void QueueRefresh();
 
     // Edits at the caret, recorded for undo.
-    void Edit(qsizetype position, qsizetype length, const QString& text, vcl::EditHistory::Kind kind);
-    void ReplaceSelection(const QString& text, vcl::EditHistory::Kind kind);
+    void ReplaceRange(qsizetype position, qsizetype length, const QString& text, vcl::ChangeHistory::Kind kind);
+    void ReplaceSelection(const QString& text, vcl::ChangeHistory::Kind kind);
     void Apply(qsizetype position, const QString& removed, const QString& inserted, qsizetype caret);
     void DeleteSelection();
-    bool HandleEditKey(QKeyEvent* event);
+    bool HandleCommandKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
     static std::optional<Motion> DeletionReach(QKeyEvent* event, bool plain);
     void Move(Motion motion, bool select);
@@ -141,8 +141,8 @@ private:
     void OfferSelection() const;
 
     // The view.
-    // The paragraph laid out as one line, kept until the text, the font or the tab stops change.
-    const QTextLayout& Layout(qsizetype paragraph) const;
+    // The line laid out, kept until the text, the font or the tab stops change.
+    const QTextLayout& Layout(qsizetype line) const;
     void ForgetLayouts();
     qreal LineHeight() const;
     int VisibleLines() const;
@@ -154,7 +154,7 @@ private:
     qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
 
     vcl::LineStore store_;
-    vcl::EditHistory history_;
+    vcl::ChangeHistory history_;
     TMemoLines lines_{*this};
     vcl::MemoAccessibleEvents accessibleEvents_{*this};
     qsizetype caret_ = 0;

@@ -36,10 +36,10 @@ class Neighbourhood {
 public:
     Neighbourhood(const vcl::LineStore& store, qsizetype offset, QTextBoundaryFinder::BoundaryType type)
     {
-        const qsizetype line = store.ParagraphAt(offset);
-        const qsizetype last = std::min(line + 1, store.ParagraphCount() - 1);
-        start_ = store.ParagraphStart(std::max<qsizetype>(0, line - 1));
-        const qsizetype end = store.ParagraphStart(last) + store.ParagraphLength(last);
+        const qsizetype line = store.LineAt(offset);
+        const qsizetype last = std::min(line + 1, store.LineCount() - 1);
+        start_ = store.LineStart(std::max<qsizetype>(0, line - 1));
+        const qsizetype end = store.LineStart(last) + store.LineLength(last);
         text_ = store.Slice(start_, end - start_);
         finder_ = QTextBoundaryFinder(type, text_);
     }
@@ -76,9 +76,9 @@ private:
 // The line that holds offset, with the LF that ends it.
 Span LineSpan(const vcl::LineStore& store, qsizetype line)
 {
-    const qsizetype start = store.ParagraphStart(line);
-    const qsizetype end = start + store.ParagraphLength(line);
-    return {start, line + 1 < store.ParagraphCount() ? end + 1 : end};
+    const qsizetype start = store.LineStart(line);
+    const qsizetype end = start + store.LineLength(line);
+    return {start, line + 1 < store.LineCount() ? end + 1 : end};
 }
 
 // -1 before, 0 at, 1 after offset.
@@ -87,8 +87,8 @@ Span UnitSpan(const vcl::LineStore& store, qsizetype offset, QAccessible::TextBo
     if (type == QAccessible::NoBoundary)
         return where == 0 ? Span{0, store.Size()} : Span{};
     if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
-        const qsizetype line = store.ParagraphAt(offset) + where;
-        return line < 0 || line >= store.ParagraphCount() ? Span{} : LineSpan(store, line);
+        const qsizetype line = store.LineAt(offset) + where;
+        return line < 0 || line >= store.LineCount() ? Span{} : LineSpan(store, line);
     }
     const std::optional<QTextBoundaryFinder::BoundaryType> finderType = FinderType(type);
     if (!finderType || (where == 0 && type == QAccessible::CharBoundary && offset == store.Size()))
