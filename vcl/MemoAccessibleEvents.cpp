@@ -26,24 +26,22 @@ void MemoAccessibleEvents::TextChanged(
     qsizetype position, const QString& removed, const QString& inserted, qsizetype caret, qsizetype anchor)
 {
     Flush();
-    caret_ = caret;
-    anchor_ = anchor;
-    if (!QAccessible::isActive() || (removed.isEmpty() && inserted.isEmpty()))
-        return;
-    // The bus reports the caret after each change of text itself, so it is not told again here.
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(&memo_, Offset(position), inserted);
-        event.setCursorPosition(Offset(caret));
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&memo_, Offset(position), removed);
-        event.setCursorPosition(Offset(caret));
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(&memo_, Offset(position), removed, inserted);
-        event.setCursorPosition(Offset(caret));
-        QAccessible::updateAccessibility(&event);
+    if (QAccessible::isActive() && !(removed.isEmpty() && inserted.isEmpty())) {
+        if (removed.isEmpty()) {
+            QAccessibleTextInsertEvent event(&memo_, Offset(position), inserted);
+            event.setCursorPosition(Offset(caret));
+            QAccessible::updateAccessibility(&event);
+        } else if (inserted.isEmpty()) {
+            QAccessibleTextRemoveEvent event(&memo_, Offset(position), removed);
+            event.setCursorPosition(Offset(caret));
+            QAccessible::updateAccessibility(&event);
+        } else {
+            QAccessibleTextUpdateEvent event(&memo_, Offset(position), removed, inserted);
+            event.setCursorPosition(Offset(caret));
+            QAccessible::updateAccessibility(&event);
+        }
     }
+    TellCaret(caret, anchor);
 }
 
 void MemoAccessibleEvents::Appended(qsizetype position, QStringView lines)
@@ -72,6 +70,11 @@ void MemoAccessibleEvents::Flush()
 void MemoAccessibleEvents::CaretMoved(qsizetype caret, qsizetype anchor)
 {
     Flush();
+    TellCaret(caret, anchor);
+}
+
+void MemoAccessibleEvents::TellCaret(qsizetype caret, qsizetype anchor)
+{
     const Span selection = Selection(caret, anchor);
     const bool selectionMoved = selection != Selection(caret_, anchor_);
     const bool caretMoved = caret != caret_;

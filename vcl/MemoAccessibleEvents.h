@@ -26,6 +26,8 @@ public:
     void CaretMoved(qsizetype caret, qsizetype anchor);
 
 private:
+    void TellCaret(qsizetype caret, qsizetype anchor);
+
     QObject& memo_;
     qsizetype appendedAt_ = -1;  // where the lines not yet told begin; -1 when none are waiting
     QString appended_;
