@@ -115,7 +115,7 @@ class ScreenReader:
             self.heard, dbus_interface="org.a11y.atspi.Event.Object", member_keyword="member", path_keyword="path"
         )
         registry = self.bus.get_object(REGISTRY, "/org/a11y/atspi/registry", introspect=False)
-        for event in ("object:text-changed", "object:text-caret-moved"):
+        for event in ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed"):
             registry.RegisterEvent(event, dbus.Array([], signature="s"), "", dbus_interface=REGISTRY)
 
     def heard(self, detail, position, length, data, *_, member, path):
@@ -172,11 +172,15 @@ class ScreenReaderTest(unittest.TestCase):
         self.program.kill()
         self.program.wait()
 
+    def heard(self, member):
+        """The result area's events of one kind, in the order they came."""
+        return [e for e in self.reader.events if e[0] == member and e[5] == self.memo.path]
+
     def texts_changed(self, detail):
-        return [e for e in self.reader.events if e[0] == "TextChanged" and e[1] == detail and e[5] == self.memo.path]
+        return [e for e in self.heard("TextChanged") if e[1] == detail]
 
     def carets(self):
-        return [e[2] for e in self.reader.events if e[0] == "TextCaretMoved" and e[5] == self.memo.path]
+        return [e[2] for e in self.heard("TextCaretMoved")]
 
     def test_the_fields_are_named_in_the_windows_language_and_the_buttons_by_their_captions(self):
         self.assertEqual(set(self.fields), {"郵便番号", "結果"})
@@ -210,7 +214,7 @@ class ScreenReaderTest(unittest.TestCase):
         wait_until(lambda: "focused" in memo.states(), "the result area focused")
         self.assertTrue({"editable", "multi-line", "focusable", "focused"} <= memo.states(), memo.states())
 
-    def test_typing_is_told_character_by_character_with_the_caret(self):
+    def test_typing_is_told_character_by_character_with_the_caret_and_the_selection(self):
         memo = self.memo
         click(memo)
         wait_until(lambda: "focused" in memo.states(), "the result area focused")
@@ -229,6 +233,12 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual([(e[2], e[3], str(e[4])) for e in self.texts_changed("delete")], [(2, 1, "l")])
         wait_until(lambda: self.carets()[-1:] == [2], "the caret told at 2")
         self.assertEqual(self.carets(), [1, 2, 3, 4, 5, 4, 3, 2])
+
+        xdotool("key", "shift+Home")
+        wait_until(lambda: self.heard("TextSelectionChanged"), "the selection told")
+        wait_until(lambda: self.carets()[-1:] == [0], "the caret told at 0")
+        selection = memo.call("org.a11y.atspi.Text", "GetSelection", 0)
+        self.assertEqual((int(selection[0]), int(selection[1])), (0, 2))
 
 if __name__ == "__main__":
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)

@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoAccessibleUnits,
         UnitCase{"LastLineHasNoBreak", -1, QAccessible::LineBoundary, Where::At, "last", 20, 24},
         UnitCase{"LineAfterTheLastIsNone", 22, QAccessible::LineBoundary, Where::After, "", -1, -1},
         UnitCase{"ParagraphIsTheLine", 2, QAccessible::ParagraphBoundary, Where::At, "one two\n", 0, 8},
-        UnitCase{"NoBoundaryIsTheWholeText", 5, QAccessible::NoBoundary, Where::At,
-            "one two\nthree four\n\nlast", 0, 24}),
+        UnitCase{
+            "NoBoundaryIsTheWholeText", 5, QAccessible::NoBoundary, Where::At, "one two\nthree four\n\nlast", 0, 24}),
     test_support::RowName);
 
 TEST(MemoAccessible, SetsTheCaretAndTheOneSelection)
