@@ -64,7 +64,7 @@ bool TMemo::Perform(TMemoMessage message, std::size_t count, const std::uint32_t
     return true;
 }
 
-void TMemo::Clear() { Replace(QString()); }
+void TMemo::Clear() { editor_.SetText(QString()); }
 
 UnicodeString TMemo::Text() const { return lines_.Text(); }
 
@@ -72,43 +72,30 @@ void TMemo::SetText(const UnicodeString& text)
 {
     const QString units = vcl::ViewAsQString(text);
     vcl::CheckLineLengths(units);
-    Replace(vcl::WithLfBreaks(units));
+    editor_.SetText(vcl::WithLfBreaks(units));
 }
 
-// The program's output is no step to undo: replacing the text starts the history afresh.
-void TMemo::Replace(QString text)
+void TMemo::Changed(const vcl::MemoChange& change)
 {
-    const QString removed = store_.Units();  // shared, not copied
-    store_.Assign(std::move(text));
-    ForgetLayouts();
-    history_.Clear();
-    caret_ = anchor_ = 0;
-    goalX_ = -1;
-    widest_ = 0;
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    accessibleEvents_.TextChanged(0, removed, store_.Units(), caret_, anchor_);
-    QueueRefresh();
+    accessibleEvents_.Changed(change, Store());
+    if (change.TextChanged() || change.whole)
+        ForgetLayouts();
+    if (change.whole) {
+        widest_ = 0;
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        QueueRefresh();
+    } else if (!change.appended) {
+        EnsureCaretVisible();
+        viewport()->update();
+    }
 }
 
-// Lines added while there is no history stay out of it, so what the user types afterwards is
-// the first step; after the user's own edits they join the history as one step.
-void TMemo::AppendLine(QStringView line)
+// The view catches up with the appended lines, and hears of them, when control returns to
+// the event loop.
+void TMemo::LineAppended()
 {
-    const qsizetype at = store_.Size();
-    const bool breakFirst = store_.LineLength(store_.LineCount() - 1) != 0;
-    if (breakFirst)
-        store_.Append(u"\n");
-    const qsizetype cr = line.indexOf(u'\r');
-    if (cr < 0)
-        store_.Append(line);
-    else
-        store_.Append(vcl::WithLfBreaks(line));
-    store_.Append(u"\n");
     ForgetLayouts();
-    accessibleEvents_.Appended(at, QStringView(store_.Units()).sliced(at));
-    if (!history_.Empty())
-        history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, vcl::ChangeHistory::Kind::Appending);
     QueueRefresh();
 }
 
@@ -122,7 +109,7 @@ void TMemo::QueueRefresh()
         this,
         [this] {
             refreshQueued_ = false;
-            accessibleEvents_.Flush();
+            editor_.TellAppended();
             UpdateScrollRanges();
             viewport()->update();
         },
@@ -134,16 +121,16 @@ const QTextLayout& TMemo::Layout(qsizetype line) const
     std::unique_ptr<QTextLayout>& cached = layouts_[line];
     if (cached)
         return *cached;
-    cached = std::make_unique<QTextLayout>(store_.Line(line).toString(), font());
+    cached = std::make_unique<QTextLayout>(Store().Line(line).toString(), font());
     QTextLayout& layout = *cached;
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(tabStop_);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
-    const qsizetype start = store_.LineStart(line);
-    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= start + store_.LineLength(line))
-        layout.setPreeditArea(static_cast<int>(caret_ - start), preedit_);
+    const qsizetype start = Store().LineStart(line);
+    if (!preedit_.isEmpty() && editor_.Caret() >= start && editor_.Caret() <= start + Store().LineLength(line))
+        layout.setPreeditArea(static_cast<int>(editor_.Caret() - start), preedit_);
     layout.beginLayout();
     QTextLine laidOut = layout.createLine();
     laidOut.setLineWidth(qreal{INT_MAX});
@@ -171,7 +158,7 @@ void TMemo::UpdateScrollRanges()
     const int visible = VisibleLines();
     QScrollBar& vertical = *verticalScrollBar();
     vertical.setPageStep(visible);
-    vertical.setRange(0, static_cast<int>(std::max<qsizetype>(0, store_.LineCount() - visible)));
+    vertical.setRange(0, static_cast<int>(std::max<qsizetype>(0, Store().LineCount() - visible)));
     QScrollBar& horizontal = *horizontalScrollBar();
     const int width = viewport()->width();
     horizontal.setPageStep(width);
@@ -191,36 +178,36 @@ void TMemo::paintEvent(QPaintEvent* event)
     selection.format.setForeground(palette().highlightedText());
     QTextLayout::FormatRange composing;
     composing.format.setFontUnderline(true);
-    composing.start = static_cast<int>(caret_ - store_.LineStart(store_.LineAt(caret_)));
+    composing.start = static_cast<int>(editor_.Caret() - Store().LineStart(Store().LineAt(editor_.Caret())));
     composing.length = static_cast<int>(preedit_.size());
     const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
     // Only the lines in view are kept laid out.
     if (std::cmp_greater(layouts_.size(), 4 * VisibleLines()))
         layouts_.clear();
     qreal top = Margin;
-    for (qsizetype line = first; line < store_.LineCount() && top < viewport()->height(); ++line, top += height) {
+    for (qsizetype line = first; line < Store().LineCount() && top < viewport()->height(); ++line, top += height) {
         const QTextLayout& layout = Layout(line);
-        const qsizetype start = store_.LineStart(line);
-        const qsizetype end = start + store_.LineLength(line);
-        const qsizetype from = std::max(SelectionStart(), start) - start;
-        const qsizetype to = std::min(SelectionEnd(), end) - start;
+        const qsizetype start = Store().LineStart(line);
+        const qsizetype end = start + Store().LineLength(line);
+        const qsizetype from = std::max(editor_.SelectionStart(), start) - start;
+        const qsizetype to = std::min(editor_.SelectionEnd(), end) - start;
         QList<QTextLayout::FormatRange> formats;
         if (from < to) {
             selection.start = static_cast<int>(from);
             selection.length = static_cast<int>(to - from);
             formats.append(selection);
         }
-        const bool hasCaret = caret_ >= start && caret_ <= end;
+        const bool hasCaret = editor_.Caret() >= start && editor_.Caret() <= end;
         if (hasCaret && !preedit_.isEmpty())
             formats.append(composing);
         layout.draw(&painter, QPointF(left, top), formats, event->rect());
         // A selected line break shows as a blank the width of a space after the line.
-        if (SelectionStart() <= end && SelectionEnd() > end) {
+        if (editor_.SelectionStart() <= end && editor_.SelectionEnd() > end) {
             const QRectF rect(left + layout.lineAt(0).naturalTextWidth(), top, space, height);
             painter.fillRect(rect, palette().highlight());
         }
         if (hasFocus() && caretShown_ && hasCaret)
-            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(caret_ - start + preeditCaret_));
+            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + preeditCaret_));
     }
     if (widest_ > widestBefore)
         UpdateScrollRanges();
@@ -246,14 +233,14 @@ void TMemo::changeEvent(QEvent* event)
 
 qreal TMemo::CaretX() const
 {
-    const qsizetype line = store_.LineAt(caret_);
-    return Layout(line).lineAt(0).cursorToX(static_cast<int>(caret_ - store_.LineStart(line)));
+    const qsizetype line = Store().LineAt(editor_.Caret());
+    return Layout(line).lineAt(0).cursorToX(static_cast<int>(editor_.Caret() - Store().LineStart(line)));
 }
 
 QRect TMemo::CaretRect(qsizetype position) const
 {
-    const qsizetype line = store_.LineAt(position);
-    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - store_.LineStart(line)));
+    const qsizetype line = Store().LineAt(position);
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - Store().LineStart(line)));
     const qreal height = LineHeight();
     const qreal top = Margin + static_cast<qreal>(line - verticalScrollBar()->value()) * height;
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
@@ -261,12 +248,12 @@ QRect TMemo::CaretRect(qsizetype position) const
 
 QRect TMemo::CharacterRect(qsizetype position) const
 {
-    const qsizetype line = store_.LineAt(position);
-    const qsizetype start = store_.LineStart(line);
+    const qsizetype line = Store().LineAt(position);
+    const qsizetype start = Store().LineStart(line);
     const QTextLayout& layout = Layout(line);
     const auto column = static_cast<int>(position - start);
     const qreal x = layout.lineAt(0).cursorToX(column);
-    const qreal width = position < start + store_.LineLength(line)
+    const qreal width = position < start + Store().LineLength(line)
         ? layout.lineAt(0).cursorToX(layout.nextCursorPosition(column)) - x
         : QFontMetricsF(font()).horizontalAdvance(u' ');
     const QRect caret = CaretRect(position);
@@ -276,16 +263,16 @@ QRect TMemo::CharacterRect(qsizetype position) const
 qsizetype TMemo::PositionAt(QPoint point) const
 {
     const auto row = static_cast<qsizetype>(std::floor((point.y() - Margin) / LineHeight()));
-    const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, store_.LineCount() - 1);
+    const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, Store().LineCount() - 1);
     const qreal x = point.x() - Margin + horizontalScrollBar()->value();
-    return store_.LineStart(line) + Layout(line).lineAt(0).xToCursor(x);
+    return Store().LineStart(line) + Layout(line).lineAt(0).xToCursor(x);
 }
 
 void TMemo::ShowPosition(qsizetype position)
 {
     // The ranges first: lines added in this turn of the event loop, and the position's own line.
-    const qsizetype line = store_.LineAt(position);
-    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - store_.LineStart(line)));
+    const qsizetype line = Store().LineAt(position);
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - Store().LineStart(line)));
     UpdateScrollRanges();
     QScrollBar& vertical = *verticalScrollBar();
     if (line < vertical.value())
@@ -316,7 +303,7 @@ void TMemo::timerEvent(QTimerEvent* event)
     }
     caretShown_ = !caretShown_;
     // Only the caret's row is drawn again.
-    const QRect caret = CaretRect(caret_);
+    const QRect caret = CaretRect(editor_.Caret());
     viewport()->update(0, caret.top(), viewport()->width(), caret.height());
 }
 

@@ -12,8 +12,8 @@
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
 #include "vcl/ChangeHistory.h"
-#include "vcl/LineStore.h"
 #include "vcl/MemoAccessibleEvents.h"
+#include "vcl/MemoEditor.h"
 #include "vcl/MemoLines.h"
 
 // The system messages a memo understands.
@@ -31,8 +31,9 @@ enum TScrollStyle {
 
 // A multi-line, editable text area whose lines end in line breaks. It holds its text whole
 // and lays out only the lines in view, so taking many lines costs little more than their
-// characters.
-class TMemo : public QAbstractScrollArea, public TControl {
+// characters. Its text, caret and selection are a vcl::MemoEditor's, which tells it of every
+// change in Changed.
+class TMemo : public QAbstractScrollArea, public TControl, private vcl::MemoObserver {
 public:
     explicit TMemo(QWidget* parent);
 
@@ -57,7 +58,7 @@ public:
     // What the user's keys, mouse and context menu reach.
     void Undo();
     void Redo();
-    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanUndo() const { return editor_.CanUndo(); }
     void Cut();
     void Copy() const;
     void Paste();
@@ -66,15 +67,12 @@ public:
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
     QRect CaretRect(qsizetype position) const;
 
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    const vcl::MemoEditor& Editor() const { return editor_; }
 
-    // What assistive technologies read and set (vcl/MemoAccessible.h).
-    const vcl::LineStore& Store() const { return store_; }
-    qsizetype Caret() const { return caret_; }
-    qsizetype Anchor() const { return anchor_; }
-    // Selects from anchor to caret, both within the text, as the keys do, and brings the caret into view.
+    // What assistive technologies set and ask for besides the editor's state (vcl/MemoAccessible.h).
+    // Selects from anchor to caret, both within the text, and brings the caret into view.
     void Select(qsizetype anchor, qsizetype caret);
-    // Replaces length units at position with text, whose breaks are LF already: one step to undo.
+    // Replaces length units at position with text, whose breaks are LF already: a step of its own to undo.
     void ReplaceText(qsizetype position, qsizetype length, const QString& text);
     // The box of the character at position in the viewport's coordinates; a line break's and the
     // end's are a space wide, as a selected line break shows.
@@ -83,6 +81,8 @@ public:
     qsizetype PositionAt(QPoint point) const;
     // Scrolls the fewest lines and pixels that bring position into view.
     void ShowPosition(qsizetype position);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     bool event(QEvent* event) override;
@@ -103,8 +103,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    friend class TMemoLines;
-
     enum class Motion {
         PreviousChar,
         NextChar,
@@ -120,15 +118,12 @@ private:
         EndOfDocument,
     };
 
-    // The store, the history and the view: what Lines and the commands change.
-    void AppendLine(QStringView line);
-    void Replace(QString text);
+    // The one place that hears of every change of the text, the caret and the selection.
+    void Changed(const vcl::MemoChange& change) override;
+    void LineAppended() override;
     void QueueRefresh();
 
-    // Edits at the caret, recorded for undo.
-    void ReplaceRange(qsizetype position, qsizetype length, const QString& text, vcl::ChangeHistory::Kind kind);
-    void ReplaceSelection(const QString& text, vcl::ChangeHistory::Kind kind);
-    void Apply(qsizetype position, const QString& removed, const QString& inserted, qsizetype caret);
+    // The keys and the commands, turned into the editor's changes.
     void DeleteSelection();
     bool HandleCommandKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
@@ -136,7 +131,6 @@ private:
     void Move(Motion motion, bool select);
     qsizetype Target(Motion motion) const;
     qsizetype LineStep(qsizetype lines) const;
-    void SetCaret(qsizetype position, bool select);
     // Hands the selection to the system's selection clipboard, where it keeps one.
     void OfferSelection() const;
 
@@ -147,19 +141,14 @@ private:
     qreal LineHeight() const;
     int VisibleLines() const;
     qreal CaretX() const;
+    const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
-    void EnsureCaretVisible() { ShowPosition(caret_); }
+    void EnsureCaretVisible() { ShowPosition(editor_.Caret()); }
     void RestartBlink();
-    qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
-    qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
 
-    vcl::LineStore store_;
-    vcl::ChangeHistory history_;
-    TMemoLines lines_{*this};
+    vcl::MemoEditor editor_{*this};
+    TMemoLines lines_{editor_};
     vcl::MemoAccessibleEvents accessibleEvents_{*this};
-    qsizetype caret_ = 0;
-    qsizetype anchor_ = 0;
-    qreal goalX_ = -1;  // where up and down aim, kept across lines shorter than it
     qreal tabStop_ = 80;
     QString preedit_;  // what an input method is composing at the caret
     qsizetype preeditCaret_ = 0;  // the caret's place in it

@@ -140,29 +140,29 @@ QAccessible::State TMemoAccessible::state() const
 
 qsizetype TMemoAccessible::Clamped(int offset) const
 {
-    const qsizetype size = Memo().Store().Size();
+    const qsizetype size = Memo().Editor().Store().Size();
     return offset < 0 ? size : std::min<qsizetype>(offset, size);
 }
 
 void TMemoAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
     const TMemo& memo = Memo();
-    if (selectionIndex != 0 || memo.Caret() == memo.Anchor()) {
+    if (selectionIndex != 0 || memo.Editor().Caret() == memo.Editor().Anchor()) {
         *startOffset = *endOffset = 0;
         return;
     }
-    *startOffset = static_cast<int>(std::min(memo.Caret(), memo.Anchor()));
-    *endOffset = static_cast<int>(std::max(memo.Caret(), memo.Anchor()));
+    *startOffset = static_cast<int>(std::min(memo.Editor().Caret(), memo.Editor().Anchor()));
+    *endOffset = static_cast<int>(std::max(memo.Editor().Caret(), memo.Editor().Anchor()));
 }
 
-int TMemoAccessible::selectionCount() const { return Memo().Caret() == Memo().Anchor() ? 0 : 1; }
+int TMemoAccessible::selectionCount() const { return Memo().Editor().Caret() == Memo().Editor().Anchor() ? 0 : 1; }
 
 void TMemoAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
 
 void TMemoAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        Memo().Select(Memo().Caret(), Memo().Caret());
+        Memo().Select(Memo().Editor().Caret(), Memo().Editor().Caret());
 }
 
 void TMemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
@@ -171,38 +171,38 @@ void TMemoAccessible::setSelection(int selectionIndex, int startOffset, int endO
         Memo().Select(Clamped(startOffset), Clamped(endOffset));
 }
 
-int TMemoAccessible::cursorPosition() const { return static_cast<int>(Memo().Caret()); }
+int TMemoAccessible::cursorPosition() const { return static_cast<int>(Memo().Editor().Caret()); }
 
 void TMemoAccessible::setCursorPosition(int position) { Memo().Select(Clamped(position), Clamped(position)); }
 
 QString TMemoAccessible::text(int startOffset, int endOffset) const
 {
     const qsizetype start = Clamped(startOffset);
-    return Memo().Store().Slice(start, std::max<qsizetype>(0, Clamped(endOffset) - start));
+    return Memo().Editor().Store().Slice(start, std::max<qsizetype>(0, Clamped(endOffset) - start));
 }
 
 QString TMemoAccessible::textBeforeOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const vcl::LineStore& store = Memo().Store();
+    const vcl::LineStore& store = Memo().Editor().Store();
     return TextOf(store, UnitSpan(store, Clamped(offset), boundaryType, -1), startOffset, endOffset);
 }
 
 QString TMemoAccessible::textAfterOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const vcl::LineStore& store = Memo().Store();
+    const vcl::LineStore& store = Memo().Editor().Store();
     return TextOf(store, UnitSpan(store, Clamped(offset), boundaryType, 1), startOffset, endOffset);
 }
 
 QString TMemoAccessible::textAtOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const vcl::LineStore& store = Memo().Store();
+    const vcl::LineStore& store = Memo().Editor().Store();
     return TextOf(store, UnitSpan(store, Clamped(offset), boundaryType, 0), startOffset, endOffset);
 }
 
-int TMemoAccessible::characterCount() const { return static_cast<int>(Memo().Store().Size()); }
+int TMemoAccessible::characterCount() const { return static_cast<int>(Memo().Editor().Store().Size()); }
 
 QRect TMemoAccessible::characterRect(int offset) const
 {

@@ -2,7 +2,7 @@
 
 #include "rtl/Exceptions.h"
 #include "vcl/LineLength.h"
-#include "vcl/Memo.h"
+#include "vcl/MemoEditor.h"
 #include "vcl/QtText.h"
 
 void TMemoLines::Add(const UnicodeString& line)
@@ -12,12 +12,12 @@ void TMemoLines::Add(const UnicodeString& line)
     // A text no longer than the limit holds no longer line; the scan is for longer ones.
     if (units.size() > vcl::MaxShownLineUnits)
         vcl::CheckLineLengths(units);
-    memo_.AppendLine(units);
+    editor_.AppendLine(units);
 }
 
 int TMemoLines::Count() const
 {
-    const vcl::LineStore& store = memo_.store_;
+    const vcl::LineStore& store = editor_.Store();
     const qsizetype lines = store.LineCount();
     return static_cast<int>(store.LineLength(lines - 1) == 0 ? lines - 1 : lines);
 }
@@ -26,14 +26,14 @@ UnicodeString TMemoLines::Strings(int index) const
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
-    const QStringView line = memo_.store_.Line(index);
+    const QStringView line = editor_.Store().Line(index);
     return {reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())};
 }
 
 UnicodeString TMemoLines::Text() const
 {
-    const QString& units = memo_.store_.Units();
-    const qsizetype lines = memo_.store_.LineCount();
+    const QString& units = editor_.Store().Units();
+    const qsizetype lines = editor_.Store().LineCount();
     UnicodeString text;
     text.reserve(static_cast<std::size_t>(units.size() + lines));
     for (const QChar c : units) {

@@ -2,13 +2,15 @@
 
 #include "rtl/UnicodeString.h"
 
-class TMemo;
+namespace vcl {
+class MemoEditor;
+}  // namespace vcl
 
 // The lines of a memo, one per line of its store, but for the empty line that follows a
 // text ending in a line break: that one is where the caret can stand, not one of Lines.
 class TMemoLines {
 public:
-    explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+    explicit TMemoLines(vcl::MemoEditor& editor) : editor_(editor) {}
     TMemoLines(const TMemoLines&) = delete;
     TMemoLines& operator=(const TMemoLines&) = delete;
 
@@ -22,5 +24,5 @@ public:
     UnicodeString Text() const;
 
 private:
-    TMemo& memo_;
+    vcl::MemoEditor& editor_;
 };

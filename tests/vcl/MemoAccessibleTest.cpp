@@ -118,7 +118,7 @@ TEST(MemoAccessible, SetsTheCaretAndTheOneSelection)
     QAccessibleTextInterface& text = shown.Text();
     text.setCursorPosition(9);
     EXPECT_EQ(text.cursorPosition(), 9);
-    EXPECT_EQ(shown.memo->Caret(), 9);
+    EXPECT_EQ(shown.memo->Editor().Caret(), 9);
     EXPECT_EQ(text.selectionCount(), 0);
 
     text.setSelection(0, 4, 10);
@@ -183,7 +183,7 @@ TEST(MemoAccessible, ScrollsASubstringIntoView)
     EXPECT_GT(shown.memo->verticalScrollBar()->value(), 0);
     const QRect view(shown.memo->viewport()->mapToGlobal(QPoint(0, 0)), shown.memo->viewport()->size());
     EXPECT_TRUE(view.contains(shown.Text().characterRect(offset)));
-    EXPECT_EQ(shown.memo->Caret(), 0) << "the caret stays";
+    EXPECT_EQ(shown.memo->Editor().Caret(), 0) << "the caret stays";
 }
 
 }  // namespace

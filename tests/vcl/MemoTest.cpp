@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 #include <QScrollBar>
@@ -222,6 +223,15 @@ void Right(QWidget* w, int times, Qt::KeyboardModifiers modifiers = Qt::NoModifi
         QTest::keyClick(w, Qt::Key_Right, modifiers);
 }
 
+// One key event whose text is all of text, as a keyboard layout or a compose sequence sends it.
+void TypeWhole(QWidget* w, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, MemoTyping,
     testing::Values(
         TypingCase{"TypesAtTheCaret", u"ab", [](QWidget* w) { Right(w, 1), QTest::keyClicks(w, "xy"); }, u"axyb"},
@@ -256,7 +266,21 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoTyping,
             },
             u"ab\r\nxcd"},
         TypingCase{"SelectAllThenTypeReplacesEverything", u"ab\r\ncd",
-            [](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier), QTest::keyClicks(w, "z"); }, u"z"}),
+            [](QWidget* w) { QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier), QTest::keyClicks(w, "z"); }, u"z"},
+        TypingCase{"ACharacterOutsideTheBmpIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\U0001F600")); }, u"a\U0001F600b"},
+        TypingCase{"AZeroWidthJoinerIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u200D")); }, u"a\u200Db"},
+        TypingCase{"AZeroWidthNonJoinerIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u200C")); }, u"a\u200Cb"},
+        TypingCase{"ARightToLeftMarkIsTyped", u"ab",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u200F")); }, u"a\u200Fb"},
+        TypingCase{"ACombiningMarkIsTyped", u"e",
+            [](QWidget* w) { Right(w, 1), TypeWhole(w, QStringLiteral("\u0301")); }, u"e\u0301"},
+        TypingCase{"SeveralCharactersInOneKeyAreTypedWhole", u"",
+            [](QWidget* w) { TypeWhole(w, QStringLiteral("\u0915\u094D\u200D")); }, u"\u0915\u094D\u200D"},
+        TypingCase{"ATextWithAControlCharacterIsNotTyped", u"ab",
+            [](QWidget* w) { TypeWhole(w, QStringLiteral("\x1b")), TypeWhole(w, QStringLiteral("x\x7f")); }, u"ab"}),
     test_support::RowName);
 
 TEST(Memo, CutCopyAndPasteGoThroughTheClipboard)
@@ -352,7 +376,7 @@ struct UndoCase {
 
 class MemoUndo : public testing::TestWithParam<UndoCase> {};
 
-// Typing in a row is one step; moving the caret, Enter and paste each start another.
+// Typing in a row is one step; moving the caret, Enter, cut and paste each start another.
 TEST_P(MemoUndo, TakesBackOneStepAtATimeAndRedoesThem)
 {
     ShownMemo shown;
@@ -394,7 +418,23 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoUndo,
                 QTest::keyClick(w, Qt::Key_Backspace);
                 QTest::keyClick(w, Qt::Key_Delete);
             },
-            {u"abcd", u""}}),
+            {u"abcd", u""}},
+        UndoCase{"CutIsAStepOfItsOwn",
+            [](QWidget* w) {
+                QTest::keyClicks(w, "abcd");
+                QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+                QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+                QTest::keyClick(w, Qt::Key_Backspace);
+            },
+            {u"abc", u"abcd", u""}},
+        UndoCase{"PasteIsAStepOfItsOwn",
+            [](QWidget* w) {
+                QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+                QTest::keyClicks(w, "ab");
+                QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+                QTest::keyClicks(w, "cd");
+            },
+            {u"abXY", u"ab", u""}}),
     test_support::RowName);
 
 struct TabStopCase {

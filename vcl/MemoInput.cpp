@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <optional>
 
 #include "vcl/LineStore.h"
@@ -18,6 +19,15 @@
 namespace {
 
 using Kind = vcl::ChangeHistory::Kind;
+
+// A key's text is typed whole unless it holds a control character, which the keys that mean
+// something else send (Enter, Tab, Backspace, Escape). Characters outside the BMP, format
+// characters (joiners, bidirectional marks) and combining marks are typed like any other.
+bool IsTypedText(const QString& text)
+{
+    return !text.isEmpty()
+        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
 
 }  // namespace
 
@@ -27,9 +37,9 @@ bool TMemo::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if ((plain && !key->text().isEmpty() && key->text().front().isPrint()) || key == QKeySequence::Undo
-            || key == QKeySequence::Redo || key == QKeySequence::Copy || key == QKeySequence::Cut
-            || key == QKeySequence::Paste || key == QKeySequence::SelectAll)
+        if ((plain && IsTypedText(key->text())) || key == QKeySequence::Undo || key == QKeySequence::Redo
+            || key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
+            || key == QKeySequence::SelectAll)
             event->accept();
         return true;
     }
@@ -64,16 +74,14 @@ bool TMemo::HandleCommandKey(QKeyEvent* event)
     else if (event == QKeySequence::Paste)
         Paste();
     else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator)
-        ReplaceSelection(QStringLiteral("\n"), Kind::Single);
+        editor_.ReplaceSelection(QStringLiteral("\n"), Kind::Single);
     else if (const std::optional<Motion> reach = DeletionReach(event, plain)) {
         // Without a selection, a deletion key takes what the matching move passes over.
-        if (caret_ == anchor_)
-            anchor_ = Target(*reach);
-        DeleteSelection();
+        editor_.DeleteTo(Target(*reach));
     } else if (plain && event->key() == Qt::Key_Tab)
-        ReplaceSelection(QStringLiteral("\t"), Kind::Typing);
-    else if (plain && !event->text().isEmpty() && event->text().front().isPrint())
-        ReplaceSelection(vcl::WithLfBreaks(event->text()), Kind::Typing);
+        editor_.ReplaceSelection(QStringLiteral("\t"), Kind::Typing);
+    else if (plain && IsTypedText(event->text()))
+        editor_.ReplaceSelection(event->text(), Kind::Typing);
     else
         return false;
     return true;
@@ -138,43 +146,45 @@ void TMemo::Move(Motion motion, bool select)
 {
     const bool vertical = motion == Motion::PreviousLine || motion == Motion::NextLine || motion == Motion::PreviousPage
         || motion == Motion::NextPage;
-    if (vertical && goalX_ < 0)
-        goalX_ = CaretX();
-    const qreal goal = goalX_;
     // Left and right end a selection at its own edge.
     qsizetype target = Target(motion);
-    if (!select && caret_ != anchor_ && (motion == Motion::PreviousChar || motion == Motion::NextChar))
-        target = motion == Motion::PreviousChar ? SelectionStart() : SelectionEnd();
+    if (!select && editor_.HasSelection() && (motion == Motion::PreviousChar || motion == Motion::NextChar))
+        target = motion == Motion::PreviousChar ? editor_.SelectionStart() : editor_.SelectionEnd();
     // A page turns the view with the caret, which keeps its place on the screen.
     if (motion == Motion::PreviousPage || motion == Motion::NextPage) {
         QScrollBar& bar = *verticalScrollBar();
         bar.setValue(bar.value() + (motion == Motion::NextPage ? VisibleLines() : -VisibleLines()));
     }
-    SetCaret(target, select);
     if (vertical)
-        goalX_ = goal;
+        editor_.MoveCaretAiming(target, select, editor_.GoalX().value_or(CaretX()));
+    else
+        editor_.MoveCaret(target, select);
+    // A move that goes nowhere still brings the caret back into view.
+    EnsureCaretVisible();
     if (select)
         OfferSelection();
 }
 
 qsizetype TMemo::Target(Motion motion) const
 {
-    const qsizetype line = store_.LineAt(caret_);
-    const qsizetype start = store_.LineStart(line);
-    const qsizetype end = start + store_.LineLength(line);
+    const qsizetype line = Store().LineAt(editor_.Caret());
+    const qsizetype start = Store().LineStart(line);
+    const qsizetype end = start + Store().LineLength(line);
     const QTextLayout& layout = Layout(line);
-    const int column = static_cast<int>(caret_ - start);
+    const int column = static_cast<int>(editor_.Caret() - start);
     switch (motion) {
     case Motion::PreviousChar:
-        return caret_ == start ? std::max<qsizetype>(0, caret_ - 1) : start + layout.previousCursorPosition(column);
+        return editor_.Caret() == start ? std::max<qsizetype>(0, editor_.Caret() - 1)
+                                        : start + layout.previousCursorPosition(column);
     case Motion::NextChar:
-        return caret_ == end ? std::min(store_.Size(), caret_ + 1) : start + layout.nextCursorPosition(column);
+        return editor_.Caret() == end ? std::min(Store().Size(), editor_.Caret() + 1)
+                                      : start + layout.nextCursorPosition(column);
     case Motion::PreviousWord:
-        return caret_ == start ? std::max<qsizetype>(0, caret_ - 1)
-                               : start + layout.previousCursorPosition(column, QTextLayout::SkipWords);
+        return editor_.Caret() == start ? std::max<qsizetype>(0, editor_.Caret() - 1)
+                                        : start + layout.previousCursorPosition(column, QTextLayout::SkipWords);
     case Motion::NextWord:
-        return caret_ == end ? std::min(store_.Size(), caret_ + 1)
-                             : start + layout.nextCursorPosition(column, QTextLayout::SkipWords);
+        return editor_.Caret() == end ? std::min(Store().Size(), editor_.Caret() + 1)
+                                      : start + layout.nextCursorPosition(column, QTextLayout::SkipWords);
     case Motion::PreviousLine:
         return LineStep(-1);
     case Motion::NextLine:
@@ -190,123 +200,71 @@ qsizetype TMemo::Target(Motion motion) const
     case Motion::StartOfDocument:
         return 0;
     case Motion::EndOfDocument:
-        return store_.Size();
+        return Store().Size();
     }
-    return caret_;
+    return editor_.Caret();
 }
 
 // The position lines below the caret (above when negative) nearest the column aimed at.
 qsizetype TMemo::LineStep(qsizetype lines) const
 {
-    const qsizetype from = store_.LineAt(caret_);
-    const qsizetype line = std::clamp<qsizetype>(from + lines, 0, store_.LineCount() - 1);
+    const qsizetype from = Store().LineAt(editor_.Caret());
+    const qsizetype line = std::clamp<qsizetype>(from + lines, 0, Store().LineCount() - 1);
     if (line == from)
-        return caret_;
-    return store_.LineStart(line) + Layout(line).lineAt(0).xToCursor(goalX_);
+        return editor_.Caret();
+    return Store().LineStart(line) + Layout(line).lineAt(0).xToCursor(editor_.GoalX().value_or(CaretX()));
 }
 
-void TMemo::SetCaret(qsizetype position, bool select)
-{
-    caret_ = position;
-    if (!select)
-        anchor_ = position;
-    goalX_ = -1;
-    history_.Seal();
-    EnsureCaretVisible();
-    viewport()->update();
-    accessibleEvents_.CaretMoved(caret_, anchor_);
-}
-
-void TMemo::Select(qsizetype anchor, qsizetype caret)
-{
-    anchor_ = anchor;
-    SetCaret(caret, true);
-}
+void TMemo::Select(qsizetype anchor, qsizetype caret) { editor_.Select(anchor, caret); }
 
 void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
 {
-    ReplaceRange(position, length, text, Kind::Single);
+    editor_.Replace(position, length, text, vcl::ChangeHistory::Kind::Single);
 }
 
 void TMemo::SelectAll()
 {
-    anchor_ = 0;
-    SetCaret(store_.Size(), true);
+    editor_.Select(0, Store().Size());
     OfferSelection();
 }
 
-QString TMemo::SelectedText() const { return store_.Slice(SelectionStart(), SelectionEnd() - SelectionStart()); }
+QString TMemo::SelectedText() const { return editor_.SelectedText(); }
 
 void TMemo::Copy() const
 {
-    if (caret_ != anchor_)
+    if (editor_.HasSelection())
         QGuiApplication::clipboard()->setText(SelectedText());
 }
 
 void TMemo::Cut()
 {
     Copy();
-    DeleteSelection();
+    editor_.CutSelection();
 }
 
 void TMemo::Paste()
 {
     const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text());
     if (!text.isEmpty())
-        ReplaceSelection(text, Kind::Single);
+        editor_.Paste(text);
 }
 
-void TMemo::DeleteSelection() { ReplaceSelection(QString(), Kind::Deleting); }
+void TMemo::DeleteSelection() { editor_.ReplaceSelection(QString(), Kind::Deleting); }
 
-void TMemo::ReplaceSelection(const QString& text, vcl::ChangeHistory::Kind kind)
-{
-    ReplaceRange(SelectionStart(), SelectionEnd() - SelectionStart(), text, kind);
-}
+void TMemo::Undo() { editor_.Undo(); }
 
-void TMemo::ReplaceRange(qsizetype position, qsizetype length, const QString& text, vcl::ChangeHistory::Kind kind)
-{
-    if (length == 0 && text.isEmpty())
-        return;
-    const QString removed = store_.Slice(position, length);
-    history_.Record({position, removed, text}, kind);
-    Apply(position, removed, text, position + text.size());
-}
-
-void TMemo::Apply(qsizetype position, const QString& removed, const QString& inserted, qsizetype caret)
-{
-    store_.Replace(position, removed.size(), inserted);
-    ForgetLayouts();
-    caret_ = anchor_ = caret;
-    goalX_ = -1;
-    EnsureCaretVisible();
-    viewport()->update();
-    accessibleEvents_.TextChanged(position, removed, inserted, caret_, anchor_);
-}
-
-void TMemo::Undo()
-{
-    if (!history_.CanUndo())
-        return;
-    const vcl::TextChange& change = history_.Undo();
-    Apply(change.position, change.inserted, change.removed, change.position + change.removed.size());
-}
-
-void TMemo::Redo()
-{
-    if (!history_.CanRedo())
-        return;
-    const vcl::TextChange& change = history_.Redo();
-    Apply(change.position, change.removed, change.inserted, change.position + change.inserted.size());
-}
+void TMemo::Redo() { editor_.Redo(); }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-        if (event->replacementLength() > 0 && caret_ == anchor_) {
-            anchor_ = std::clamp<qsizetype>(caret_ + event->replacementStart(), 0, store_.Size());
-            caret_ = std::clamp<qsizetype>(anchor_ + event->replacementLength(), 0, store_.Size());
+        qsizetype from = editor_.SelectionStart();
+        qsizetype to = editor_.SelectionEnd();
+        if (event->replacementLength() > 0 && !editor_.HasSelection()) {
+            from = std::clamp<qsizetype>(editor_.Caret() + event->replacementStart(), 0, Store().Size());
+            to = std::clamp<qsizetype>(from + event->replacementLength(), 0, Store().Size());
         }
-        ReplaceSelection(vcl::WithLfBreaks(event->commitString()), Kind::Typing);
+        editor_.Replace(from, to - from, vcl::WithLfBreaks(event->commitString()), Kind::Typing);
     }
     // The text being composed shows at the caret, underlined, until it is committed.
     preedit_ = event->preeditString();
@@ -322,21 +280,21 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype line = store_.LineAt(caret_);
-    const qsizetype start = store_.LineStart(line);
+    const qsizetype line = Store().LineAt(editor_.Caret());
+    const qsizetype start = Store().LineStart(line);
     switch (query) {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return CaretRect(caret_);
+        return CaretRect(editor_.Caret());
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
-        return static_cast<int>(caret_ - start);
+        return static_cast<int>(editor_.Caret() - start);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, start, start + store_.LineLength(line)) - start);
+        return static_cast<int>(std::clamp(editor_.Anchor(), start, start + Store().LineLength(line)) - start);
     case Qt::ImSurroundingText:
-        return store_.Line(line).toString();
+        return Store().Line(line).toString();
     case Qt::ImCurrentSelection:
         return SelectedText();
     default:
@@ -348,22 +306,22 @@ void TMemo::mousePressEvent(QMouseEvent* event)
 {
     // The middle button pastes what another window last selected, where the systems keep that.
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        SetCaret(PositionAt(event->position().toPoint()), false);
+        editor_.MoveCaret(PositionAt(event->position().toPoint()), false);
         const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
         if (!text.isEmpty())
-            ReplaceSelection(text, Kind::Single);
+            editor_.Paste(text);
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
-    SetCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    editor_.MoveCaret(PositionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
     RestartBlink();
 }
 
 void TMemo::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
-        SetCaret(PositionAt(event->position().toPoint()), true);
+        editor_.MoveCaret(PositionAt(event->position().toPoint()), true);
 }
 
 void TMemo::mouseReleaseEvent(QMouseEvent* event)
@@ -374,7 +332,7 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event)
 
 void TMemo::OfferSelection() const
 {
-    if (caret_ != anchor_ && QGuiApplication::clipboard()->supportsSelection())
+    if (editor_.HasSelection() && QGuiApplication::clipboard()->supportsSelection())
         QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
 }
 
@@ -384,9 +342,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const qsizetype position = PositionAt(event->position().toPoint());
-    const qsizetype line = store_.LineAt(position);
-    const qsizetype start = store_.LineStart(line);
-    const QString text = store_.Line(line).toString();
+    const qsizetype line = Store().LineAt(position);
+    const qsizetype start = Store().LineStart(line);
+    const QString text = Store().Line(line).toString();
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(static_cast<qsizetype>(position - start));
     const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
@@ -394,28 +352,27 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
         : words.toPreviousBoundary();
     words.setPosition(static_cast<qsizetype>(position - start));
     const qsizetype to = words.toNextBoundary();
-    anchor_ = start + std::max<qsizetype>(0, from);
-    SetCaret(to < 0 ? start + text.size() : start + to, true);
+    editor_.Select(start + std::max<qsizetype>(0, from), to < 0 ? start + text.size() : start + to);
     OfferSelection();
 }
 
 void TMemo::contextMenuEvent(QContextMenuEvent* event)
 {
-    const bool selected = caret_ != anchor_;
+    const bool selected = editor_.HasSelection();
     QMenu menu(this);
     const auto add = [&menu](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
         QAction* action = menu.addAction(QCoreApplication::translate("QWidgetTextControl", text), slot);
         action->setShortcut(key);
         action->setEnabled(enabled);
     };
-    add("&Undo", QKeySequence::Undo, history_.CanUndo(), [this] { Undo(); });
-    add("&Redo", QKeySequence::Redo, history_.CanRedo(), [this] { Redo(); });
+    add("&Undo", QKeySequence::Undo, editor_.CanUndo(), [this] { Undo(); });
+    add("&Redo", QKeySequence::Redo, editor_.CanRedo(), [this] { Redo(); });
     menu.addSeparator();
     add("Cu&t", QKeySequence::Cut, selected, [this] { Cut(); });
     add("&Copy", QKeySequence::Copy, selected, [this] { Copy(); });
     add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(); });
     add("Delete", QKeySequence::Delete, selected, [this] { DeleteSelection(); });
     menu.addSeparator();
-    add("Select All", QKeySequence::SelectAll, store_.Size() > 0, [this] { SelectAll(); });
+    add("Select All", QKeySequence::SelectAll, Store().Size() > 0, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
