@@ -130,9 +130,12 @@ class ScreenReader:
 
         def registered():
             for app in desktop.children():
-                if bus_daemon.GetConnectionUnixProcessID(app.name) == pid and app.children():
-                    found.append(app)
-                    return True
+                try:
+                    if bus_daemon.GetConnectionUnixProcessID(app.name) == pid and app.children():
+                        found.append(app)
+                        return True
+                except dbus.exceptions.DBusException:
+                    pass  # a program that has just ended, still listed
             return False
 
         wait_until(registered, "the window on the accessibility bus")
@@ -154,6 +157,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def setUp(self):
         self.reader = ScreenReader()
+        self.addCleanup(self.reader.bus.close)
         work = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, work)
         shutil.copy(self.template, os.path.join(work, "fetchAddressByPostcode.xml"))
