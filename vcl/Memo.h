@@ -67,9 +67,10 @@ public:
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
     QRect CaretRect(qsizetype position) const;
 
+    // The text, the caret and the selection, which assistive technologies read (vcl/MemoAccessible.h).
     const vcl::MemoEditor& Editor() const { return editor_; }
 
-    // What assistive technologies set and ask for besides the editor's state (vcl/MemoAccessible.h).
+    // What they set, and ask for from the layout.
     // Selects from anchor to caret, both within the text, and brings the caret into view.
     void Select(qsizetype anchor, qsizetype caret);
     // Replaces length units at position with text, whose breaks are LF already: a step of its own to undo.

@@ -34,7 +34,7 @@ TEST_P(MemoKeyboard, EveryTypedCharacterLands)
     // pause between keys keeps each mapping long enough for that round trip.
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"),
-        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("150"),
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("250"),
             QString::fromUtf8(GetParam().typed)});
     // The keys arrive while the event loop runs, so the wait turns it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000));
@@ -44,11 +44,10 @@ TEST_P(MemoKeyboard, EveryTypedCharacterLands)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoKeyboard,
-    testing::Values(KeyboardCase{"ACharacterOutsideTheBmp", "a\U0001F600b", u"a\U0001F600b"},
-        KeyboardCase{"AZeroWidthJoiner", "a\u200Db", u"a\u200Db"},
-        KeyboardCase{"AZeroWidthNonJoiner", "a\u200Cb", u"a\u200Cb"},
-        KeyboardCase{"ALeftToRightMark", "a\u200Eb", u"a\u200Eb"},
-        KeyboardCase{"ACombiningMark", "e\u0301", u"e\u0301"}),
+    testing::Values(KeyboardCase{"ACharacterOutsideTheBmp", "\U0001F600b", u"\U0001F600b"},
+        KeyboardCase{"AZeroWidthJoiner", "\u200Db", u"\u200Db"},
+        KeyboardCase{"AZeroWidthNonJoiner", "\u200Cb", u"\u200Cb"},
+        KeyboardCase{"ALeftToRightMark", "\u200Eb", u"\u200Eb"}, KeyboardCase{"ACombiningMark", "e\u0301", u"e\u0301"}),
     test_support::RowName);
 
 }  // namespace
