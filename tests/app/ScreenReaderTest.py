@@ -27,7 +27,7 @@ PROPERTIES = "org.freedesktop.DBus.Properties"
 REGISTRY = "org.a11y.atspi.Registry"
 
 # AT-SPI's state numbers, as bits of the two 32-bit words GetState answers.
-STATES = {7: "editable", 11: "focusable", 12: "focused", 17: "multi-line", 26: "single-line", 38: "selectable-text"}
+STATES = {7: "editable", 11: "focusable", 12: "focused", 17: "multi-line"}
 
 # A reply of the service's shape for 1010047, which the third button lists.
 REPLY = """<?xml version="1.0" encoding="UTF-8"?>
@@ -186,6 +186,13 @@ class ScreenReaderTest(unittest.TestCase):
     def carets(self):
         return [e[2] for e in self.heard("TextCaretMoved")]
 
+    def assert_reads_as_editable_text(self, text):
+        memo = self.memo
+        self.assertEqual(memo.role(), "text")
+        self.assertTrue({"editable", "multi-line", "focusable"} <= memo.states(), memo.states())
+        self.assertEqual(memo.text(), text)
+        self.assertEqual(int(memo.call("org.a11y.atspi.Text", "GetCharacterCount")), len(text))
+
     def test_the_fields_are_named_in_the_windows_language_and_the_buttons_by_their_captions(self):
         self.assertEqual(set(self.fields), {"郵便番号", "結果"})
         self.assertEqual(set(self.buttons), {"リクエスト用XML生成", "送信", "結果表示"})
@@ -193,9 +200,7 @@ class ScreenReaderTest(unittest.TestCase):
 
     def test_the_result_area_reads_as_editable_multi_line_text_through_the_commands(self):
         memo = self.memo
-        self.assertEqual(memo.role(), "text")
-        self.assertTrue({"editable", "multi-line", "focusable"} <= memo.states(), memo.states())
-        self.assertEqual(memo.text(), "Memo1\n")
+        self.assert_reads_as_editable_text("Memo1\n")
 
         click(self.buttons["リクエスト用XML生成"])
         # The request as the program saved it, in the result area with its lines ended by LF.
@@ -203,16 +208,17 @@ class ScreenReaderTest(unittest.TestCase):
                    "the request told")
         with open(os.path.join(self.work, "fetchAddressByPostcode.xml"), encoding="utf-8", newline="") as request:
             saved = request.read().replace("\r\n", "\n")
-        self.assertEqual(memo.text(), saved)
+        self.assert_reads_as_editable_text(saved)
 
         self.reader.events.clear()
         click(self.buttons["結果表示"])
         wait_until(lambda: self.texts_changed("insert"), "the listing told")
-        self.assertEqual(memo.text(), LISTING)
+        self.assert_reads_as_editable_text(LISTING)
         inserted = self.texts_changed("insert")
         self.assertEqual([(e[2], e[3], str(e[4])) for e in inserted], [(0, len(LISTING), LISTING)],
                          "the listing is told as one insertion")
-        self.assertEqual(len(self.texts_changed("delete")), 1, "the request is told removed once")
+        self.assertEqual([(e[2], e[3], str(e[4])) for e in self.texts_changed("delete")], [(0, len(saved), saved)],
+                         "the request is told removed, once")
 
         click(memo)
         wait_until(lambda: "focused" in memo.states(), "the result area focused")
@@ -243,6 +249,7 @@ class ScreenReaderTest(unittest.TestCase):
         wait_until(lambda: self.carets()[-1:] == [0], "the caret told at 0")
         selection = memo.call("org.a11y.atspi.Text", "GetSelection", 0)
         self.assertEqual((int(selection[0]), int(selection[1])), (0, 2))
+
 
 if __name__ == "__main__":
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
