@@ -250,6 +250,14 @@ class ScreenReaderTest(unittest.TestCase):
         selection = memo.call("org.a11y.atspi.Text", "GetSelection", 0)
         self.assertEqual((int(selection[0]), int(selection[1])), (0, 2))
 
+        # Typed over the selection: the selected text is told removed, then the typed inserted.
+        self.reader.events.clear()
+        xdotool("type", "X")
+        wait_until(lambda: self.texts_changed("insert"), "the replacement told")
+        self.assertEqual([(e[1], e[2], e[3], str(e[4])) for e in self.heard("TextChanged")],
+                         [("delete", 0, 2, "he"), ("insert", 0, 1, "X")])
+        self.assertEqual(memo.text(), "Xlo")
+
 
 if __name__ == "__main__":
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
