@@ -30,7 +30,7 @@ void Delete(vcl::MemoEditor& e) { e.DeleteTo(e.Caret() + 1); }
 
 struct HistoryCase {
     const char* name;
-    void (*edits)(vcl::MemoEditor&);  // on the text "abcdef", the caret at its end
+    void (*changes)(vcl::MemoEditor&);  // on the text "abcdef", the caret at its end
     std::vector<QString> undone;  // the text after each undo, until none is left
     std::vector<QString> redone;  // then the text after each redo, until none is left
 };
@@ -43,7 +43,7 @@ TEST_P(ChangeHistorySteps, UndoAndRedoGoStepByStep)
     vcl::MemoEditor editor(unheard);
     editor.SetText(QStringLiteral("abcdef"));
     editor.MoveCaret(6, false);
-    GetParam().edits(editor);
+    GetParam().changes(editor);
     std::vector<QString> undone;
     while (editor.CanUndo()) {
         editor.Undo();

@@ -370,7 +370,7 @@ TEST(Memo, ContextMenuOffersTheEditingCommands)
 
 struct UndoCase {
     const char* name;
-    KeyClicks edits;  // on an empty memo
+    KeyClicks keys;  // on an empty memo
     std::vector<UnicodeString> undone;  // the text after each undo, until none is left
 };
 
@@ -382,7 +382,7 @@ TEST_P(MemoUndo, TakesBackOneStepAtATimeAndRedoesThem)
     ShownMemo shown;
     TMemo& memo = *shown.memo;
     memo.Clear();
-    GetParam().edits(&memo);
+    GetParam().keys(&memo);
     const UnicodeString edited = memo.Text();
     std::vector<UnicodeString> undone;
     while (memo.CanUndo()) {
