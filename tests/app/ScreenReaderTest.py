@@ -5,7 +5,7 @@ Usage: ScreenReaderTest.py WINDOW_BINARY REQUEST_TEMPLATE [unittest arguments]
 
 Runs on an X display with a session bus of its own (scripts/with-xvfb dbus-run-session -- ...).
 Each test starts the real program in a fresh working directory and reads it through D-Bus alone,
-as assistive technologies do; every wait is for a condition, bounded by Timeout.
+as assistive technologies do; every wait is for a condition, bounded by TIMEOUT.
 """
 
 import os
@@ -20,7 +20,7 @@ import dbus
 import dbus.mainloop.glib
 from gi.repository import GLib
 
-Timeout = 20  # seconds any awaited condition may take, even under a sanitizer on a busy machine
+TIMEOUT = 20  # seconds any awaited condition may take, even under a sanitizer on a busy machine
 
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 PROPERTIES = "org.freedesktop.DBus.Properties"
@@ -28,6 +28,7 @@ REGISTRY = "org.a11y.atspi.Registry"
 
 # AT-SPI's state numbers, as bits of the two 32-bit words GetState answers.
 STATES = {7: "editable", 11: "focusable", 12: "focused", 17: "multi-line"}
+LINE_START = 5  # AT-SPI's boundary of a line, from its start
 
 # A reply of the service's shape for 1010047, which the third button lists.
 REPLY = """<?xml version="1.0" encoding="UTF-8"?>
@@ -49,9 +50,9 @@ LISTING = (
 
 
 def wait_until(condition, what):
-    """Runs the bus's events until condition() holds; fails after Timeout seconds."""
+    """Runs the bus's events until condition() holds; fails after TIMEOUT seconds."""
     context = GLib.MainContext.default()
-    deadline = time.monotonic() + Timeout
+    deadline = time.monotonic() + TIMEOUT
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
@@ -219,6 +220,15 @@ class ScreenReaderTest(unittest.TestCase):
                          "the listing is told as one insertion")
         self.assertEqual([(e[2], e[3], str(e[4])) for e in self.texts_changed("delete")], [(0, len(saved), saved)],
                          "the request is told removed, once")
+
+        # Where a magnifier finds a character on the screen, the character is found again.
+        offset = LISTING.index("東京都")
+        x, y, width, height = memo.call("org.a11y.atspi.Text", "GetCharacterExtents", offset, dbus.UInt32(0))
+        self.assertGreater(width, 0)
+        point = memo.call("org.a11y.atspi.Text", "GetOffsetAtPoint", x + 1, y + height // 2, dbus.UInt32(0))
+        self.assertEqual(int(point), offset)
+        self.assertEqual(str(memo.call("org.a11y.atspi.Text", "GetTextAtOffset", offset, dbus.UInt32(LINE_START))[0]),
+                         "prefecture          東京都\n", "the line at the offset, as a screen reader reads it")
 
         click(memo)
         wait_until(lambda: "focused" in memo.states(), "the result area focused")
