@@ -17,16 +17,20 @@ void TellText(QObject& memo, const MemoChange& change, const LineStore& store)
     const int position = Offset(change.position);
     // The inserted units are read from the store only now that someone listens.
     const QString inserted = store.Slice(change.position, change.inserted);
-    if (change.removed.isEmpty()) {
+    // The program's whole text, when it goes, is told by its length in spaces, as Qt's own text
+    // controls tell every removal: its units would cost the bus about as much again as the text
+    // that replaces it, and no screen reader speaks them. What the user deletes is told as it was.
+    const QString removed = change.whole ? QString(change.removed.size(), u' ') : change.removed;
+    if (removed.isEmpty()) {
         QAccessibleTextInsertEvent event(&memo, position, inserted);
         event.setCursorPosition(Offset(change.caret));
         QAccessible::updateAccessibility(&event);
     } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&memo, position, change.removed);
+        QAccessibleTextRemoveEvent event(&memo, position, removed);
         event.setCursorPosition(Offset(change.caret));
         QAccessible::updateAccessibility(&event);
     } else {
-        QAccessibleTextUpdateEvent event(&memo, position, change.removed, inserted);
+        QAccessibleTextUpdateEvent event(&memo, position, removed, inserted);
         event.setCursorPosition(Offset(change.caret));
         QAccessible::updateAccessibility(&event);
     }

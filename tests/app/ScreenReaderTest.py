@@ -218,7 +218,8 @@ class ScreenReaderTest(unittest.TestCase):
         inserted = self.texts_changed("insert")
         self.assertEqual([(e[2], e[3], str(e[4])) for e in inserted], [(0, len(LISTING), LISTING)],
                          "the listing is told as one insertion")
-        self.assertEqual([(e[2], e[3], str(e[4])) for e in self.texts_changed("delete")], [(0, len(saved), saved)],
+        # The program's text, replaced whole, is told removed by its length, as Qt's own controls tell it.
+        self.assertEqual([(e[2], e[3]) for e in self.texts_changed("delete")], [(0, len(saved))],
                          "the request is told removed, once")
 
         # Where a magnifier finds a character on the screen, the character is found again.
