@@ -1,5 +1,6 @@
 #include "vcl/Memo.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "vcl/LineLength.h"
+#include "vcl/MemoAccessible.h"
 #include "vcl/QtText.h"
 
 namespace {
@@ -40,6 +42,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
     setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
+    QAccessible::installFactory(MemoAccessibleFactory);
 }
 
 void TMemo::SetScrollBars(TScrollStyle style)
@@ -75,6 +78,7 @@ void TMemo::SetText(const UnicodeString& text)
 
 void TMemo::Changed(const vcl::MemoChange& change)
 {
+    accessibleEvents_.Changed(change, Store());
     if (change.TextChanged() || change.whole)
         ForgetLayouts();
     if (change.whole) {
@@ -265,6 +269,20 @@ QRect TMemo::CursorRect(qsizetype line, qsizetype column) const
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
 }
 
+QRect TMemo::CharacterRect(qsizetype position) const
+{
+    const qsizetype line = Store().LineAt(position);
+    const qsizetype start = Store().LineStart(line);
+    const QTextLayout& layout = Layout(line);
+    const auto column = static_cast<int>(position - start);
+    const qreal x = layout.lineAt(0).cursorToX(column);
+    const qreal width = position < start + Store().LineLength(line)
+        ? layout.lineAt(0).cursorToX(layout.nextCursorPosition(column)) - x
+        : QFontMetricsF(font()).horizontalAdvance(u' ');
+    const QRect caret = CaretRect(position);
+    return QRectF(caret.left(), caret.top(), width, caret.height()).toRect();
+}
+
 qsizetype TMemo::PositionAt(QPoint point) const
 {
     const auto row = static_cast<qsizetype>(std::floor((point.y() - Margin) / LineHeight()));
@@ -273,12 +291,12 @@ qsizetype TMemo::PositionAt(QPoint point) const
     return Store().LineStart(line) + Layout(line).lineAt(0).xToCursor(x);
 }
 
-void TMemo::EnsureCaretVisible()
+void TMemo::ShowPosition(qsizetype position)
 {
-    // The ranges first: lines added in this turn of the event loop, and the caret's own line.
-    const qreal x = CaretX();
+    // The ranges first: lines added in this turn of the event loop, and the position's own line.
+    const qsizetype line = Store().LineAt(position);
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - Store().LineStart(line)));
     UpdateScrollRanges();
-    const qsizetype line = Store().LineAt(editor_.Caret());
     QScrollBar& vertical = *verticalScrollBar();
     if (line < vertical.value())
         vertical.setValue(static_cast<int>(line));

@@ -13,6 +13,7 @@
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
 #include "vcl/ChangeHistory.h"
+#include "vcl/MemoAccessibleEvents.h"
 #include "vcl/MemoEditor.h"
 #include "vcl/MemoLines.h"
 
@@ -66,6 +67,22 @@ public:
     QString SelectedText() const;
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
     QRect CaretRect(qsizetype position) const;
+
+    // The text, the caret and the selection, which assistive technologies read (vcl/MemoAccessible.h).
+    const vcl::MemoEditor& Editor() const { return editor_; }
+
+    // What they set, and ask for from the layout.
+    // Selects from anchor to caret, both within the text, and brings the caret into view.
+    void Select(qsizetype anchor, qsizetype caret);
+    // Replaces length units at position with text, whose breaks are LF already: a step of its own to undo.
+    void ReplaceText(qsizetype position, qsizetype length, const QString& text);
+    // The box of the character at position in the viewport's coordinates; a line break's and the
+    // end's are a space wide, as a selected line break shows.
+    QRect CharacterRect(qsizetype position) const;
+    // The position nearest point, in the viewport's coordinates.
+    qsizetype PositionAt(QPoint point) const;
+    // Scrolls the fewest lines and pixels that bring position into view.
+    void ShowPosition(qsizetype position);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -146,14 +163,14 @@ private:
     QRect DrawnCaretRect() const;
     // A cursor's rectangle at column of line, in the viewport's coordinates.
     QRect CursorRect(qsizetype line, qsizetype column) const;
-    qsizetype PositionAt(QPoint point) const;
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
-    void EnsureCaretVisible();
+    void EnsureCaretVisible() { ShowPosition(editor_.Caret()); }
     void RestartBlink();
 
     vcl::MemoEditor editor_{*this};
     TMemoLines lines_{editor_};
+    vcl::MemoAccessibleEvents accessibleEvents_{*this};
     qreal tabStop_ = 80;
     QString preedit_;  // what an input method is composing at the caret
     qsizetype preeditCaret_ = 0;  // the caret's place in it

@@ -212,6 +212,13 @@ qsizetype TMemo::LineStep(qsizetype lines) const
     return Store().LineStart(line) + Layout(line).lineAt(0).xToCursor(editor_.GoalX().value_or(CaretX()));
 }
 
+void TMemo::Select(qsizetype anchor, qsizetype caret) { editor_.Select(anchor, caret); }
+
+void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
+{
+    editor_.Replace(position, length, text, vcl::ChangeHistory::Kind::Single);
+}
+
 void TMemo::SelectAll()
 {
     editor_.Select(0, Store().Size());

@@ -8,10 +8,14 @@ temporary folder, then times, on each file, the real Button3Click of a real TFor
 and xmlrpc.client.loads plus the same line formatting, and prints one table. Then, on the
 largest reply, whole processes in turn: `bench_show 1` (start-up, one press, exit), the same
 Python listing as a process of its own, and `xmllint --noout`, the parser's floor; it prints
-their median wall times and peak memory side by side, with the ratios.
+their median wall times and peak memory side by side, with the ratios. Last, on the largest
+reply, the press on a virtual X server without and with an accessibility client listening
+(listening.py, as a screen reader listens), in turns, both pinned to the same two cores and
+the X server, the buses and the client to two others.
 """
 
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -93,6 +97,37 @@ def compare_processes(binary, folder):
     return {name: (statistics.median(w for w, _ in r), max(m for _, m in r)) for name, r in runs.items()}
 
 
+LISTENING_ROUNDS = 11
+LISTENING_REPEATS = 3
+# The bench on two cores; the X server, the buses and the client on two others, as a screen
+# reader is a process of its own.
+CORES = "2,3"
+OTHER_CORES = "4,5"
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+
+
+def compare_listening(binary, folder):
+    """Median press without and with a listening accessibility client, alternating rounds; each run
+    on a virtual X server (the offscreen platform has no accessibility bus) and a session bus."""
+    env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
+    around = ["taskset", "-c", OTHER_CORES, os.path.join(SCRIPTS, "with-xvfb"), os.path.join(SCRIPTS, "with-session-bus")]
+    pinned = ["taskset", "-c", CORES, binary, str(LISTENING_REPEATS)]
+    listener = os.path.join(os.path.dirname(os.path.abspath(__file__)), "listening.py")
+    commands = {"without": around + pinned, "listening": around + [listener] + pinned}
+    presses = {name: [] for name in commands}
+    for _ in range(LISTENING_ROUNDS):
+        for name, command in commands.items():
+            out = subprocess.run(command, cwd=folder, check=True, capture_output=True, text=True, env=env).stdout
+            # The bus's services write to the same output; the bench's line and the client's are found by shape.
+            press = re.search(r"^(\d+\.\d+) \d+\.\d+ \d+ (\d+\.\d+)$", out, re.M)
+            heard = re.search(r"^\d+ (\d+)$", out, re.M)
+            if name == "listening" and (heard is None or int(heard.group(1)) == 0):
+                sys.exit("the listening client heard no inserted text")
+            presses[name].append((float(press.group(1)), float(press.group(2))))
+    return {name: (statistics.median(w for w, _ in runs), statistics.median(p for _, p in runs))
+            for name, runs in presses.items()}
+
+
 def time_command(binary, folder, members):
     out = subprocess.run(
         [binary, str(REPEATS)],
@@ -128,6 +163,7 @@ def main():
             rows.append((members, os.path.getsize(path), time_command(binary, folder, members),
                          time_python(path, members)))
         processes = compare_processes(binary, folder)
+        listening = compare_listening(binary, folder)
 
     print(f"median of {REPEATS} runs per cell; press: Button3Click until the lines stand in Memo1,")
     print("handler: Button3Click alone (the memo's view catches up in the event loop after it)")
@@ -144,6 +180,14 @@ def main():
         print(f"  {name:<16} {wall * 1e3:8.1f} ms {peak / 1024:8.1f} MiB   ours/this: time {ours_wall / wall:5.2f}x"
               f"  peak {ours_peak / peak:5.2f}x")
     print("goals: time <= 1.5x xmllint and <= 0.29x python; peak <= 1.3x xmllint")
+    print()
+    print(f"press on {SIZES[-1]:,} members under X, {LISTENING_ROUNDS} rounds in turn, median of the runs' medians;")
+    print("wall time, and processor time on the window's thread:")
+    (wall, processor), (listening_wall, listening_processor) = listening["without"], listening["listening"]
+    print(f"  without a client {wall * 1e3:8.1f} ms wall {processor * 1e3:8.1f} ms processor")
+    print(f"  client listening {listening_wall * 1e3:8.1f} ms wall {listening_processor * 1e3:8.1f} ms processor")
+    print(f"  listening/without: wall {listening_wall / wall:5.2f}x, processor {listening_processor / processor:5.2f}x"
+          "   goal: <= 1.2x")
 
 
 if __name__ == "__main__":

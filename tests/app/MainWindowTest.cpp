@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
@@ -149,6 +150,26 @@ TEST(MainWindow, FrameTitleBarAndIcon)
         ASSERT_FALSE(art.isNull()) << size.width();
         EXPECT_EQ(pixels(form.windowIcon().pixmap(size).toImage()), pixels(art)) << size.width();
     }
+}
+
+// Screen readers hear the two fields by name, in the window's language, and the buttons by their
+// captions; the names change no pixel of the window.
+TEST(MainWindow, FieldsAreNamedForScreenReadersWithoutAPixelChanged)
+{
+    ShownWindow shown;
+    TForm1& form = shown.form;
+    const auto name
+        = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    EXPECT_EQ(name(form.Edit1), QStringLiteral(u"郵便番号"));
+    EXPECT_EQ(name(form.Memo1), QStringLiteral(u"結果"));
+    EXPECT_EQ(name(form.Button1), QStringLiteral(u"リクエスト用XML生成"));
+    EXPECT_EQ(name(form.Button2), QStringLiteral(u"送信"));
+    EXPECT_EQ(name(form.Button3), QStringLiteral(u"結果表示"));
+
+    const QImage named = form.grab().toImage();
+    form.Edit1->setAccessibleName(QString());
+    form.Memo1->setAccessibleName(QString());
+    EXPECT_EQ(form.grab().toImage(), named);
 }
 
 TEST(MainWindow, MemoSettings)
