@@ -9,7 +9,7 @@
 #include "bindings/fetchAddressByPostcode.h"
 #include "rtl/MemoryStream.h"
 #include "rtl/Trim.h"
-#include "vcl/LineLength.h"
+#include "vcl/LineTooLong.h"
 #include "vcl/Screen.h"
 
 TForm1* Form1 = nullptr;
@@ -61,6 +61,8 @@ void TForm1::CreateControls()
     Edit1->SetFont(EditFont);
     Edit1->SetNumbersOnly(true);
     Edit1->SetImeMode(imDisable);
+    // Names for screen readers, in the window's language; nothing shows them.
+    Edit1->setAccessibleName(QStringLiteral(u"郵便番号"));
 
     Button3 = new TButton(Panel1);
     Button3->SetBounds(208, 9, 75, 25);
@@ -75,6 +77,7 @@ void TForm1::CreateControls()
     Memo1->SetScrollBars(ssBoth);
     Memo1->SetWantTabs(true);
     Memo1->SetWordWrap(false);
+    Memo1->setAccessibleName(QStringLiteral(u"結果"));
 }
 
 void TForm1::SetUpComponents()

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "rtl/Exceptions.h"
+#include "vcl/LineTooLong.h"
 
 namespace vcl {
 
@@ -10,13 +10,6 @@ namespace vcl {
 // hundred million characters overflows it and crashes. Lines up to this length are shown;
 // no reply or request the program handles comes near it.
 inline constexpr qsizetype MaxShownLineUnits = qsizetype{1} << 22;
-
-// A text with a line longer than a text area can show. The text is not shown at all, and
-// the user is told why.
-class ELineTooLong : public Exception {
-public:
-    ELineTooLong() : Exception(u"テキストの行が長すぎて表示できません") {}
-};
 
 // Throws ELineTooLong when a line of text (ended by LF or CR) is longer than a text area can show.
 inline void CheckLineLengths(const QString& text)

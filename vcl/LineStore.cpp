@@ -4,18 +4,18 @@
 
 namespace vcl {
 
-qsizetype LineStore::ParagraphLength(qsizetype paragraph) const
+qsizetype LineStore::LineLength(qsizetype line) const
 {
-    const qsizetype end = paragraph + 1 < ParagraphCount() ? ParagraphStart(paragraph + 1) - 1 : Size();
-    return end - ParagraphStart(paragraph);
+    const qsizetype end = line + 1 < LineCount() ? LineStart(line + 1) - 1 : Size();
+    return end - LineStart(line);
 }
 
-QStringView LineStore::Paragraph(qsizetype paragraph) const
+QStringView LineStore::Line(qsizetype line) const
 {
-    return QStringView(text_).sliced(ParagraphStart(paragraph), ParagraphLength(paragraph));
+    return QStringView(text_).sliced(LineStart(line), LineLength(line));
 }
 
-qsizetype LineStore::ParagraphAt(qsizetype position) const
+qsizetype LineStore::LineAt(qsizetype position) const
 {
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
     return static_cast<qsizetype>(after - starts_.begin()) - 1;
@@ -30,7 +30,7 @@ void LineStore::Append(QStringView text)
 
 void LineStore::Replace(qsizetype position, qsizetype length, QStringView text)
 {
-    // The paragraphs that began inside the replaced units go; those after it move.
+    // The lines that began inside the replaced units go; those after it move.
     const auto first = std::upper_bound(starts_.begin(), starts_.end(), position);
     const auto last = std::upper_bound(first, starts_.end(), position + length);
     const qsizetype shift = text.size() - length;

@@ -6,23 +6,23 @@
 
 namespace vcl {
 
-// A text held whole, its paragraphs separated by LF, with the start of every paragraph: a
-// paragraph costs one start (8 bytes) beyond its characters. There is always at least one
-// paragraph; a text that ends in LF ends in an empty one.
+// A text held whole, its lines separated by LF, with the start of every line: a
+// line costs one start (8 bytes) beyond its characters. There is always at least one
+// line; a text that ends in LF ends in an empty one.
 class LineStore {
 public:
     qsizetype Size() const { return text_.size(); }
     const QString& Units() const { return text_; }
     QString Slice(qsizetype position, qsizetype length) const { return text_.mid(position, length); }
 
-    qsizetype ParagraphCount() const { return static_cast<qsizetype>(starts_.size()); }
-    qsizetype ParagraphStart(qsizetype paragraph) const { return starts_[static_cast<std::size_t>(paragraph)]; }
+    qsizetype LineCount() const { return static_cast<qsizetype>(starts_.size()); }
+    qsizetype LineStart(qsizetype line) const { return starts_[static_cast<std::size_t>(line)]; }
     // Its length without the LF that ends it.
-    qsizetype ParagraphLength(qsizetype paragraph) const;
-    QStringView Paragraph(qsizetype paragraph) const;
-    // The paragraph that holds position, 0 <= position <= Size(); a position just after an LF
-    // is in the paragraph that LF starts.
-    qsizetype ParagraphAt(qsizetype position) const;
+    qsizetype LineLength(qsizetype line) const;
+    QStringView Line(qsizetype line) const;
+    // The line that holds position, 0 <= position <= Size(); a position just after an LF
+    // is in the line that LF starts.
+    qsizetype LineAt(qsizetype position) const;
 
     // Appends text, whose breaks are LF already, in amortised O(text's length).
     void Append(QStringView text);

@@ -1,5 +1,6 @@
 #include "vcl/Memo.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "vcl/LineLength.h"
+#include "vcl/MemoAccessible.h"
 #include "vcl/QtText.h"
 
 namespace {
@@ -39,6 +41,7 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
+    QAccessible::installFactory(MemoAccessibleFactory);
 }
 
 void TMemo::SetScrollBars(TScrollStyle style)
@@ -75,6 +78,7 @@ void TMemo::SetText(const UnicodeString& text)
 // The program's output is no step to undo: replacing the text starts the history afresh.
 void TMemo::Replace(QString text)
 {
+    const QString removed = store_.Units();  // shared, not copied
     store_.Assign(std::move(text));
     ForgetLayouts();
     history_.Clear();
@@ -83,6 +87,7 @@ void TMemo::Replace(QString text)
     widest_ = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    accessibleEvents_.TextChanged(0, removed, store_.Units(), caret_, anchor_);
     QueueRefresh();
 }
 
@@ -91,7 +96,7 @@ void TMemo::Replace(QString text)
 void TMemo::AppendLine(QStringView line)
 {
     const qsizetype at = store_.Size();
-    const bool breakFirst = store_.ParagraphLength(store_.ParagraphCount() - 1) != 0;
+    const bool breakFirst = store_.LineLength(store_.LineCount() - 1) != 0;
     if (breakFirst)
         store_.Append(u"\n");
     const qsizetype cr = line.indexOf(u'\r');
@@ -101,8 +106,9 @@ void TMemo::AppendLine(QStringView line)
         store_.Append(vcl::WithLfBreaks(line));
     store_.Append(u"\n");
     ForgetLayouts();
+    accessibleEvents_.Appended(at, QStringView(store_.Units()).sliced(at));
     if (!history_.Empty())
-        history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, vcl::EditHistory::Kind::Appending);
+        history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, vcl::ChangeHistory::Kind::Appending);
     QueueRefresh();
 }
 
@@ -116,32 +122,33 @@ void TMemo::QueueRefresh()
         this,
         [this] {
             refreshQueued_ = false;
+            accessibleEvents_.Flush();
             UpdateScrollRanges();
             viewport()->update();
         },
         Qt::QueuedConnection);
 }
 
-const QTextLayout& TMemo::Layout(qsizetype paragraph) const
+const QTextLayout& TMemo::Layout(qsizetype line) const
 {
-    std::unique_ptr<QTextLayout>& cached = layouts_[paragraph];
+    std::unique_ptr<QTextLayout>& cached = layouts_[line];
     if (cached)
         return *cached;
-    cached = std::make_unique<QTextLayout>(store_.Paragraph(paragraph).toString(), font());
+    cached = std::make_unique<QTextLayout>(store_.Line(line).toString(), font());
     QTextLayout& layout = *cached;
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(tabStop_);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
-    const qsizetype start = store_.ParagraphStart(paragraph);
-    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= start + store_.ParagraphLength(paragraph))
+    const qsizetype start = store_.LineStart(line);
+    if (!preedit_.isEmpty() && caret_ >= start && caret_ <= start + store_.LineLength(line))
         layout.setPreeditArea(static_cast<int>(caret_ - start), preedit_);
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(qreal{INT_MAX});
+    QTextLine laidOut = layout.createLine();
+    laidOut.setLineWidth(qreal{INT_MAX});
     layout.endLayout();
-    widest_ = std::max(widest_, line.naturalTextWidth());
+    widest_ = std::max(widest_, laidOut.naturalTextWidth());
     return layout;
 }
 
@@ -164,7 +171,7 @@ void TMemo::UpdateScrollRanges()
     const int visible = VisibleLines();
     QScrollBar& vertical = *verticalScrollBar();
     vertical.setPageStep(visible);
-    vertical.setRange(0, static_cast<int>(std::max<qsizetype>(0, store_.ParagraphCount() - visible)));
+    vertical.setRange(0, static_cast<int>(std::max<qsizetype>(0, store_.LineCount() - visible)));
     QScrollBar& horizontal = *horizontalScrollBar();
     const int width = viewport()->width();
     horizontal.setPageStep(width);
@@ -184,18 +191,17 @@ void TMemo::paintEvent(QPaintEvent* event)
     selection.format.setForeground(palette().highlightedText());
     QTextLayout::FormatRange composing;
     composing.format.setFontUnderline(true);
-    composing.start = static_cast<int>(caret_ - store_.ParagraphStart(store_.ParagraphAt(caret_)));
+    composing.start = static_cast<int>(caret_ - store_.LineStart(store_.LineAt(caret_)));
     composing.length = static_cast<int>(preedit_.size());
     const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
     // Only the lines in view are kept laid out.
     if (std::cmp_greater(layouts_.size(), 4 * VisibleLines()))
         layouts_.clear();
     qreal top = Margin;
-    for (qsizetype paragraph = first; paragraph < store_.ParagraphCount() && top < viewport()->height();
-         ++paragraph, top += height) {
-        const QTextLayout& layout = Layout(paragraph);
-        const qsizetype start = store_.ParagraphStart(paragraph);
-        const qsizetype end = start + store_.ParagraphLength(paragraph);
+    for (qsizetype line = first; line < store_.LineCount() && top < viewport()->height(); ++line, top += height) {
+        const QTextLayout& layout = Layout(line);
+        const qsizetype start = store_.LineStart(line);
+        const qsizetype end = start + store_.LineLength(line);
         const qsizetype from = std::max(SelectionStart(), start) - start;
         const qsizetype to = std::min(SelectionEnd(), end) - start;
         QList<QTextLayout::FormatRange> formats;
@@ -240,40 +246,52 @@ void TMemo::changeEvent(QEvent* event)
 
 qreal TMemo::CaretX() const
 {
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
-    return Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(caret_ - store_.ParagraphStart(paragraph)));
+    const qsizetype line = store_.LineAt(caret_);
+    return Layout(line).lineAt(0).cursorToX(static_cast<int>(caret_ - store_.LineStart(line)));
 }
 
-QRect TMemo::caretRect(qsizetype position) const
+QRect TMemo::CaretRect(qsizetype position) const
 {
-    const qsizetype paragraph = store_.ParagraphAt(position);
-    const qreal x
-        = Layout(paragraph).lineAt(0).cursorToX(static_cast<int>(position - store_.ParagraphStart(paragraph)));
+    const qsizetype line = store_.LineAt(position);
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - store_.LineStart(line)));
     const qreal height = LineHeight();
-    const qreal top = Margin + static_cast<qreal>(paragraph - verticalScrollBar()->value()) * height;
+    const qreal top = Margin + static_cast<qreal>(line - verticalScrollBar()->value()) * height;
     return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
+}
+
+QRect TMemo::CharacterRect(qsizetype position) const
+{
+    const qsizetype line = store_.LineAt(position);
+    const qsizetype start = store_.LineStart(line);
+    const QTextLayout& layout = Layout(line);
+    const auto column = static_cast<int>(position - start);
+    const qreal x = layout.lineAt(0).cursorToX(column);
+    const qreal width = position < start + store_.LineLength(line)
+        ? layout.lineAt(0).cursorToX(layout.nextCursorPosition(column)) - x
+        : QFontMetricsF(font()).horizontalAdvance(u' ');
+    const QRect caret = CaretRect(position);
+    return QRectF(caret.left(), caret.top(), width, caret.height()).toRect();
 }
 
 qsizetype TMemo::PositionAt(QPoint point) const
 {
     const auto row = static_cast<qsizetype>(std::floor((point.y() - Margin) / LineHeight()));
-    const qsizetype paragraph
-        = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, store_.ParagraphCount() - 1);
+    const qsizetype line = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, store_.LineCount() - 1);
     const qreal x = point.x() - Margin + horizontalScrollBar()->value();
-    return store_.ParagraphStart(paragraph) + Layout(paragraph).lineAt(0).xToCursor(x);
+    return store_.LineStart(line) + Layout(line).lineAt(0).xToCursor(x);
 }
 
-void TMemo::EnsureCaretVisible()
+void TMemo::ShowPosition(qsizetype position)
 {
-    // The ranges first: lines added in this turn of the event loop, and the caret's own line.
-    const qreal x = CaretX();
+    // The ranges first: lines added in this turn of the event loop, and the position's own line.
+    const qsizetype line = store_.LineAt(position);
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - store_.LineStart(line)));
     UpdateScrollRanges();
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
     QScrollBar& vertical = *verticalScrollBar();
-    if (paragraph < vertical.value())
-        vertical.setValue(static_cast<int>(paragraph));
-    else if (paragraph >= vertical.value() + VisibleLines())
-        vertical.setValue(static_cast<int>(paragraph) - VisibleLines() + 1);
+    if (line < vertical.value())
+        vertical.setValue(static_cast<int>(line));
+    else if (line >= vertical.value() + VisibleLines())
+        vertical.setValue(static_cast<int>(line) - VisibleLines() + 1);
     QScrollBar& horizontal = *horizontalScrollBar();
     const int shown = viewport()->width() - 2 * Margin;
     if (x < horizontal.value())
@@ -298,7 +316,7 @@ void TMemo::timerEvent(QTimerEvent* event)
     }
     caretShown_ = !caretShown_;
     // Only the caret's row is drawn again.
-    const QRect caret = caretRect(caret_);
+    const QRect caret = CaretRect(caret_);
     viewport()->update(0, caret.top(), viewport()->width(), caret.height());
 }
 

@@ -11,8 +11,9 @@
 
 #include "rtl/UnicodeString.h"
 #include "vcl/Controls.h"
-#include "vcl/EditHistory.h"
+#include "vcl/ChangeHistory.h"
 #include "vcl/LineStore.h"
+#include "vcl/MemoAccessibleEvents.h"
 #include "vcl/MemoLines.h"
 
 // The system messages a memo understands.
@@ -54,18 +55,34 @@ public:
     void SetText(const UnicodeString& text);
 
     // What the user's keys, mouse and context menu reach.
-    void undo();
-    void redo();
-    bool isUndoAvailable() const { return history_.CanUndo(); }
-    void cut();
-    void copy() const;
-    void paste();
-    void selectAll();
-    QString selectedText() const;
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return history_.CanUndo(); }
+    void Cut();
+    void Copy() const;
+    void Paste();
+    void SelectAll();
+    QString SelectedText() const;
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
-    QRect caretRect(qsizetype position) const;
+    QRect CaretRect(qsizetype position) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // What assistive technologies read and set (vcl/MemoAccessible.h).
+    const vcl::LineStore& Store() const { return store_; }
+    qsizetype Caret() const { return caret_; }
+    qsizetype Anchor() const { return anchor_; }
+    // Selects from anchor to caret, both within the text, as the keys do, and brings the caret into view.
+    void Select(qsizetype anchor, qsizetype caret);
+    // Replaces length units at position with text, whose breaks are LF already: one step to undo.
+    void ReplaceText(qsizetype position, qsizetype length, const QString& text);
+    // The box of the character at position in the viewport's coordinates; a line break's and the
+    // end's are a space wide, as a selected line break shows.
+    QRect CharacterRect(qsizetype position) const;
+    // The position nearest point, in the viewport's coordinates.
+    qsizetype PositionAt(QPoint point) const;
+    // Scrolls the fewest lines and pixels that bring position into view.
+    void ShowPosition(qsizetype position);
 
 protected:
     bool event(QEvent* event) override;
@@ -109,11 +126,11 @@ private:
     void QueueRefresh();
 
     // Edits at the caret, recorded for undo.
-    void Edit(qsizetype position, qsizetype length, const QString& text, vcl::EditHistory::Kind kind);
-    void ReplaceSelection(const QString& text, vcl::EditHistory::Kind kind);
-    void Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret);
+    void ReplaceRange(qsizetype position, qsizetype length, const QString& text, vcl::ChangeHistory::Kind kind);
+    void ReplaceSelection(const QString& text, vcl::ChangeHistory::Kind kind);
+    void Apply(qsizetype position, const QString& removed, const QString& inserted, qsizetype caret);
     void DeleteSelection();
-    bool HandleEditKey(QKeyEvent* event);
+    bool HandleCommandKey(QKeyEvent* event);
     bool HandleMoveKey(QKeyEvent* event);
     static std::optional<Motion> DeletionReach(QKeyEvent* event, bool plain);
     void Move(Motion motion, bool select);
@@ -124,22 +141,22 @@ private:
     void OfferSelection() const;
 
     // The view.
-    // The paragraph laid out as one line, kept until the text, the font or the tab stops change.
-    const QTextLayout& Layout(qsizetype paragraph) const;
+    // The line laid out, kept until the text, the font or the tab stops change.
+    const QTextLayout& Layout(qsizetype line) const;
     void ForgetLayouts();
     qreal LineHeight() const;
     int VisibleLines() const;
     qreal CaretX() const;
-    qsizetype PositionAt(QPoint point) const;
     void UpdateScrollRanges();
-    void EnsureCaretVisible();
+    void EnsureCaretVisible() { ShowPosition(caret_); }
     void RestartBlink();
     qsizetype SelectionStart() const { return std::min(caret_, anchor_); }
     qsizetype SelectionEnd() const { return std::max(caret_, anchor_); }
 
     vcl::LineStore store_;
-    vcl::EditHistory history_;
+    vcl::ChangeHistory history_;
     TMemoLines lines_{*this};
+    vcl::MemoAccessibleEvents accessibleEvents_{*this};
     qsizetype caret_ = 0;
     qsizetype anchor_ = 0;
     qreal goalX_ = -1;  // where up and down aim, kept across lines shorter than it

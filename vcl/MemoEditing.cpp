@@ -17,7 +17,7 @@
 
 namespace {
 
-using Kind = vcl::EditHistory::Kind;
+using Kind = vcl::ChangeHistory::Kind;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ bool TMemo::focusNextPrevChild(bool next) { return !wantTabs_ && QAbstractScroll
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
-    if (HandleEditKey(event) || HandleMoveKey(event)) {
+    if (HandleCommandKey(event) || HandleMoveKey(event)) {
         event->accept();
         RestartBlink();
         return;
@@ -48,21 +48,21 @@ void TMemo::keyPressEvent(QKeyEvent* event)
     event->ignore();
 }
 
-bool TMemo::HandleEditKey(QKeyEvent* event)
+bool TMemo::HandleCommandKey(QKeyEvent* event)
 {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (event == QKeySequence::SelectAll)
-        selectAll();
+        SelectAll();
     else if (event == QKeySequence::Undo)
-        undo();
+        Undo();
     else if (event == QKeySequence::Redo)
-        redo();
+        Redo();
     else if (event == QKeySequence::Copy)
-        copy();
+        Copy();
     else if (event == QKeySequence::Cut)
-        cut();
+        Cut();
     else if (event == QKeySequence::Paste)
-        paste();
+        Paste();
     else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator)
         ReplaceSelection(QStringLiteral("\n"), Kind::Single);
     else if (const std::optional<Motion> reach = DeletionReach(event, plain)) {
@@ -159,10 +159,10 @@ void TMemo::Move(Motion motion, bool select)
 
 qsizetype TMemo::Target(Motion motion) const
 {
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
-    const qsizetype start = store_.ParagraphStart(paragraph);
-    const qsizetype end = start + store_.ParagraphLength(paragraph);
-    const QTextLayout& layout = Layout(paragraph);
+    const qsizetype line = store_.LineAt(caret_);
+    const qsizetype start = store_.LineStart(line);
+    const qsizetype end = start + store_.LineLength(line);
+    const QTextLayout& layout = Layout(line);
     const int column = static_cast<int>(caret_ - start);
     switch (motion) {
     case Motion::PreviousChar:
@@ -198,11 +198,11 @@ qsizetype TMemo::Target(Motion motion) const
 // The position lines below the caret (above when negative) nearest the column aimed at.
 qsizetype TMemo::LineStep(qsizetype lines) const
 {
-    const qsizetype from = store_.ParagraphAt(caret_);
-    const qsizetype paragraph = std::clamp<qsizetype>(from + lines, 0, store_.ParagraphCount() - 1);
-    if (paragraph == from)
+    const qsizetype from = store_.LineAt(caret_);
+    const qsizetype line = std::clamp<qsizetype>(from + lines, 0, store_.LineCount() - 1);
+    if (line == from)
         return caret_;
-    return store_.ParagraphStart(paragraph) + Layout(paragraph).lineAt(0).xToCursor(goalX_);
+    return store_.LineStart(line) + Layout(line).lineAt(0).xToCursor(goalX_);
 }
 
 void TMemo::SetCaret(qsizetype position, bool select)
@@ -214,30 +214,42 @@ void TMemo::SetCaret(qsizetype position, bool select)
     history_.Seal();
     EnsureCaretVisible();
     viewport()->update();
+    accessibleEvents_.CaretMoved(caret_, anchor_);
 }
 
-void TMemo::selectAll()
+void TMemo::Select(qsizetype anchor, qsizetype caret)
+{
+    anchor_ = anchor;
+    SetCaret(caret, true);
+}
+
+void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
+{
+    ReplaceRange(position, length, text, Kind::Single);
+}
+
+void TMemo::SelectAll()
 {
     anchor_ = 0;
     SetCaret(store_.Size(), true);
     OfferSelection();
 }
 
-QString TMemo::selectedText() const { return store_.Slice(SelectionStart(), SelectionEnd() - SelectionStart()); }
+QString TMemo::SelectedText() const { return store_.Slice(SelectionStart(), SelectionEnd() - SelectionStart()); }
 
-void TMemo::copy() const
+void TMemo::Copy() const
 {
     if (caret_ != anchor_)
-        QGuiApplication::clipboard()->setText(selectedText());
+        QGuiApplication::clipboard()->setText(SelectedText());
 }
 
-void TMemo::cut()
+void TMemo::Cut()
 {
-    copy();
+    Copy();
     DeleteSelection();
 }
 
-void TMemo::paste()
+void TMemo::Paste()
 {
     const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text());
     if (!text.isEmpty())
@@ -246,43 +258,45 @@ void TMemo::paste()
 
 void TMemo::DeleteSelection() { ReplaceSelection(QString(), Kind::Deleting); }
 
-void TMemo::ReplaceSelection(const QString& text, vcl::EditHistory::Kind kind)
+void TMemo::ReplaceSelection(const QString& text, vcl::ChangeHistory::Kind kind)
 {
-    Edit(SelectionStart(), SelectionEnd() - SelectionStart(), text, kind);
+    ReplaceRange(SelectionStart(), SelectionEnd() - SelectionStart(), text, kind);
 }
 
-void TMemo::Edit(qsizetype position, qsizetype length, const QString& text, vcl::EditHistory::Kind kind)
+void TMemo::ReplaceRange(qsizetype position, qsizetype length, const QString& text, vcl::ChangeHistory::Kind kind)
 {
     if (length == 0 && text.isEmpty())
         return;
-    history_.Record({position, store_.Slice(position, length), text}, kind);
-    Apply(position, length, text, position + text.size());
+    const QString removed = store_.Slice(position, length);
+    history_.Record({position, removed, text}, kind);
+    Apply(position, removed, text, position + text.size());
 }
 
-void TMemo::Apply(qsizetype position, qsizetype length, const QString& text, qsizetype caret)
+void TMemo::Apply(qsizetype position, const QString& removed, const QString& inserted, qsizetype caret)
 {
-    store_.Replace(position, length, text);
+    store_.Replace(position, removed.size(), inserted);
     ForgetLayouts();
     caret_ = anchor_ = caret;
     goalX_ = -1;
     EnsureCaretVisible();
     viewport()->update();
+    accessibleEvents_.TextChanged(position, removed, inserted, caret_, anchor_);
 }
 
-void TMemo::undo()
+void TMemo::Undo()
 {
     if (!history_.CanUndo())
         return;
-    const vcl::TextEdit& edit = history_.Undo();
-    Apply(edit.position, edit.inserted.size(), edit.removed, edit.position + edit.removed.size());
+    const vcl::TextChange& change = history_.Undo();
+    Apply(change.position, change.inserted, change.removed, change.position + change.removed.size());
 }
 
-void TMemo::redo()
+void TMemo::Redo()
 {
     if (!history_.CanRedo())
         return;
-    const vcl::TextEdit& edit = history_.Redo();
-    Apply(edit.position, edit.removed.size(), edit.inserted, edit.position + edit.inserted.size());
+    const vcl::TextChange& change = history_.Redo();
+    Apply(change.position, change.removed, change.inserted, change.position + change.inserted.size());
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
@@ -308,23 +322,23 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype paragraph = store_.ParagraphAt(caret_);
-    const qsizetype start = store_.ParagraphStart(paragraph);
+    const qsizetype line = store_.LineAt(caret_);
+    const qsizetype start = store_.LineStart(line);
     switch (query) {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return caretRect(caret_);
+        return CaretRect(caret_);
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
         return static_cast<int>(caret_ - start);
     case Qt::ImAnchorPosition:
-        return static_cast<int>(std::clamp(anchor_, start, start + store_.ParagraphLength(paragraph)) - start);
+        return static_cast<int>(std::clamp(anchor_, start, start + store_.LineLength(line)) - start);
     case Qt::ImSurroundingText:
-        return store_.Paragraph(paragraph).toString();
+        return store_.Line(line).toString();
     case Qt::ImCurrentSelection:
-        return selectedText();
+        return SelectedText();
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -361,7 +375,7 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event)
 void TMemo::OfferSelection() const
 {
     if (caret_ != anchor_ && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+        QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
 }
 
 // Selects the word under the pointer, as the text's word boundaries give it.
@@ -370,9 +384,9 @@ void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const qsizetype position = PositionAt(event->position().toPoint());
-    const qsizetype paragraph = store_.ParagraphAt(position);
-    const qsizetype start = store_.ParagraphStart(paragraph);
-    const QString text = store_.Paragraph(paragraph).toString();
+    const qsizetype line = store_.LineAt(position);
+    const qsizetype start = store_.LineStart(line);
+    const QString text = store_.Line(line).toString();
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(static_cast<qsizetype>(position - start));
     const qsizetype from = words.isAtBoundary() && words.boundaryReasons() & QTextBoundaryFinder::StartOfItem
@@ -394,14 +408,14 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
         action->setShortcut(key);
         action->setEnabled(enabled);
     };
-    add("&Undo", QKeySequence::Undo, history_.CanUndo(), [this] { undo(); });
-    add("&Redo", QKeySequence::Redo, history_.CanRedo(), [this] { redo(); });
+    add("&Undo", QKeySequence::Undo, history_.CanUndo(), [this] { Undo(); });
+    add("&Redo", QKeySequence::Redo, history_.CanRedo(), [this] { Redo(); });
     menu.addSeparator();
-    add("Cu&t", QKeySequence::Cut, selected, [this] { cut(); });
-    add("&Copy", QKeySequence::Copy, selected, [this] { copy(); });
-    add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); });
+    add("Cu&t", QKeySequence::Cut, selected, [this] { Cut(); });
+    add("&Copy", QKeySequence::Copy, selected, [this] { Copy(); });
+    add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(); });
     add("Delete", QKeySequence::Delete, selected, [this] { DeleteSelection(); });
     menu.addSeparator();
-    add("Select All", QKeySequence::SelectAll, store_.Size() > 0, [this] { selectAll(); });
+    add("Select All", QKeySequence::SelectAll, store_.Size() > 0, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }

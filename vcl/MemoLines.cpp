@@ -18,24 +18,24 @@ void TMemoLines::Add(const UnicodeString& line)
 int TMemoLines::Count() const
 {
     const vcl::LineStore& store = memo_.store_;
-    const qsizetype paragraphs = store.ParagraphCount();
-    return static_cast<int>(store.ParagraphLength(paragraphs - 1) == 0 ? paragraphs - 1 : paragraphs);
+    const qsizetype lines = store.LineCount();
+    return static_cast<int>(store.LineLength(lines - 1) == 0 ? lines - 1 : lines);
 }
 
 UnicodeString TMemoLines::Strings(int index) const
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
-    const QStringView line = memo_.store_.Paragraph(index);
+    const QStringView line = memo_.store_.Line(index);
     return {reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())};
 }
 
 UnicodeString TMemoLines::Text() const
 {
     const QString& units = memo_.store_.Units();
-    const qsizetype paragraphs = memo_.store_.ParagraphCount();
+    const qsizetype lines = memo_.store_.LineCount();
     UnicodeString text;
-    text.reserve(static_cast<std::size_t>(units.size() + paragraphs));
+    text.reserve(static_cast<std::size_t>(units.size() + lines));
     for (const QChar c : units) {
         if (c == u'\n')
             text += u'\r';

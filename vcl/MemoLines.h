@@ -4,8 +4,8 @@
 
 class TMemo;
 
-// The lines of a memo, one per paragraph of its text. A final empty paragraph, which
-// follows a text that ends in a line break, is not a line.
+// The lines of a memo, one per line of its store, but for the empty line that follows a
+// text ending in a line break: that one is where the caret can stand, not one of Lines.
 class TMemoLines {
 public:
     explicit TMemoLines(TMemo& memo) : memo_(memo) {}

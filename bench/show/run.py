@@ -9,13 +9,15 @@ and xmlrpc.client.loads plus the same line formatting, and prints one table. The
 largest reply, whole processes in turn: `bench_show 1` (start-up, one press, exit), the same
 Python listing as a process of its own, and `xmllint --noout`, the parser's floor; it prints
 their median wall times and peak memory side by side, with the ratios taken round by round.
-Last it prints the whole table of goals in one: those ratios, the send of a 50 MB reply against
-curl (bench/send), the first frame against plain Qt (bench/window), and show-result with an
-accessibility client listening against without one (listening.py, under Xvfb and a session bus).
+Then, on the largest reply, the press on a virtual X server without and with an accessibility
+client listening (listening.py, as a screen reader listens), in turns, both pinned to the same
+two cores. Last it prints the whole table of goals in one: those ratios, the send of a 50 MB
+reply against curl (bench/send) and the first frame against plain Qt (bench/window) beside them.
 """
 
 import importlib.util
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -27,7 +29,6 @@ SIZES = (1_000, 10_000, 100_000)
 REPEATS = 7
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-LISTENING_ROUNDS = 7
 
 
 def sibling(name):
@@ -111,16 +112,7 @@ def compare_processes(binary, folder):
                    statistics.median(o[0] / t[0] for o, t in zip(ours, r))) for name, r in runs.items()}
 
 
-def listening(binary, folder):
-    """listening.py's figures on the reply in folder, under a virtual X server and a session bus of their own."""
-    out = subprocess.run([os.path.join(ROOT, "scripts", "with-xvfb"), "dbus-run-session", "--", "/usr/bin/python3",
-                          os.path.join(HERE, "listening.py"), binary, folder, str(LISTENING_ROUNDS)],
-                         check=True, capture_output=True, text=True).stdout
-    # The bus's services print to the same output; the figures are the last line.
-    return dict(item.split("=") for item in out.splitlines()[-1].split())
-
-
-def print_goals(processes, send, frames, heard):
+def print_goals(processes, send, frames, listening):
     ours_peak = processes["bench_show 1"][1]
     rows = (
         ("show-result against `xmllint --noout` on the same file", processes["xmllint --noout"][2], "<= 1.5x"),
@@ -130,17 +122,41 @@ def print_goals(processes, send, frames, heard):
          "<= 1.0x"),
         ("first frame against the same window in plain Qt", frames[0] / frames[1], "<= 1.05x"),
         ("show-result with an accessibility client listening, against without",
-         float(heard["press_with"]) / float(heard["press_without"]), "<= 1.2x"),
+         listening["listening"] / listening["without"], "<= 1.2x"),
     )
     print("| work | ratio | goal |")
     print("|---|---|---|")
     for work, ratio, goal in rows:
         print(f"| {work} | {ratio:.2f}x | {goal} |")
-    print(f"listening: press {float(heard['press_with']) * 1e3:.1f} ms with, {float(heard['press_without']) * 1e3:.1f}"
-          f" ms without; whole process {float(heard['wall_with']) * 1e3:.1f} / {float(heard['wall_without']) * 1e3:.1f}"
-          f" ms; the client heard {heard['heard']} events")
     print(f"send: ours {send['ours_ms']:.1f} ms, curl -o /dev/null {send['null_ms']:.1f} ms;"
           f" first frame: ours {frames[0]:.1f} ms, plain Qt {frames[1]:.1f} ms")
+
+
+LISTENING_ROUNDS = 9
+LISTENING_REPEATS = 3
+CORES = "2,3"
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+
+
+def compare_listening(binary, folder):
+    """Median press without and with a listening accessibility client, alternating rounds; each run
+    on a virtual X server (the offscreen platform has no accessibility bus) and a session bus."""
+    env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
+    around = [os.path.join(SCRIPTS, "with-xvfb"), os.path.join(SCRIPTS, "with-session-bus")]
+    pinned = ["taskset", "-c", CORES, binary, str(LISTENING_REPEATS)]
+    listener = os.path.join(os.path.dirname(os.path.abspath(__file__)), "listening.py")
+    commands = {"without": around + pinned, "listening": around + [listener] + pinned}
+    presses = {name: [] for name in commands}
+    for _ in range(LISTENING_ROUNDS):
+        for name, command in commands.items():
+            out = subprocess.run(command, cwd=folder, check=True, capture_output=True, text=True, env=env).stdout
+            # The bus's services write to the same output; the bench's line and the client's are found by shape.
+            press = re.search(r"^(\d+\.\d+) \d+\.\d+ \d+$", out, re.M)
+            heard = re.search(r"^\d+ (\d+)$", out, re.M)
+            if name == "listening" and (heard is None or int(heard.group(1)) == 0):
+                sys.exit("the listening client heard no inserted text")
+            presses[name].append(float(press.group(1)))
+    return {name: statistics.median(times) for name, times in presses.items()}
 
 
 def time_command(binary, folder, members):
@@ -179,7 +195,7 @@ def main():
             rows.append((members, os.path.getsize(path), time_command(binary, folder, members),
                          time_python(path, members)))
         processes = compare_processes(binary, folder)
-        heard = listening(binary, folder)
+        listening = compare_listening(binary, folder)
     send = sibling("send").measure(build)
     frames = sibling("window").first_frames(build)
 
@@ -198,7 +214,11 @@ def main():
         print(f"  {name:<16} {wall * 1e3:8.1f} ms {peak / 1024:8.1f} MiB   ours/this: time {ratio:5.2f}x"
               f"  peak {ours_peak / peak:5.2f}x")
     print()
-    print_goals(processes, send, frames, heard)
+    print(f"press on {SIZES[-1]:,} members under X, {LISTENING_ROUNDS} rounds in turn, median of the runs' medians:")
+    print(f"  without a client {listening['without'] * 1e3:8.1f} ms")
+    print(f"  client listening {listening['listening'] * 1e3:8.1f} ms")
+    print()
+    print_goals(processes, send, frames, listening)
 
 
 if __name__ == "__main__":

@@ -162,7 +162,7 @@ TEST(MainWindow, MemoSettings)
     memo.setFocus();
     QTest::keyClick(&memo, Qt::Key_End);
     EXPECT_GT(memo.horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(memo.caretRect(300).top(), memo.caretRect(0).top());
+    EXPECT_EQ(memo.CaretRect(300).top(), memo.CaretRect(0).top());
     // Not read-only: the user's typing goes in.
     QTest::keyClicks(&memo, "y");
     EXPECT_EQ(memo.Lines->Strings(0), UnicodeString(300, u'x') + u"y");
@@ -206,7 +206,7 @@ TEST(MainWindow, TabOrderEndsInTheMemoWhichKeepsATypedTab)
     EXPECT_EQ(form.Memo1->Lines->Strings(0), u"\tMemo1");
 
     // The stop falls at every second average character width; the font is fixed-pitch.
-    EXPECT_EQ(form.Memo1->caretRect(1).left() - form.Memo1->caretRect(0).left(),
+    EXPECT_EQ(form.Memo1->CaretRect(1).left() - form.Memo1->CaretRect(0).left(),
         QFontMetrics(form.Memo1->font()).horizontalAdvance("ab"));
 }
 

@@ -19,6 +19,7 @@
 #include "tests/support/WithoutPermissionOverride.h"
 #include "tests/vcl/ErrorReport.h"
 #include "vcl/LineLength.h"
+#include "vcl/LineTooLong.h"
 #include "vcl/QtText.h"
 #include "vcl/Screen.h"
 

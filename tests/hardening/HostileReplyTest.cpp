@@ -28,7 +28,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WithoutPermissionOverride.h"
 #include "tests/vcl/ErrorReport.h"
-#include "vcl/LineLength.h"
+#include "vcl/LineTooLong.h"
 #include "vcl/QtText.h"
 
 using namespace std::chrono_literals;

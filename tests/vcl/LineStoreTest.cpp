@@ -10,17 +10,17 @@ namespace {
 
 using test_support::PrintTo;
 
-// The paragraphs as the store gives them, and every position's paragraph checked against them.
-std::vector<QString> ParagraphsOf(const vcl::LineStore& store)
+// The lines as the store gives them, and every position's line checked against them.
+std::vector<QString> LinesOf(const vcl::LineStore& store)
 {
-    std::vector<QString> paragraphs;
-    for (qsizetype p = 0; p < store.ParagraphCount(); ++p) {
-        paragraphs.push_back(store.Paragraph(p).toString());
-        const qsizetype start = store.ParagraphStart(p);
-        for (qsizetype at = start; at <= start + store.ParagraphLength(p); ++at)
-            EXPECT_EQ(store.ParagraphAt(at), p) << "position " << at;
+    std::vector<QString> lines;
+    for (qsizetype p = 0; p < store.LineCount(); ++p) {
+        lines.push_back(store.Line(p).toString());
+        const qsizetype start = store.LineStart(p);
+        for (qsizetype at = start; at <= start + store.LineLength(p); ++at)
+            EXPECT_EQ(store.LineAt(at), p) << "position " << at;
     }
-    return paragraphs;
+    return lines;
 }
 
 struct ReplaceCase {
@@ -28,22 +28,22 @@ struct ReplaceCase {
     QString text;
     qsizetype position, length;
     QString inserted;
-    std::vector<QString> paragraphs;
+    std::vector<QString> lines;
 };
 
 class LineStoreReplace : public testing::TestWithParam<ReplaceCase> {};
 
-TEST_P(LineStoreReplace, KeepsEveryParagraphStart)
+TEST_P(LineStoreReplace, KeepsEveryLineStart)
 {
     const ReplaceCase& c = GetParam();
     vcl::LineStore store;
     store.Assign(c.text);
     store.Replace(c.position, c.length, c.inserted);
-    EXPECT_EQ(ParagraphsOf(store), c.paragraphs);
+    EXPECT_EQ(LinesOf(store), c.lines);
     store.Append(u"\nend");
-    std::vector<QString> appended = c.paragraphs;
+    std::vector<QString> appended = c.lines;
     appended.push_back(QStringLiteral("end"));
-    EXPECT_EQ(ParagraphsOf(store), appended);
+    EXPECT_EQ(LinesOf(store), appended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineStoreReplace,

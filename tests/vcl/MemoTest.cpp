@@ -16,6 +16,7 @@
 #include "tests/support/NamedRow.h"
 #include "vcl/Form.h"
 #include "vcl/LineLength.h"
+#include "vcl/LineTooLong.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST(Memo, ScrollRangesFollowTheLinesWhenControlReturnsToTheEventLoop)
     QCoreApplication::processEvents();
     const int page = memo.verticalScrollBar()->pageStep();
     EXPECT_GT(page, 1);
-    // The empty paragraph after the last line break is where the caret can stand last.
+    // The empty line after the last line break is where the caret can stand last.
     EXPECT_EQ(memo.verticalScrollBar()->maximum(), 1001 - page);
     EXPECT_EQ(memo.horizontalScrollBar()->maximum(), 0);
 
@@ -284,12 +285,12 @@ TEST(Memo, MouseClickPlacesTheCaretAndDragSelects)
     TMemo& memo = *shown.memo;
     memo.SetText(u"first\r\nsecond");
     QCoreApplication::processEvents();
-    const QPoint from = memo.caretRect(2).center();
+    const QPoint from = memo.CaretRect(2).center();
     QTest::mousePress(memo.viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(memo.viewport(), memo.caretRect(9).center());
-    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.caretRect(9).center());
-    EXPECT_EQ(memo.selectedText(), QStringLiteral("rst\nsec"));
-    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.caretRect(4).center());
+    QTest::mouseMove(memo.viewport(), memo.CaretRect(9).center());
+    QTest::mouseRelease(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.CaretRect(9).center());
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("rst\nsec"));
+    QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, memo.CaretRect(4).center());
     QTest::keyClicks(&memo, "_");
     EXPECT_EQ(memo.Text(), u"firs_t\r\nsecond");
 }
@@ -302,7 +303,7 @@ TEST(Memo, InputMethodCommitsAtTheCaret)
     TMemo& memo = *shown.memo;
     memo.Clear();
     QTest::keyClicks(&memo, "a");
-    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.caretRect(1));
+    EXPECT_EQ(memo.inputMethodQuery(Qt::ImCursorRectangle).toRect(), memo.CaretRect(1));
     QInputMethodEvent composing(QStringLiteral("かん"), {});
     QCoreApplication::sendEvent(&memo, &composing);
     memo.viewport()->repaint();
@@ -312,7 +313,7 @@ TEST(Memo, InputMethodCommitsAtTheCaret)
     QCoreApplication::sendEvent(&memo, &committed);
     EXPECT_EQ(memo.Text(), u"a漢");
     EXPECT_EQ(memo.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("a漢"));
-    memo.undo();
+    memo.Undo();
     EXPECT_EQ(memo.Text(), u"");
 }
 
@@ -340,7 +341,7 @@ TEST(Memo, ContextMenuOffersTheEditingCommands)
     const std::vector<std::pair<QString, bool>> expected{{"&Undo", false}, {"&Redo", false}, {"Cu&t", false},
         {"&Copy", false}, {"&Paste", true}, {"Delete", false}, {"Select All", true}};
     EXPECT_EQ(offered, expected);
-    EXPECT_EQ(memo.selectedText(), QStringLiteral("word"));
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("word"));
 }
 
 struct UndoCase {
@@ -360,7 +361,7 @@ TEST_P(MemoUndo, TakesBackOneStepAtATimeAndRedoesThem)
     GetParam().edits(&memo);
     const UnicodeString edited = memo.Text();
     std::vector<UnicodeString> undone;
-    while (memo.isUndoAvailable()) {
+    while (memo.CanUndo()) {
         QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
         undone.push_back(memo.Text());
     }
@@ -411,7 +412,7 @@ TEST_P(MemoTabStops, EveryGivenQuarterOfTheAverageCharacterWidth)
     memo.SetFont(TFont{u"ＭＳ ゴシック", 15});
     ASSERT_TRUE(memo.Perform(EM_SETTABSTOPS, GetParam().stops.size(), GetParam().stops.data()));
     memo.SetText(u"\tx");
-    EXPECT_EQ(memo.caretRect(1).left() - memo.caretRect(0).left(),
+    EXPECT_EQ(memo.CaretRect(1).left() - memo.CaretRect(0).left(),
         QFontMetrics(memo.font()).horizontalAdvance(GetParam().sameWidth));
 }
 
@@ -443,11 +444,11 @@ TEST(Memo, AddedLinesAreNoStepToUndoButLaterTypingIs)
     memo->Clear();
     memo->Lines->Add(u"listed");
     QCoreApplication::processEvents();
-    EXPECT_FALSE(memo->isUndoAvailable());
+    EXPECT_FALSE(memo->CanUndo());
     memo->setFocus();
     QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(memo, QStringLiteral("typed"));
-    memo->undo();
+    memo->Undo();
     EXPECT_EQ(memo->Text(), u"listed\r\n");
 }
 
@@ -461,8 +462,8 @@ TEST(Memo, AddedLinesKeepTheUndoHistoryThereWas)
     QTest::keyClicks(memo, QStringLiteral("typed"));
     memo->Lines->Add(u"listed");
     QCoreApplication::processEvents();
-    memo->undo();
-    memo->undo();
+    memo->Undo();
+    memo->Undo();
     EXPECT_EQ(memo->Text(), u"");
 }
 

@@ -6,15 +6,15 @@
 namespace vcl {
 
 // One change of a text: at position, removed was replaced by inserted.
-struct TextEdit {
+struct TextChange {
     qsizetype position;
     QString removed;
     QString inserted;
 };
 
-// The undo and redo steps of a text. A step may gather several edits of one kind in a row,
+// The undo and redo steps of a text. A step may gather several changes of one kind in a row,
 // so that a typed word or a run of appended lines goes back in one undo.
-class EditHistory {
+class ChangeHistory {
 public:
     enum class Kind {
         Single,  // a step of its own (paste, cut, Enter)
@@ -28,20 +28,20 @@ public:
     bool CanRedo() const { return done_ < steps_.size(); }
 
     // Drops whatever could be redone.
-    void Record(TextEdit edit, Kind kind);
-    // The next edit starts a step of its own, whatever its kind.
+    void Record(TextChange change, Kind kind);
+    // The next change starts a step of its own, whatever its kind.
     void Seal() { merging_ = false; }
     // The step to take back: apply it in reverse.
-    const TextEdit& Undo();
+    const TextChange& Undo();
     // The step to apply again.
-    const TextEdit& Redo();
+    const TextChange& Redo();
     void Clear();
 
 private:
-    bool Merged(const TextEdit& edit, Kind kind);
+    bool Merged(const TextChange& change, Kind kind);
 
     struct Step {
-        TextEdit edit;
+        TextChange change;
         Kind kind;
     };
     std::vector<Step> steps_;

@@ -1,0 +1,236 @@
+"""The window read as a screen reader reads it: over the accessibility bus (AT-SPI), while the
+user presses the buttons and types with the real mouse and keyboard (xdotool).
+
+Usage: ScreenReaderTest.py WINDOW_BINARY REQUEST_TEMPLATE [unittest arguments]
+
+Runs on an X display with a session bus of its own (scripts/with-xvfb dbus-run-session -- ...).
+Each test starts the real program in a fresh working directory and reads it through D-Bus alone,
+as assistive technologies do; every wait is for a condition, bounded by Timeout.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import dbus
+import dbus.mainloop.glib
+from gi.repository import GLib
+
+Timeout = 20  # seconds any awaited condition may take, even under a sanitizer on a busy machine
+
+ACCESSIBLE = "org.a11y.atspi.Accessible"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+REGISTRY = "org.a11y.atspi.Registry"
+
+# AT-SPI's state numbers, as bits of the two 32-bit words GetState answers.
+STATES = {7: "editable", 11: "focusable", 12: "focused", 17: "multi-line", 26: "single-line", 38: "selectable-text"}
+
+# A reply of the service's shape for 1010047, which the third button lists.
+REPLY = """<?xml version="1.0" encoding="UTF-8"?>
+<methodResponse><params><param><value><array><data><value><struct>
+<member><name>yid</name><value><int>101004701</int></value></member>
+<member><name>zipcode</name><value><string>1010047</string></value></member>
+<member><name>prefecture</name><value><string>東京都</string></value></member>
+<member><name>city</name><value><string>千代田区</string></value></member>
+<member><name>town</name><value><string>内神田</string></value></member>
+</struct></value></data></array></value></param></params></methodResponse>
+"""
+LISTING = (
+    "yid                 101004701\n"
+    "zipcode             1010047\n"
+    "prefecture          東京都\n"
+    "city                千代田区\n"
+    "town                内神田\n"
+)
+
+
+def wait_until(condition, what):
+    """Runs the bus's events until condition() holds; fails after Timeout seconds."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + Timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        if not context.iteration(False):
+            time.sleep(0.01)
+
+
+class Accessible:
+    """One object of an application on the accessibility bus."""
+
+    def __init__(self, bus, name, path):
+        self.bus = bus
+        self.name = name
+        self.path = path
+        self.object = bus.get_object(name, path, introspect=False)
+
+    def call(self, interface, method, *args):
+        return getattr(self.object, method)(*args, dbus_interface=interface)
+
+    def children(self):
+        return [Accessible(self.bus, name, path) for name, path in self.call(ACCESSIBLE, "GetChildren")]
+
+    def descendants(self):
+        for child in self.children():
+            yield child
+            yield from child.descendants()
+
+    def role(self):
+        return str(self.call(ACCESSIBLE, "GetRoleName"))
+
+    def label(self):
+        return str(self.call(PROPERTIES, "Get", ACCESSIBLE, "Name"))
+
+    def states(self):
+        words = self.call(ACCESSIBLE, "GetState")
+        bits = int(words[0]) | int(words[1]) << 32
+        return {name for bit, name in STATES.items() if bits >> bit & 1}
+
+    def text(self):
+        return str(self.call("org.a11y.atspi.Text", "GetText", 0, -1))
+
+    def caret(self):
+        return int(self.call(PROPERTIES, "Get", "org.a11y.atspi.Text", "CaretOffset"))
+
+    def centre(self):
+        x, y, width, height = self.call("org.a11y.atspi.Component", "GetExtents", dbus.UInt32(0))
+        return x + width // 2, y + height // 2
+
+
+class ScreenReader:
+    """What a screen reader does on start: it turns the toolkits' accessibility on, joins the
+    accessibility bus and asks to hear of the changes of text and caret."""
+
+    def __init__(self):
+        session = dbus.SessionBus()
+        launcher = session.get_object("org.a11y.Bus", "/org/a11y/bus")
+        launcher.Set("org.a11y.Status", "ScreenReaderEnabled", True, dbus_interface=PROPERTIES)
+        self.bus = dbus.bus.BusConnection(launcher.GetAddress(dbus_interface="org.a11y.Bus"))
+        self.events = []
+        self.bus.add_signal_receiver(
+            self.heard, dbus_interface="org.a11y.atspi.Event.Object", member_keyword="member", path_keyword="path"
+        )
+        registry = self.bus.get_object(REGISTRY, "/org/a11y/atspi/registry", introspect=False)
+        for event in ("object:text-changed", "object:text-caret-moved"):
+            registry.RegisterEvent(event, dbus.Array([], signature="s"), "", dbus_interface=REGISTRY)
+
+    def heard(self, detail, position, length, data, *_, member, path):
+        self.events.append((str(member), str(detail), int(position), int(length), data, str(path)))
+
+    def application(self, pid):
+        """The root of the program with this process id, once it is on the bus."""
+        desktop = Accessible(self.bus, REGISTRY, "/org/a11y/atspi/accessible/root")
+        bus_daemon = dbus.Interface(self.bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus"),
+                                    "org.freedesktop.DBus")
+        found = []
+
+        def registered():
+            for app in desktop.children():
+                if bus_daemon.GetConnectionUnixProcessID(app.name) == pid and app.children():
+                    found.append(app)
+                    return True
+            return False
+
+        wait_until(registered, "the window on the accessibility bus")
+        return found[0]
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def click(accessible):
+    x, y = accessible.centre()
+    xdotool("mousemove", str(x), str(y), "click", "1")
+
+
+class ScreenReaderTest(unittest.TestCase):
+    binary = None
+    template = None
+
+    def setUp(self):
+        self.reader = ScreenReader()
+        work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, work)
+        shutil.copy(self.template, os.path.join(work, "fetchAddressByPostcode.xml"))
+        with open(os.path.join(work, "PostXML.xml"), "w", encoding="utf-8") as reply:
+            reply.write(REPLY)
+        self.work = work
+        self.program = subprocess.Popen([self.binary], cwd=work)
+        self.addCleanup(self.stop)
+        app = self.reader.application(self.program.pid)
+        everything = list(app.descendants())
+        self.fields = {field.label(): field for field in everything if field.role() == "text"}
+        self.buttons = {button.label(): button for button in everything if button.role() == "push button"}
+        self.memo = self.fields.get("結果")
+
+    def stop(self):
+        self.program.kill()
+        self.program.wait()
+
+    def texts_changed(self, detail):
+        return [e for e in self.reader.events if e[0] == "TextChanged" and e[1] == detail and e[5] == self.memo.path]
+
+    def carets(self):
+        return [e[2] for e in self.reader.events if e[0] == "TextCaretMoved" and e[5] == self.memo.path]
+
+    def test_the_fields_are_named_in_the_windows_language_and_the_buttons_by_their_captions(self):
+        self.assertEqual(set(self.fields), {"郵便番号", "結果"})
+        self.assertEqual(set(self.buttons), {"リクエスト用XML生成", "送信", "結果表示"})
+        self.assertNotIn("multi-line", self.fields["郵便番号"].states())
+
+    def test_the_result_area_reads_as_editable_multi_line_text_through_the_commands(self):
+        memo = self.memo
+        self.assertEqual(memo.role(), "text")
+        self.assertTrue({"editable", "multi-line", "focusable"} <= memo.states(), memo.states())
+        self.assertEqual(memo.text(), "Memo1\n")
+
+        click(self.buttons["リクエスト用XML生成"])
+        # The request as the program saved it, in the result area with its lines ended by LF.
+        wait_until(lambda: any("<string>1010047</string>" in str(e[4]) for e in self.texts_changed("insert")),
+                   "the request told")
+        with open(os.path.join(self.work, "fetchAddressByPostcode.xml"), encoding="utf-8", newline="") as request:
+            saved = request.read().replace("\r\n", "\n")
+        self.assertEqual(memo.text(), saved)
+
+        self.reader.events.clear()
+        click(self.buttons["結果表示"])
+        wait_until(lambda: self.texts_changed("insert"), "the listing told")
+        self.assertEqual(memo.text(), LISTING)
+        inserted = self.texts_changed("insert")
+        self.assertEqual([(e[2], e[3], str(e[4])) for e in inserted], [(0, len(LISTING), LISTING)],
+                         "the listing is told as one insertion")
+        self.assertEqual(len(self.texts_changed("delete")), 1, "the request is told removed once")
+
+        click(memo)
+        wait_until(lambda: "focused" in memo.states(), "the result area focused")
+        self.assertTrue({"editable", "multi-line", "focusable", "focused"} <= memo.states(), memo.states())
+
+    def test_typing_is_told_character_by_character_with_the_caret(self):
+        memo = self.memo
+        click(memo)
+        wait_until(lambda: "focused" in memo.states(), "the result area focused")
+        xdotool("key", "ctrl+a", "BackSpace")
+        wait_until(lambda: self.texts_changed("delete") and self.carets()[-1:] == [0], "the emptying told")
+        self.assertEqual(memo.text(), "")
+        self.reader.events.clear()
+
+        xdotool("type", "hello")
+        xdotool("key", "Left", "Left", "BackSpace")
+        wait_until(lambda: self.texts_changed("delete"), "the deletion told")
+        self.assertEqual(memo.text(), "helo")
+        self.assertEqual(memo.caret(), 2)
+        self.assertEqual([(e[2], str(e[4])) for e in self.texts_changed("insert")],
+                         [(0, "h"), (1, "e"), (2, "l"), (3, "l"), (4, "o")])
+        self.assertEqual([(e[2], e[3], str(e[4])) for e in self.texts_changed("delete")], [(2, 1, "l")])
+        wait_until(lambda: self.carets()[-1:] == [2], "the caret told at 2")
+        self.assertEqual(self.carets(), [1, 2, 3, 4, 5, 4, 3, 2])
+
+if __name__ == "__main__":
+    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+    ScreenReaderTest.binary, ScreenReaderTest.template = sys.argv[1], sys.argv[2]
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]])

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class TMemo;
+
+// The memo as assistive technologies (screen readers, and the tools that read a window through
+// the accessibility bus) see it: an editable multi-line text, read from the memo's store on each
+// question, never copied whole. Qt creates one per memo through MemoAccessibleFactory and owns it.
+class TMemoAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+public:
+    explicit TMemoAccessible(TMemo& memo);
+
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+
+    // Offsets count UTF-16 units of the text with its lines ended by LF; -1 stands for its end.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override;
+    // The memo keeps one selection: adding one replaces it.
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QString text(int startOffset, int endOffset) const override;
+    // Characters, words and sentences are found within the lines around offset; a line or
+    // paragraph (the same, as the memo does not wrap) includes the LF that ends it.
+    QString textBeforeOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override;
+    QString textAfterOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override;
+    QString textAtOffset(
+        int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override;
+    int characterCount() const override;
+    // In screen coordinates, from the memo's own layout of the line.
+    QRect characterRect(int offset) const override;
+    // -1 for a point outside the text's area.
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    // The memo's text has no attributes of its own.
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+    // Edits as the user's own typing does: each is one step to undo.
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString& text) override;
+    void replaceText(int startOffset, int endOffset, const QString& text) override;
+
+private:
+    TMemo& Memo() const;
+    // offset within 0..characterCount(), -1 taken as the end.
+    qsizetype Clamped(int offset) const;
+};
+
+// Qt's accessibility factory for memos (installed by every memo; Qt keeps one copy of it).
+QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object);
