@@ -1,7 +1,6 @@
 #include "xmlnode/detail/XMLParse.h"
 
 #include <climits>
-#include <exception>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -80,36 +79,9 @@ InputBufferPtr InputOf(std::string_view bytes)
     return input;
 }
 
-// The file handed to the parser a piece at a time as it asks, the way it reads a file by
-// name: what it has parsed it lets go, so no copy of the whole file stands beside the tree.
-// A read that fails stops the parse; its error is kept to be thrown once the parse is over,
-// since nothing may be thrown through the parser.
-struct FileInput {
-    rtl::FileReader& file;
-    std::exception_ptr failure;
-};
-
-int ReadFileInput(void* context, char* buffer, int size)
-{
-    auto& input = *static_cast<FileInput*>(context);
-    try {
-        return static_cast<int>(input.file.Read(buffer, static_cast<std::size_t>(size)));
-    } catch (...) {
-        input.failure = std::current_exception();
-        return -1;
-    }
-}
-
-InputBufferPtr InputOf(FileInput& file)
-{
-    InputBufferPtr input(xmlParserInputBufferCreateIO(ReadFileInput, nullptr, &file, XML_CHAR_ENCODING_NONE));
-    if (!input)
-        throw std::bad_alloc();
-    return input;
-}
-
-// Parses the input as xmlCtxtReadMemory and xmlCtxtReadIO do: the same steps, so the tree,
-// the errors and the bounds are theirs. nullptr when the document is not well-formed.
+// Parses an input that holds the whole document, as xmlCtxtReadMemory parses its copy of
+// the bytes: the same steps on the same buffer, so the tree, the errors and the bounds are
+// those of a parse from memory. nullptr when the document is not well-formed.
 XMLDocPtr ParseInput(xmlParserCtxt* ctxt, InputBufferPtr input, const std::string& url)
 {
     xmlCtxtReset(ctxt);
@@ -153,12 +125,12 @@ XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
 XMLDocPtr ParseXMLSafely(rtl::FileReader& file, const std::string& url)
 {
     const ParserCtxtPtr ctxt = SafeContext();
-    FileInput input{file, nullptr};
-    XMLDocPtr doc = ParseInput(ctxt.get(), InputOf(input), url);
-    if (input.failure)
-        std::rethrow_exception(input.failure);
+    // The file's bytes go as soon as the parser has its copy, before the tree grows beside it.
+    InputBufferPtr input = InputOf(file.ReadAll());
+    XMLDocPtr doc = ParseInput(ctxt.get(), std::move(input), url);
     if (!doc) {
-        // The parser has let go of what it read: the faulty line is read again from the file.
+        // The parser's copy may be converted from its encoding or cut by now: the faulty
+        // line is read again from the file.
         const int line = ErrorLine(ctxt.get());
         throw EDOMParseError(Reason(xmlCtxtGetLastError(ctxt.get())), line, ExcerptFromFile(file, line));
     }
