@@ -160,11 +160,13 @@ void TForm1::Button3Click(TObject* /*Sender*/)
                                                   ->GetValue()
                                                   ->GetStruct();
     const int count = record->Count();
+    // Every line is made in this one, which the memo copies.
+    UnicodeString line;
     for (int i = 0; i < count; ++i) {
         const PostXML::IXMLMemberTypePtr member = record->GetMember(i);
         const UnicodeString name = member->GetName();
-        const UnicodeString value
-            = name == u"yid" ? IntToStr(member->GetValue()->GetInt()) : member->GetValue()->GetString();
-        Memo1->Lines->Add(app::FormatMemberLine(name, value));
+        const PostXML::IXMLValueTypePtr value = member->GetValue();
+        app::FormatMemberLine(line, name, name == u"yid" ? IntToStr(value->GetInt()) : value->GetString());
+        Memo1->Lines->Add(line);
     }
 }

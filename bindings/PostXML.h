@@ -83,6 +83,12 @@ public:
     IXMLParamsTypePtr GetParams() override;
 };
 
+// TXMLParamsType and TXMLParamType read line for line like the request's (fetchAddressByPostcode)
+// and are still classes of this unit: each registers this unit's class for its child, so a
+// reply's "param" holds the value that knows string, int, struct and array, and a request's
+// the one that knows a string only. A template behind both would stand between each class and
+// TXMLNode, which every typed node derives from directly; the child lookups they share are
+// bindings::TypedChild and bindings::Child.
 class TXMLParamsType : public TXMLNode, public virtual IXMLParamsType {
 public:
     void AfterConstruction() override;

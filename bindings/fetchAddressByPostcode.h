@@ -46,6 +46,12 @@ public:
     void SetMethodName(const UnicodeString& value) override;
 };
 
+// TXMLParamsType and TXMLParamType read line for line like the reply's (PostXML) and are still
+// classes of this unit: each registers this unit's class for its child, so a request's "param"
+// holds the value that knows a string only, and a reply's the one that also knows int, struct
+// and array. A template behind both would stand between each class and TXMLNode, which every
+// typed node derives from directly; the child lookups they share are bindings::TypedChild and
+// bindings::Child.
 class TXMLParamsType : public TXMLNode, public virtual IXMLParamsType {
 public:
     void AfterConstruction() override;

@@ -34,13 +34,10 @@ def timed(command):
     return wall, usage.ru_maxrss, out.decode()
 
 
-def main():
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build-bench"))
-    subprocess.run([os.path.join(root, "scripts", "build"), build, "-DCMAKE_BUILD_TYPE=Release"],
-                   check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "--target", "bench_send", "bench_send_server"],
-                   check=True, stdout=subprocess.DEVNULL)
+def measure(build):
+    """Alternates our client and curl against the reply server; medians in ms and our peak above idle in KB.
+
+    bench_send and bench_send_server must be built in build already."""
     server = subprocess.Popen([os.path.join(build, "bench", "send", "bench_send_server"), str(REPLY_BYTES)],
                               stdout=subprocess.PIPE)
     try:
@@ -65,14 +62,25 @@ def main():
     finally:
         server.kill()
         server.wait()
-    ours_ms = statistics.median(ours) * 1000
-    file_ms, null_ms = statistics.median(to_file) * 1000, statistics.median(to_null) * 1000
+    return {"ours_ms": statistics.median(ours) * 1000, "file_ms": statistics.median(to_file) * 1000,
+            "null_ms": statistics.median(to_null) * 1000, "above_idle_kb": max(above_idle)}
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build-bench"))
+    subprocess.run([os.path.join(root, "scripts", "build"), build, "-DCMAKE_BUILD_TYPE=Release"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "bench_send", "bench_send_server"],
+                   check=True, stdout=subprocess.DEVNULL)
+    send = measure(build)
+    ours_ms, file_ms, null_ms = send["ours_ms"], send["file_ms"], send["null_ms"]
     reply_kb = REPLY_BYTES // 1024
     print(f"reply {REPLY_BYTES} bytes, {REPEATS} runs each, medians of whole-process wall time")
     print(f"  ours (reply in memory)  {ours_ms:8.1f} ms")
     print(f"  curl -o file            {file_ms:8.1f} ms   ratio {ours_ms / file_ms:.2f}")
     print(f"  curl -o /dev/null       {null_ms:8.1f} ms   ratio {ours_ms / null_ms:.2f} (goal <= 1.00)")
-    print(f"  peak above idle {max(above_idle)} KB = {max(above_idle) / reply_kb:.2f} x reply (goal <= 1.05)")
+    print(f"  peak above idle {send['above_idle_kb']} KB = {send['above_idle_kb'] / reply_kb:.2f} x reply (goal <= 1.05)")
 
 
 if __name__ == "__main__":

@@ -3,17 +3,20 @@
 
 Usage: bench/show/run.py BUILD_DIR
 
-Builds bench_show in BUILD_DIR, writes replies of 1,000, 10,000 and 100,000 members to a
+Builds the benchmarks in BUILD_DIR, writes replies of 1,000, 10,000 and 100,000 members to a
 temporary folder, then times, on each file, the real Button3Click of a real TForm1 (offscreen)
 and xmlrpc.client.loads plus the same line formatting, and prints one table. Then, on the
 largest reply, whole processes in turn: `bench_show 1` (start-up, one press, exit), the same
 Python listing as a process of its own, and `xmllint --noout`, the parser's floor; it prints
-their median wall times and peak memory side by side, with the ratios. Last, on the largest
-reply, the press on a virtual X server without and with an accessibility client listening
-(listening.py, as a screen reader listens), in turns, both pinned to the same two cores and
-the X server, the buses and the client to two others.
+their median wall times and peak memory side by side, with the ratios taken round by round.
+Then, on the largest reply, the press on a virtual X server without and with an accessibility
+client listening (listening.py, as a screen reader listens), in turns, both pinned to the same
+two cores and the X server, the buses and the client to two others. Last it prints the whole
+table of goals in one: those ratios, the send of a 50 MB reply against curl (bench/send) and the
+first frame against plain Qt (bench/window) beside them.
 """
 
+import importlib.util
 import os
 import re
 import statistics
@@ -25,6 +28,16 @@ import xmlrpc.client
 
 SIZES = (1_000, 10_000, 100_000)
 REPEATS = 7
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+
+def sibling(name):
+    """The run.py of bench/NAME, as a module."""
+    spec = importlib.util.spec_from_file_location(f"{name}_bench", os.path.join(ROOT, "bench", name, "run.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def reply_bytes(members):
@@ -83,7 +96,8 @@ def whole_process(command, cwd, env=None):
 
 
 def compare_processes(binary, folder):
-    """Alternates the three whole processes on the reply in folder; medians per command."""
+    """Alternates the three whole processes on the reply in folder: per command the median wall and
+    the largest peak, and the median of ours/that wall round by round."""
     env = {**os.environ, "QT_QPA_PLATFORM": "offscreen"}
     commands = {
         "bench_show 1": ([binary, "1"], env),
@@ -94,7 +108,29 @@ def compare_processes(binary, folder):
     for _ in range(PROCESS_ROUNDS):
         for name, (command, environment) in commands.items():
             runs[name].append(whole_process(command, folder, environment))
-    return {name: (statistics.median(w for w, _ in r), max(m for _, m in r)) for name, r in runs.items()}
+    ours = runs["bench_show 1"]
+    return {name: (statistics.median(w for w, _ in r), max(m for _, m in r),
+                   statistics.median(o[0] / t[0] for o, t in zip(ours, r))) for name, r in runs.items()}
+
+
+def print_goals(processes, send, frames, listening):
+    ours_peak = processes["bench_show 1"][1]
+    rows = (
+        ("show-result against `xmllint --noout` on the same file", processes["xmllint --noout"][2], "<= 1.5x"),
+        ("against Python (xmlrpc.client.loads plus the same formatting)", processes["python"][2], "<= 0.286x"),
+        ("peak memory against xmllint's", ours_peak / processes["xmllint --noout"][1], "<= 1.3x"),
+        ("send of a 50 MB reply against `curl --http1.0 -o /dev/null`", send["ours_ms"] / send["null_ms"],
+         "<= 1.0x"),
+        ("first frame against the same window in plain Qt", frames[0] / frames[1], "<= 1.05x"),
+        ("show-result with an accessibility client listening, against without",
+         listening["listening"][0] / listening["without"][0], "<= 1.2x"),
+    )
+    print("| work | ratio | goal |")
+    print("|---|---|---|")
+    for work, ratio, goal in rows:
+        print(f"| {work} | {ratio:.2f}x | {goal} |")
+    print(f"send: ours {send['ours_ms']:.1f} ms, curl -o /dev/null {send['null_ms']:.1f} ms;"
+          f" first frame: ours {frames[0]:.1f} ms, plain Qt {frames[1]:.1f} ms")
 
 
 LISTENING_ROUNDS = 11
@@ -146,8 +182,9 @@ def time_command(binary, folder, members):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    build = sys.argv[1]
-    subprocess.run(["cmake", "--build", build, "--target", "bench_show"], check=True, stdout=subprocess.DEVNULL)
+    build = os.path.abspath(sys.argv[1])
+    subprocess.run(["cmake", "--build", build, "--target", "bench_show", "bench_send", "bench_send_server",
+                    "bench_first_frame", "bench_first_frame_plain"], check=True, stdout=subprocess.DEVNULL)
     binary = os.path.abspath(os.path.join(build, "bench", "show", "bench_show"))
 
     rows = []
@@ -164,6 +201,8 @@ def main():
                          time_python(path, members)))
         processes = compare_processes(binary, folder)
         listening = compare_listening(binary, folder)
+    send = sibling("send").measure(build)
+    frames = sibling("window").first_frames(build)
 
     print(f"median of {REPEATS} runs per cell; press: Button3Click until the lines stand in Memo1,")
     print("handler: Button3Click alone (the memo's view catches up in the event loop after it)")
@@ -175,11 +214,10 @@ def main():
     print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[2][3] / rows[1][3]:.1f}x)")
     print()
     print(f"whole processes on {SIZES[-1]:,} members, {PROCESS_ROUNDS} rounds in turn: median wall, peak memory")
-    ours_wall, ours_peak = processes["bench_show 1"]
-    for name, (wall, peak) in processes.items():
-        print(f"  {name:<16} {wall * 1e3:8.1f} ms {peak / 1024:8.1f} MiB   ours/this: time {ours_wall / wall:5.2f}x"
+    ours_peak = processes["bench_show 1"][1]
+    for name, (wall, peak, ratio) in processes.items():
+        print(f"  {name:<16} {wall * 1e3:8.1f} ms {peak / 1024:8.1f} MiB   ours/this: time {ratio:5.2f}x"
               f"  peak {ours_peak / peak:5.2f}x")
-    print("goals: time <= 1.5x xmllint and <= 0.29x python; peak <= 1.3x xmllint")
     print()
     print(f"press on {SIZES[-1]:,} members under X, {LISTENING_ROUNDS} rounds in turn, median of the runs' medians;")
     print("wall time, and processor time on the window's thread:")
@@ -188,6 +226,8 @@ def main():
     print(f"  client listening {listening_wall * 1e3:8.1f} ms wall {listening_processor * 1e3:8.1f} ms processor")
     print(f"  listening/without: wall {listening_wall / wall:5.2f}x, processor {listening_processor / processor:5.2f}x"
           "   goal: <= 1.2x")
+    print()
+    print_goals(processes, send, frames, listening)
 
 
 if __name__ == "__main__":

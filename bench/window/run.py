@@ -116,6 +116,7 @@ def large_replies(build, sizes):
 
 
 def first_frames(build):
+    """Median ms to the first frame of our window and of the plain-Qt one, alternating rounds."""
     ours = os.path.join(build, "bench", "window", "bench_first_frame")
     plain = os.path.join(build, "bench", "window", "bench_first_frame_plain")
     script = ("import subprocess, sys, time\n"
@@ -131,7 +132,11 @@ def first_frames(build):
                                      + [binary] * FRAME_REPEATS, cwd=folder, check=True, capture_output=True,
                                      text=True).stdout.split()
                 times[binary] += [float(t) for t in out]
-    ours_ms, plain_ms = statistics.median(times[ours]) * 1e3, statistics.median(times[plain]) * 1e3
+    return statistics.median(times[ours]) * 1e3, statistics.median(times[plain]) * 1e3
+
+
+def print_first_frames(build):
+    ours_ms, plain_ms = first_frames(build)
     print(f"first frame under Xvfb, {FRAME_ROUNDS} alternating rounds of {FRAME_REPEATS}: "
           f"ours {ours_ms:.1f} ms, plain Qt {plain_ms:.1f} ms, ratio {ours_ms / plain_ms:.2f} (goal <= 1.05)")
 
@@ -148,7 +153,7 @@ def main():
     large_replies(build, SIZES_MB if largest else SIZES_MB[:-1])
     if not largest:
         print(f"{SIZES_MB[-1]} MB reply skipped, as asked")
-    first_frames(build)
+    print_first_frames(build)
 
 
 if __name__ == "__main__":
