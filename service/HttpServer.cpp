@@ -5,6 +5,7 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -47,8 +48,10 @@ tcp::acceptor OpenAcceptor(boost::asio::io_context& context, const Listener& lis
 
 }  // namespace
 
-HttpServer::HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
+HttpServer::HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
+    std::size_t maxConnections)
     : log_(log),
+      slots_(maxConnections),
       loops_([&] {
           const std::size_t count = std::max<std::size_t>(threads, 1);
           CheckDescriptorLimit(count);
@@ -63,11 +66,13 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
           return loops;
       }()),
       acceptor_(OpenAcceptor(loops_.front()->context, listener)),
-      retry_(loops_.front()->context)
+      retry_(loops_.front()->context),
+      trim_(loops_.front()->context)
 {
     for (auto& loop : loops_)
         keepRunning_.push_back(boost::asio::make_work_guard(loop->context));
     Accept();
+    TrimLater();
     for (auto& loop : loops_)
         threads_.emplace_back([this, &loop] { Run(loop->context); });
 }
@@ -82,6 +87,7 @@ void HttpServer::Stop()
         boost::system::error_code ignored;
         acceptor_.close(ignored);
         retry_.cancel();
+        trim_.cancel();
         closed->set_value();
     });
     for (auto& loop : loops_)
@@ -117,6 +123,20 @@ void HttpServer::Accept()
 {
     if (!acceptor_.is_open())
         return;
+    // With every slot taken, room is made only for a connection that is waiting to be taken.
+    if (slots_.Full()) {
+        acceptor_.async_wait(tcp::acceptor::wait_read, [this](boost::system::error_code error) {
+            if (error == boost::asio::error::operation_aborted)
+                return;
+            if (error)
+                return PauseAccepting();
+            log_.Report(Incident::ConnectionsFull, "all " + std::to_string(slots_.Taken()) + " connections are open");
+            if (slots_.Full())
+                return MakeRoom();
+            Accept();
+        });
+        return;
+    }
     Loop& loop = *loops_[nextLoop_++ % loops_.size()];
     acceptor_.async_accept(loop.context, [this, &loop](boost::system::error_code error, tcp::socket socket) {
         if (error == boost::asio::error::operation_aborted)
@@ -126,10 +146,16 @@ void HttpServer::Accept()
             return OutOfDescriptors(error) ? MakeRoom() : PauseAccepting();
         }
         pause_ = FirstPause;
+        // Only another loop's acceptor can have taken the last slot meanwhile; then this connection
+        // is refused, closed as it goes out of scope.
+        auto slot = slots_.Take();
+        if (!slot)
+            return Accept();
         try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
             socket.set_option(tcp::no_delay(true), error);
-            std::make_shared<HttpSession>(std::move(socket), loop.handler, loop.idle, stop_, log_)->Start();
+            std::make_shared<HttpSession>(std::move(socket), std::move(*slot), loop.handler, loop.idle, stop_, log_)
+                ->Start();
         } catch (const std::exception& failure) {
             log_.Report(Incident::HandlerFailure, failure.what());
         }
@@ -137,7 +163,7 @@ void HttpServer::Accept()
     });
 }
 
-// Each loop closes its share of idle connections and tells the acceptor's loop how many, which
+// Each loop closes its share of connections without a whole head and tells the acceptor's loop how many, which
 // then accepts again at once if any descriptor was freed. The tally lives on the acceptor's loop.
 void HttpServer::MakeRoom()
 {
@@ -170,6 +196,20 @@ void HttpServer::PauseAccepting()
     retry_.async_wait([this](boost::system::error_code waited) {
         if (!waited)
             Accept();
+    });
+}
+
+// A burst of connections leaves the allocator's arenas holding their buffers, free but resident;
+// once many have closed, that memory goes back to the system.
+void HttpServer::TrimLater()
+{
+    trim_.expires_after(TrimInterval);
+    trim_.async_wait([this](boost::system::error_code waited) {
+        if (waited)
+            return;
+        if (slots_.TakePeak() >= slots_.Taken() + TrimAfterClosed)
+            ::malloc_trim(0);
+        TrimLater();
     });
 }
 

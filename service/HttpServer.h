@@ -1,8 +1,10 @@
 #pragma once
 
+#include "service/ConnectionSlots.h"
 #include "service/EventLog.h"
 #include "service/IdleSessions.h"
 #include "service/RequestHandler.h"
+#include "service/ServiceOptions.h"
 #include "service/StopState.h"
 
 #include <boost/asio/io_context.hpp>
@@ -30,10 +32,12 @@ using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 // event loops, so no lock is taken per request. Requests whose head exceeds MaxHeaderSize get 431,
 // those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the connection is
 // then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is
-// logged and its loop goes on. When no descriptor is left to accept with, the loops close their
-// oldest idle connections (kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and
-// accepting goes on at once; when none is idle, or accepting fails otherwise, the acceptor pauses,
-// longer each time up to MaxPause, instead of spinning.
+// logged and its loop goes on. At most maxConnections are open at once. When they are all open, or
+// no descriptor is left to accept with, the loops close their oldest connections that have not
+// sent a whole head (idle ones first: kept alive, or not yet sent a byte), up to IdleClosedAtOnce in
+// all, and accepting goes on at once; when there are none, or accepting fails otherwise, the
+// acceptor pauses, longer each time up to MaxPause, instead of spinning, and new connections wait
+// in the listening queue. Memory that a burst of connections left free is given back to the system.
 class HttpServer {
 public:
     static constexpr std::size_t MaxHeaderSize = 8 * 1024;
@@ -41,6 +45,10 @@ public:
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds MaxPause{100};
     static constexpr std::size_t IdleClosedAtOnce = 32;
+    // How often the free memory is looked at, and how many connections must have closed since the
+    // last look for it to be given back.
+    static constexpr std::chrono::seconds TrimInterval{1};
+    static constexpr std::size_t TrimAfterClosed = 256;
     // How long Stop waits for the answers still owed.
     static constexpr std::chrono::seconds StopTimeout{1};
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
@@ -54,9 +62,11 @@ public:
     // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
     // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
     // cannot hold the loops' own descriptors and SpareDescriptors.
-    HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log);
-    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
-        : HttpServer(Listener(endpoint), threads, makeHandler, log)
+    HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
+        std::size_t maxConnections = DefaultMaxConnections);
+    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
+        std::size_t maxConnections = DefaultMaxConnections)
+        : HttpServer(Listener(endpoint), threads, makeHandler, log, maxConnections)
     {
     }
     HttpServer(const HttpServer&) = delete;
@@ -76,6 +86,7 @@ private:
     void Accept();
     void MakeRoom();
     void PauseAccepting();
+    void TrimLater();
     void Run(boost::asio::io_context& context);
 
     struct Loop {
@@ -86,11 +97,13 @@ private:
     };
     EventLog& log_;
     StopState stop_;
+    ConnectionSlots slots_;
     std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     tcp::acceptor acceptor_;
     std::size_t nextLoop_ = 0;
     boost::asio::steady_timer retry_;
+    boost::asio::steady_timer trim_;
     std::chrono::milliseconds pause_ = FirstPause;
     std::vector<std::jthread> threads_;
 };
