@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -637,6 +638,46 @@ TEST(HttpServerTest, RefusesABodyPastItsHandlersMaxBodySize)
     past.Send(ClientRequest(std::string(17, 'x')));
     EXPECT_EQ(past.Read().result(), http::status::payload_too_large);
     EXPECT_EQ(answered, 1);
+}
+
+// Every loop accepts: while one loop is held up by a slow answer, new connections are still taken
+// and answered by the others.
+TEST(HttpServerTest, TakesNewConnectionsWhileALoopIsBusy)
+{
+    std::ostringstream logged;
+    service::EventLog log(logged);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first = true;
+    const HttpServer server(
+        {boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
+        [&] {
+            return service::RequestHandler{[&](const http::request<http::string_body>& request) {
+                                               if (first.exchange(false))
+                                                   released.wait();
+                                               return service::PlainReply(http::status::ok, request.version(), "");
+                                           },
+                1024};
+        },
+        log);
+    ServiceConnection slow(server.Port());
+    slow.Send(ClientRequest("x"));
+    while (first)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto others = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 4; ++i) {
+            ServiceConnection connection(server.Port());
+            connection.Send(ClientRequest("x"));
+            if (connection.Read().result() != http::status::ok)
+                return false;
+        }
+        return true;
+    });
+    const auto waited = others.wait_for(std::chrono::seconds(5));
+    release.set_value();
+    ASSERT_EQ(waited, std::future_status::ready) << "no connection taken while one loop is busy";
+    EXPECT_TRUE(others.get());
+    EXPECT_EQ(slow.Read().result(), http::status::ok);
 }
 
 }  // namespace
