@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -28,16 +29,16 @@ using HandlerFactory = std::function<RequestHandler()>;
 // Where the server listens: an address it binds, or a listening socket it is handed (and then owns).
 using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 
-// An HTTP/1.x server: one acceptor, and each connection served on one of a pool of single-threaded
-// event loops, so no lock is taken per request. Requests whose head exceeds MaxHeaderSize get 431,
-// those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the connection is
-// then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is
-// logged and its loop goes on. At most maxConnections are open at once. When they are all open, or
-// no descriptor is left to accept with, the loops close their oldest connections that have not
-// sent a whole head (idle ones first: kept alive, or not yet sent a byte), up to IdleClosedAtOnce in
-// all, and accepting goes on at once; when there are none, or accepting fails otherwise, the
-// acceptor pauses, longer each time up to MaxPause, instead of spinning, and new connections wait
-// in the listening queue. Memory that a burst of connections left free is given back to the system.
+// An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one listening
+// socket and serving what it accepted itself, so no lock is taken per connection or request. Requests whose head
+// exceeds MaxHeaderSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
+// connection is then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is logged and
+// its loop goes on. At most maxConnections are open at once. When they are all open and another waits, or no
+// descriptor is left to accept with, the loops close their oldest connections that have not sent a whole head (idle
+// ones first: kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and that loop accepts again at once;
+// when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
+// instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
+// is given back to the system.
 class HttpServer {
 public:
     static constexpr std::size_t MaxHeaderSize = 8 * 1024;
@@ -51,10 +52,10 @@ public:
     static constexpr std::size_t TrimAfterClosed = 256;
     // How long Stop waits for the answers still owed.
     static constexpr std::chrono::seconds StopTimeout{1};
-    // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event and
-    // timer) and the spare ones: the listener, the standard streams, main's signal loop, a few
-    // connections.
-    static constexpr std::size_t DescriptorsPerLoop = 3;
+    // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event,
+    // timer and its copy of the listening socket) and the spare ones: the listener, the standard streams, main's signal
+    // loop, a few connections.
+    static constexpr std::size_t DescriptorsPerLoop = 4;
     static constexpr std::size_t SpareDescriptors = 16;
 
     // Binds and listens at once, or takes the listening socket given (throws
@@ -79,32 +80,36 @@ public:
     // Stops accepting, drops open connections and joins the threads.
     ~HttpServer();
 
-    unsigned short Port() const { return acceptor_.local_endpoint().port(); }
-    tcp::endpoint LocalEndpoint() const { return acceptor_.local_endpoint(); }
+    unsigned short Port() const { return LocalEndpoint().port(); }
+    tcp::endpoint LocalEndpoint() const { return endpoint_; }
 
 private:
-    void Accept();
-    void MakeRoom();
-    void PauseAccepting();
-    void TrimLater();
-    void Run(boost::asio::io_context& context);
-
     struct Loop {
         // Outlives the context, whose pending operations hold the sessions listed here.
         IdleSessions idle;
         boost::asio::io_context context{1};
         RequestHandler handler;
+        // This loop's descriptor of the one listening socket: whichever loop is woken first takes
+        // the connection, so accepting is spread as the loops are free.
+        std::optional<tcp::acceptor> acceptor;
+        boost::asio::steady_timer retry{context};
+        std::chrono::milliseconds pause = FirstPause;
     };
+
+    void Accept(Loop& loop);
+    void AwaitSlot(Loop& loop);
+    void MakeRoom(Loop& loop);
+    void PauseAccepting(Loop& loop);
+    void TrimLater();
+    void Run(boost::asio::io_context& context);
+
     EventLog& log_;
     StopState stop_;
     ConnectionSlots slots_;
     std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
-    tcp::acceptor acceptor_;
-    std::size_t nextLoop_ = 0;
-    boost::asio::steady_timer retry_;
+    tcp::endpoint endpoint_;
     boost::asio::steady_timer trim_;
-    std::chrono::milliseconds pause_ = FirstPause;
     std::vector<std::jthread> threads_;
 };
 

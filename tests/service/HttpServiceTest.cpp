@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -313,6 +314,8 @@ std::vector<FaultCase> BadCalls()
             FaultOf(-32600, "not an XML-RPC methodCall: a param without a value")},
         {"OtherMethod", "<methodCall><methodName>a&amp;b</methodName></methodCall>",
             FaultOf(-32601, "unknown method: a&b")},
+        {"CarriageReturnEchoed", "<methodCall><methodName>a&#13;b\r\nc</methodName></methodCall>",
+            FaultOf(-32601, "unknown method: a\rb\nc")},
         {"NoParams", call + "</methodCall>",
             FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
         {"TwoParams",
@@ -368,6 +371,12 @@ std::vector<FaultCase> BadCalls()
             FaultOf(-32701, "unsupported encoding: ISO-8859-1")},
         {"DeclaredTwice", "<?xml version='1.0' encoding='UTF-8' encoding='UTF-7'?>" + LookupCall("1010047"),
             FaultOf(-32701, "unsupported encoding: UTF-7")},
+        {"NulInAString",
+            LookupCall(std::string("10100\0"
+                                   "47",
+                7)),
+            FaultOf(-32700, "not well-formed XML")},
+        {"NulBeforeTheRoot", std::string("\n\0", 2) + LookupCall("1010047"), FaultOf(-32700, "not well-formed XML")},
         {"NotUtf8", LookupCall("1010047\xC0\xAF"), FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
         {"DoctypeWithDefaultedAttributes", DefaultingDoctype(),
             FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
@@ -637,6 +646,46 @@ TEST(HttpServerTest, RefusesABodyPastItsHandlersMaxBodySize)
     past.Send(ClientRequest(std::string(17, 'x')));
     EXPECT_EQ(past.Read().result(), http::status::payload_too_large);
     EXPECT_EQ(answered, 1);
+}
+
+// Every loop accepts: while one loop is held up by a slow answer, new connections are still taken
+// and answered by the others.
+TEST(HttpServerTest, TakesNewConnectionsWhileALoopIsBusy)
+{
+    std::ostringstream logged;
+    service::EventLog log(logged);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first = true;
+    const HttpServer server(
+        {boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
+        [&] {
+            return service::RequestHandler{[&](const http::request<http::string_body>& request) {
+                                               if (first.exchange(false))
+                                                   released.wait();
+                                               return service::PlainReply(http::status::ok, request.version(), "");
+                                           },
+                1024};
+        },
+        log);
+    ServiceConnection slow(server.Port());
+    slow.Send(ClientRequest("x"));
+    while (first)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto others = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 4; ++i) {
+            ServiceConnection connection(server.Port());
+            connection.Send(ClientRequest("x"));
+            if (connection.Read().result() != http::status::ok)
+                return false;
+        }
+        return true;
+    });
+    const auto waited = others.wait_for(std::chrono::seconds(5));
+    release.set_value();
+    ASSERT_EQ(waited, std::future_status::ready) << "no connection taken while one loop is busy";
+    EXPECT_TRUE(others.get());
+    EXPECT_EQ(slow.Read().result(), http::status::ok);
 }
 
 }  // namespace

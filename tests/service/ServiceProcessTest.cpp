@@ -252,7 +252,7 @@ TEST_P(ServiceExhaustionTest, ClosesHalfSentHeadsToTakeNewOnes)
 
 INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
     testing::Values(
-        ExhaustionCase{"FifteenLoopsIn64Files", {64, 15}, 60}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
+        ExhaustionCase{"FifteenLoopsIn80Files", {80, 15}, 76}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     test_support::RowName);
 
 // Each call names an element of its own, as long as the body allows: what the parser keeps of the
