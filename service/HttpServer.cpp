@@ -165,8 +165,6 @@ void HttpServer::Accept(Loop& loop)
             }
             loop.pause = FirstPause;
             try {
-                // Replies go out whole in one write; waiting to coalesce them only adds latency.
-                socket.set_option(tcp::no_delay(true), error);
                 std::make_shared<HttpSession>(std::move(socket), std::move(slot), loop.handler, loop.idle, stop_, log_)
                     ->Start();
             } catch (const std::exception& failure) {

@@ -136,6 +136,7 @@ void HttpSession::OnHeader(beast::error_code error)
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
         return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
+    SendAtOnce();
     http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (!error)
             self->ReadBody();
@@ -201,9 +202,21 @@ void HttpSession::Write(http::response<http::string_body> reply)
     if (parser_->is_header_done() && parser_->get().method() == http::verb::head)
         reply.body().clear();
     reply_ = std::move(reply);
+    SendAtOnce();
     http::async_write(stream_, *reply_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
         self->OnWrite(keepAlive, error);
     });
+}
+
+// Replies go out whole in one write; waiting to coalesce them only adds latency. Set once there is
+// something to write, so that a connection that never gets a reply costs no call for it.
+void HttpSession::SendAtOnce()
+{
+    if (sendsAtOnce_)
+        return;
+    sendsAtOnce_ = true;
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
 }
 
 void HttpSession::OnWrite(bool keepAlive, beast::error_code error)

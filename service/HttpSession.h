@@ -50,6 +50,7 @@ private:
     void Refuse(boost::beast::error_code error);
     void Answer();
     void Write(http::response<http::string_body> reply);
+    void SendAtOnce();
     void OnWrite(bool keepAlive, boost::beast::error_code error);
     void Close();
     void CloseAtOnce();
@@ -68,6 +69,7 @@ private:
     StopState& stop_;
     bool settled_ = false;
     bool answered_ = false;
+    bool sendsAtOnce_ = false;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> reply_;
