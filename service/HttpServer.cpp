@@ -47,8 +47,13 @@ tcp ProtocolOf(tcp::acceptor::native_handle_type socket)
 
 tcp::acceptor OpenAcceptor(boost::asio::io_context& context, const Listener& listener)
 {
-    if (const auto* endpoint = std::get_if<tcp::endpoint>(&listener))
-        return tcp::acceptor(context, *endpoint);
+    if (const auto* endpoint = std::get_if<tcp::endpoint>(&listener)) {
+        tcp::acceptor acceptor(context, endpoint->protocol());
+        acceptor.set_option(tcp::acceptor::reuse_address(true));
+        acceptor.bind(*endpoint);
+        acceptor.listen(HttpServer::ListenBacklog);
+        return acceptor;
+    }
     const auto socket = std::get<tcp::acceptor::native_handle_type>(listener);
     return tcp::acceptor(context, ProtocolOf(socket), socket);
 }

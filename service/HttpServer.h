@@ -46,6 +46,9 @@ public:
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds MaxPause{100};
     static constexpr std::size_t IdleClosedAtOnce = 32;
+    // Connections the kernel holds for accepting. A longer queue only makes a new client wait
+    // behind more of a flood's connections; past it, the client's connect is retried.
+    static constexpr int ListenBacklog = 511;
     // How often the free memory is looked at, and how many connections must have closed since the
     // last look for it to be given back.
     static constexpr std::chrono::seconds TrimInterval{1};
