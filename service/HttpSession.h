@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace service {
 
@@ -21,8 +22,10 @@ namespace service {
 // than chunked alone, or by any transfer coding in HTTP/1.0, gets 400 and the connection closed,
 // since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
 // gets 431 and the connection closed; "100 Continue" goes only to HTTP/1.1 clients; the reply to
-// HEAD goes without its body. Once the server stops, the reply to a request under way, or to
-// the first request of a connection just taken, closes the connection.
+// HEAD goes without its body. As HTTP/1.1 has it, empty lines before a request line are skipped,
+// an HTTP/1.1 request without a Host field, or any with two, gets 400, a later HTTP/1 minor
+// version is served as 1.1, and HTTP/2 or later in a head gets 505; each of these closes. Once the server stops, the
+// reply to a request under way, or to the first request of a connection just taken, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     HttpSession(tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
@@ -37,6 +40,7 @@ public:
     bool Answered() const { return answered_; }
 
 private:
+    void PrepareParser();
     void ReadHeader();
     void AwaitRequest();
     void LeaveIdle();
@@ -45,6 +49,8 @@ private:
     void ReadBody();
     void OnBody(boost::beast::error_code error);
     void Refuse(boost::beast::error_code error);
+    void RefuseVersion();
+    void RefuseHead(http::status status, std::string_view text, std::string_view why);
     void Answer();
     void Write(http::response<http::string_body> reply);
     void OnWrite(bool keepAlive, boost::beast::error_code error);
