@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -63,8 +64,10 @@ tcp::acceptor ShareAcceptor(boost::asio::io_context& context, tcp::acceptor& lis
 
 }  // namespace
 
-HttpServer::HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
+HttpServer::HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
+    std::size_t maxConnections)
     : log_(log),
+      slots_(maxConnections),
       loops_([&] {
           const std::size_t count = std::max<std::size_t>(threads, 1);
           CheckDescriptorLimit(count);
@@ -77,7 +80,8 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
               [[maybe_unused]] const tcp::socket makesTheReactor(loops.back()->context);
           }
           return loops;
-      }())
+      }()),
+      trim_(loops_.front()->context)
 {
     auto& first = *loops_.front();
     first.acceptor.emplace(OpenAcceptor(first.context, listener));
@@ -88,6 +92,7 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
         keepRunning_.push_back(boost::asio::make_work_guard(loop->context));
         Accept(*loop);
     }
+    TrimLater();
     for (auto& loop : loops_)
         threads_.emplace_back([this, &loop] { Run(loop->context); });
 }
@@ -113,6 +118,7 @@ void HttpServer::Stop()
                 closing->closed.set_value();
         });
     }
+    boost::asio::post(loops_.front()->context, [this] { trim_.cancel(); });
     if (closing->closed.get_future().wait_until(deadline) != std::future_status::ready)
         return;
     while (stop_.open > 0 && std::chrono::steady_clock::now() < deadline)
@@ -144,6 +150,22 @@ void HttpServer::Accept(Loop& loop)
 {
     if (!loop.acceptor->is_open())
         return;
+    if (auto slot = loop.nextSlot ? std::nullopt : slots_.Take())
+        loop.nextSlot.emplace(std::move(*slot));
+    // With every slot taken, room is made only for a connection that is waiting to be taken.
+    if (!loop.nextSlot) {
+        loop.acceptor->async_wait(tcp::acceptor::wait_read, [this, &loop](boost::system::error_code error) {
+            if (error == boost::asio::error::operation_aborted)
+                return;
+            if (error)
+                return PauseAccepting(loop);
+            log_.Report(Incident::ConnectionsFull, "all " + std::to_string(slots_.Taken()) + " connections are open");
+            if (slots_.Full())
+                return MakeRoom(loop);
+            Accept(loop);
+        });
+        return;
+    }
     loop.acceptor->async_accept([this, &loop](boost::system::error_code error, tcp::socket socket) {
         if (error == boost::asio::error::operation_aborted)
             return;
@@ -152,10 +174,13 @@ void HttpServer::Accept(Loop& loop)
             return OutOfDescriptors(error) ? MakeRoom(loop) : PauseAccepting(loop);
         }
         loop.pause = FirstPause;
+        ConnectionSlots::Slot slot = std::move(*loop.nextSlot);
+        loop.nextSlot.reset();
         try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
             socket.set_option(tcp::no_delay(true), error);
-            std::make_shared<HttpSession>(std::move(socket), loop.handler, loop.idle, stop_, log_)->Start();
+            std::make_shared<HttpSession>(std::move(socket), std::move(slot), loop.handler, loop.idle, stop_, log_)
+                ->Start();
         } catch (const std::exception& failure) {
             log_.Report(Incident::HandlerFailure, failure.what());
         }
@@ -163,8 +188,9 @@ void HttpServer::Accept(Loop& loop)
     });
 }
 
-// Each loop closes its share of idle connections and tells the loop that could not accept how
-// many, which then accepts again at once if any descriptor was freed. The tally lives on that loop.
+// Each loop closes its share of connections without a whole head and tells the loop that could
+// not accept how many, which then accepts again at once if any was closed. The tally lives on
+// that loop.
 void HttpServer::MakeRoom(Loop& accepting)
 {
     struct Tally {
@@ -196,6 +222,20 @@ void HttpServer::PauseAccepting(Loop& loop)
     loop.retry.async_wait([this, &loop](boost::system::error_code waited) {
         if (!waited)
             Accept(loop);
+    });
+}
+
+// A burst of connections leaves the allocator's arenas holding their buffers, free but resident;
+// once many have closed, that memory goes back to the system.
+void HttpServer::TrimLater()
+{
+    trim_.expires_after(TrimInterval);
+    trim_.async_wait([this](boost::system::error_code waited) {
+        if (waited)
+            return;
+        if (slots_.TakePeak() >= slots_.Taken() + TrimAfterClosed)
+            ::malloc_trim(0);
+        TrimLater();
     });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "service/ConnectionSlots.h"
 #include "service/EventLog.h"
 #include "service/IdleSessions.h"
 #include "service/RequestHandler.h"
+#include "service/ServiceOptions.h"
 #include "service/StopState.h"
 
 #include <boost/asio/io_context.hpp>
@@ -27,14 +29,18 @@ using HandlerFactory = std::function<RequestHandler()>;
 // Where the server listens: an address it binds, or a listening socket it is handed (and then owns).
 using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 
-// An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one listening
-// socket and serving what it accepted itself, so no lock is taken per connection or request. Requests whose head
-// exceeds MaxHeaderSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
-// connection is then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is logged and
-// its loop goes on. When no descriptor is left to accept with, the loops close their oldest idle connections (kept
-// alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and that loop accepts again at once; when none is
-// idle, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause, instead of
-// spinning.
+// An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one
+// listening socket and serving what it accepted itself, so no lock is taken per connection or
+// request. Requests whose head exceeds MaxHeaderSize get 431, those whose body exceeds the
+// handler's maxBodySize 413, unreadable ones 400, and the connection is then closed; a connection
+// idle for IdleTimeout is dropped. An exception from any handler is logged and its loop goes on.
+// At most maxConnections are open at once. When they are all open, or no descriptor is left to
+// accept with, the loops close their oldest connections that have not sent a whole head (idle
+// ones first: kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and the loop
+// that could not accept accepts again at once; when there are none, or accepting fails otherwise,
+// that loop's accepting pauses, longer each time up to MaxPause, instead of spinning, and new
+// connections wait in the listening queue. Memory that a burst of connections left free is given
+// back to the system.
 class HttpServer {
 public:
     static constexpr std::size_t MaxHeaderSize = 8 * 1024;
@@ -42,6 +48,10 @@ public:
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds MaxPause{100};
     static constexpr std::size_t IdleClosedAtOnce = 32;
+    // How often the free memory is looked at, and how many connections must have closed since the
+    // last look for it to be given back.
+    static constexpr std::chrono::seconds TrimInterval{1};
+    static constexpr std::size_t TrimAfterClosed = 256;
     // How long Stop waits for the answers still owed.
     static constexpr std::chrono::seconds StopTimeout{1};
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event,
@@ -55,9 +65,11 @@ public:
     // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
     // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
     // cannot hold the loops' own descriptors and SpareDescriptors.
-    HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log);
-    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
-        : HttpServer(Listener(endpoint), threads, makeHandler, log)
+    HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
+        std::size_t maxConnections = DefaultMaxConnections);
+    HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
+        std::size_t maxConnections = DefaultMaxConnections)
+        : HttpServer(Listener(endpoint), threads, makeHandler, log, maxConnections)
     {
     }
     HttpServer(const HttpServer&) = delete;
@@ -82,6 +94,9 @@ private:
         // This loop's descriptor of the one listening socket: whichever loop is woken first takes
         // the connection, so accepting is spread as the loops are free.
         std::optional<tcp::acceptor> acceptor;
+        // The slot of the connection this loop's acceptor takes next, held while it waits, so
+        // that a loop never takes a connection it has no room for.
+        std::optional<ConnectionSlots::Slot> nextSlot;
         boost::asio::steady_timer retry{context};
         std::chrono::milliseconds pause = FirstPause;
     };
@@ -89,13 +104,16 @@ private:
     void Accept(Loop& loop);
     void MakeRoom(Loop& loop);
     void PauseAccepting(Loop& loop);
+    void TrimLater();
     void Run(boost::asio::io_context& context);
 
     EventLog& log_;
     StopState stop_;
+    ConnectionSlots slots_;
     std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     tcp::endpoint endpoint_;
+    boost::asio::steady_timer trim_;
     std::vector<std::jthread> threads_;
 };
 

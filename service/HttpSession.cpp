@@ -10,7 +10,6 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace service {
@@ -64,9 +63,10 @@ Incident IncidentOf(const beast::error_code& error)
 
 }  // namespace
 
-HttpSession::HttpSession(
-    tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
+HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, const RequestHandler& handler,
+    IdleSessions& idle, StopState& stop, EventLog& log)
     : stream_(std::move(socket)),
+      slot_(std::move(slot)),
       handler_(handler),
       idle_(idle),
       stop_(stop),
@@ -136,19 +136,22 @@ void HttpSession::LeaveIdle()
 void HttpSession::CloseIdle()
 {
     idleEntry_.reset();
-    stream_.close();
+    CloseAtOnce();
 }
 
+// Until the head is whole the session may be closed to make room.
 void HttpSession::ReadHead()
 {
     if (!SkipEmptyLines(buffer_))
         return AwaitRequest();
+    idleEntry_ = idle_.AddHeading(*this);
     http::async_read_header(stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
 
 void HttpSession::OnHeader(beast::error_code error)
 {
+    LeaveIdle();
     if (error)
         return Refuse(error);
     const auto& request = parser_->get();
@@ -193,10 +196,15 @@ void HttpSession::Answer()
 }
 
 // A request that cannot be read whole: the parser's faults get their status, anything else (the
-// peer gone, the idle time-out) just ends the connection.
+// idle time-out, a write failed) just ends the connection. A peer that has stopped sending has sent
+// all it will, so there is nothing left to drain.
 void HttpSession::Refuse(beast::error_code error)
 {
-    if (error == http::error::end_of_stream || !FromParser(error))
+    if (!stream_.socket().is_open())
+        return;
+    if (error == http::error::end_of_stream || error == http::error::partial_message)
+        return CloseAtOnce();
+    if (!FromParser(error))
         return Close();
     if (error == http::error::bad_version)
         return RefuseVersion();
@@ -275,11 +283,20 @@ void HttpSession::Close()
     Drain(MaxDrainSize);
 }
 
+void HttpSession::CloseAtOnce()
+{
+    Settle();
+    slot_.reset();
+    stream_.close();
+}
+
+// What is drained goes into the session's own buffer, over and over: a closing connection costs no
+// allocation of its own.
 void HttpSession::Drain(std::size_t left)
 {
-    auto scratch = std::make_shared<std::array<char, 16 * 1024>>();
-    stream_.async_read_some(boost::asio::buffer(*scratch),
-        [self = shared_from_this(), scratch, left](beast::error_code error, std::size_t read) {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
+        [self = shared_from_this(), left](beast::error_code error, std::size_t read) {
             if (!error && read < left)
                 self->Drain(left - read);
         });

@@ -4,16 +4,27 @@
 
 namespace service {
 
-IdleSessions::Entry IdleSessions::Add(HttpSession& session) { return sessions_.insert(sessions_.end(), &session); }
+IdleSessions::Entry IdleSessions::Add(HttpSession& session) { return {&idle_, idle_.insert(idle_.end(), &session)}; }
 
-void IdleSessions::Remove(Entry entry) { sessions_.erase(entry); }
+IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session)
+{
+    return {&heading_, heading_.insert(heading_.end(), &session)};
+}
+
+void IdleSessions::Remove(Entry entry) { entry.list->erase(entry.session); }
 
 std::size_t IdleSessions::CloseOldest(std::size_t count)
 {
+    const std::size_t idle = CloseOldestOf(idle_, count);
+    return idle + CloseOldestOf(heading_, count - idle);
+}
+
+std::size_t IdleSessions::CloseOldestOf(std::list<HttpSession*>& sessions, std::size_t count)
+{
     std::size_t closed = 0;
-    for (; closed < count && !sessions_.empty(); ++closed) {
-        HttpSession* oldest = sessions_.front();
-        sessions_.pop_front();
+    for (; closed < count && !sessions.empty(); ++closed) {
+        HttpSession* oldest = sessions.front();
+        sessions.pop_front();
         oldest->CloseIdle();
     }
     return closed;
@@ -21,13 +32,13 @@ std::size_t IdleSessions::CloseOldest(std::size_t count)
 
 void IdleSessions::CloseKeptAlive()
 {
-    for (auto session = sessions_.begin(); session != sessions_.end();) {
+    for (auto session = idle_.begin(); session != idle_.end();) {
         HttpSession* keptAlive = *session;
         if (!keptAlive->Answered()) {
             ++session;
             continue;
         }
-        session = sessions_.erase(session);
+        session = idle_.erase(session);
         keptAlive->CloseIdle();
     }
 }

@@ -19,12 +19,15 @@ TEST(ServiceOptionsTest, ReadsEachOptionInAnyOrder)
     EXPECT_EQ(defaults.address, "127.0.0.1");
     EXPECT_EQ(defaults.port, 80);
     EXPECT_EQ(defaults.data, "table.bin");
+    EXPECT_EQ(defaults.maxConnections, service::DefaultMaxConnections);
 
-    const auto options
-        = ParseServiceOptions(Arguments({"--data", "other.bin", "--port", "8080", "--address", "::1"}), "table.bin");
+    const auto options = ParseServiceOptions(
+        Arguments({"--data", "other.bin", "--max-connections", "10", "--port", "8080", "--address", "::1"}),
+        "table.bin");
     EXPECT_EQ(options.address, "::1");
     EXPECT_EQ(options.port, 8080);
     EXPECT_EQ(options.data, "other.bin");
+    EXPECT_EQ(options.maxConnections, 10u);
 }
 
 struct RefusedCase {
@@ -44,6 +47,8 @@ TEST_P(ServiceOptionsRefusalTest, RefusesWhatItDoesNotKnow)
 INSTANTIATE_TEST_SUITE_P(Arguments, ServiceOptionsRefusalTest,
     testing::Values(RefusedCase{"PortWithoutValue", {"--port"}}, RefusedCase{"PortNotANumber", {"--port", "80x"}},
         RefusedCase{"PortPastLargest", {"--port", "65536"}}, RefusedCase{"NegativePort", {"--port", "-1"}},
+        RefusedCase{"NoConnections", {"--max-connections", "0"}},
+        RefusedCase{"ConnectionsNotANumber", {"--max-connections", "many"}},
         RefusedCase{"UnknownOption", {"--threads", "4"}}, RefusedCase{"BareArgument", {"table.bin"}}),
     test_support::RowName);
 
