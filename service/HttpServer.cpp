@@ -150,14 +150,17 @@ void HttpServer::Accept(Loop& loop)
 {
     if (!loop.acceptor->is_open())
         return;
-    if (auto slot = loop.nextSlot ? std::nullopt : slots_.Take())
+    if (auto slot = loop.nextSlot ? std::nullopt : slots_.Take()) {
         loop.nextSlot.emplace(std::move(*slot));
+        ++acceptorsWithRoom_;
+    }
     // With every slot taken, room is made only for a connection that is waiting to be taken.
     if (!loop.nextSlot) {
         loop.acceptor->async_wait(tcp::acceptor::wait_read, [this, &loop](boost::system::error_code error) {
             if (error == boost::asio::error::operation_aborted)
                 return;
-            if (error)
+            // Another loop that holds a slot takes the connection; this one looks again later.
+            if (error || acceptorsWithRoom_ > 0)
                 return PauseAccepting(loop);
             log_.Report(Incident::ConnectionsFull, "all " + std::to_string(slots_.Taken()) + " connections are open");
             if (slots_.Full())
@@ -176,6 +179,7 @@ void HttpServer::Accept(Loop& loop)
         loop.pause = FirstPause;
         ConnectionSlots::Slot slot = std::move(*loop.nextSlot);
         loop.nextSlot.reset();
+        --acceptorsWithRoom_;
         try {
             // Replies go out whole in one write; waiting to coalesce them only adds latency.
             socket.set_option(tcp::no_delay(true), error);
@@ -197,6 +201,10 @@ void HttpServer::MakeRoom(Loop& accepting)
         std::size_t loopsLeft;
         std::size_t closed = 0;
     };
+    // Loops that run short at once would each close a share, more than IdleClosedAtOnce in all, and
+    // among them connections just taken: one makes room while the others wait.
+    if (makingRoom_.exchange(true))
+        return PauseAccepting(accepting);
     const auto tally = std::make_shared<Tally>(Tally{loops_.size()});
     const std::size_t share = std::max<std::size_t>(1, IdleClosedAtOnce / loops_.size());
     for (auto& loop : loops_) {
@@ -206,6 +214,7 @@ void HttpServer::MakeRoom(Loop& accepting)
                 tally->closed += closed;
                 if (--tally->loopsLeft > 0)
                     return;
+                makingRoom_ = false;
                 if (tally->closed == 0)
                     return PauseAccepting(accepting);
                 Accept(accepting);

@@ -11,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -110,6 +111,9 @@ private:
     EventLog& log_;
     StopState stop_;
     ConnectionSlots slots_;
+    // How many loops hold the slot of their next connection.
+    std::atomic<std::size_t> acceptorsWithRoom_{0};
+    std::atomic<bool> makingRoom_{false};
     std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     tcp::endpoint endpoint_;
