@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -180,16 +181,50 @@ void HttpServer::Accept(Loop& loop)
         ConnectionSlots::Slot slot = std::move(*loop.nextSlot);
         loop.nextSlot.reset();
         --acceptorsWithRoom_;
-        try {
-            // Replies go out whole in one write; waiting to coalesce them only adds latency.
-            socket.set_option(tcp::no_delay(true), error);
-            std::make_shared<HttpSession>(std::move(socket), std::move(slot), loop.handler, loop.idle, stop_, log_)
-                ->Start();
-        } catch (const std::exception& failure) {
-            log_.Report(Incident::HandlerFailure, failure.what());
+        // Replies go out whole in one write; waiting to coalesce them only adds latency.
+        socket.set_option(tcp::no_delay(true), error);
+        Loop& server = LeastBusy(loop);
+        auto onLoop = server.connections.Take();
+        if (&server == &loop) {
+            Serve(loop, std::move(socket), std::move(slot), std::move(*onLoop));
+        } else {
+            const tcp protocol = socket.local_endpoint(error).protocol();
+            boost::asio::post(server.context,
+                [this, &server, protocol, handle = socket.release(error), slot = std::move(slot),
+                    onLoop = std::move(*onLoop)]() mutable {
+                    try {
+                        Serve(
+                            server, tcp::socket(server.context, protocol, handle), std::move(slot), std::move(onLoop));
+                    } catch (const std::exception& failure) {
+                        ::close(handle);
+                        log_.Report(Incident::HandlerFailure, failure.what());
+                    }
+                });
         }
         Accept(loop);
     });
+}
+
+// The loop that accepted serves the connection unless another holds fewer by more than one: a
+// burst of connections taken by one loop is spread over all.
+HttpServer::Loop& HttpServer::LeastBusy(Loop& accepting)
+{
+    Loop* least = &accepting;
+    for (auto& loop : loops_)
+        if (loop->connections.Taken() < least->connections.Taken())
+            least = loop.get();
+    return least->connections.Taken() + 1 < accepting.connections.Taken() ? *least : accepting;
+}
+
+void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop)
+{
+    try {
+        std::make_shared<HttpSession>(
+            std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.idle, stop_, log_)
+            ->Start();
+    } catch (const std::exception& failure) {
+        log_.Report(Incident::HandlerFailure, failure.what());
+    }
 }
 
 // Each loop closes its share of connections without a whole head and tells the loop that could

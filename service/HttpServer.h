@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -90,6 +91,8 @@ private:
     struct Loop {
         // Outlives the context, whose pending operations hold the sessions listed here.
         IdleSessions idle;
+        // The connections this loop serves; no bound of its own, the server's slots bound them.
+        ConnectionSlots connections{std::numeric_limits<std::size_t>::max()};
         boost::asio::io_context context{1};
         RequestHandler handler;
         // This loop's descriptor of the one listening socket: whichever loop is woken first takes
@@ -103,6 +106,8 @@ private:
     };
 
     void Accept(Loop& loop);
+    Loop& LeastBusy(Loop& accepting);
+    void Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop);
     void MakeRoom(Loop& loop);
     void PauseAccepting(Loop& loop);
     void TrimLater();

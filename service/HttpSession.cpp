@@ -1,8 +1,10 @@
 #include "service/HttpSession.h"
 
 #include "service/PlainReply.h"
+#include "service/ReplyBytes.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
@@ -63,10 +65,11 @@ Incident IncidentOf(const beast::error_code& error)
 
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, const RequestHandler& handler,
-    IdleSessions& idle, StopState& stop, EventLog& log)
+HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
+    const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
     : stream_(std::move(socket)),
       slot_(std::move(slot)),
+      onLoop_(std::move(onLoop)),
       handler_(handler),
       idle_(idle),
       stop_(stop),
@@ -104,9 +107,9 @@ void HttpSession::ReadHeader()
 {
     PrepareParser();
     stream_.expires_after(HttpServer::IdleTimeout);
-    // A request already read in part, or waiting in the socket, makes the connection busy, not idle.
-    beast::error_code ignored;
-    if (buffer_.size() == 0 && stream_.socket().available(ignored) == 0)
+    // A request already read in part makes the connection busy, not idle. One waiting in the
+    // socket is read at once by the first read, which leaves the idle sessions as it completes.
+    if (buffer_.size() == 0)
         return AwaitRequest();
     ReadHead();
 }
@@ -255,13 +258,12 @@ void HttpSession::Write(http::response<http::string_body> reply)
         reply.keep_alive(false);
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     answered_ = true;
-    // The reply to HEAD keeps the Content-Length that its body would have had.
-    if (parser_->is_header_done() && parser_->get().method() == http::verb::head)
-        reply.body().clear();
-    reply_ = std::move(reply);
-    http::async_write(stream_, *reply_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
-        self->OnWrite(keepAlive, error);
-    });
+    const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;
+    replyBytes_.clear();
+    AppendReplyBytes(replyBytes_, reply, !head);
+    boost::asio::async_write(stream_, boost::asio::buffer(replyBytes_),
+        [self = shared_from_this(), keepAlive](
+            beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
 }
 
 void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
@@ -287,6 +289,7 @@ void HttpSession::CloseAtOnce()
 {
     Settle();
     slot_.reset();
+    onLoop_.reset();
     stream_.close();
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace service {
@@ -30,8 +31,9 @@ namespace service {
 // reply to a request under way, or to the first request of a connection just taken, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, const RequestHandler& handler, IdleSessions& idle,
-        StopState& stop, EventLog& log);
+    // `slot` is its place among the server's connections, `onLoop` among its loop's.
+    HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
+        const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession();
@@ -65,6 +67,7 @@ private:
 
     boost::beast::tcp_stream stream_;
     std::optional<ConnectionSlots::Slot> slot_;
+    std::optional<ConnectionSlots::Slot> onLoop_;
     // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the
     // trailer. None may outgrow a head, so the buffer holds no more than MaxHeaderSize.
     boost::beast::flat_buffer buffer_{HttpServer::MaxHeaderSize};
@@ -76,7 +79,8 @@ private:
     bool answered_ = false;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::optional<http::response<http::string_body>> reply_;
+    // The bytes of the reply being written; kept, with its capacity, from one reply to the next.
+    std::string replyBytes_;
     http::response<http::empty_body> continue_;
 };
 
