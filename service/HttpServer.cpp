@@ -110,10 +110,12 @@ void HttpServer::Stop()
     const auto closing = std::make_shared<Closing>();
     closing->loopsLeft = loops_.size();
     for (auto& loop : loops_) {
-        boost::asio::post(loop->context, [&loop = *loop, closing] {
+        boost::asio::post(loop->context, [this, &loop = *loop, closing] {
             boost::system::error_code ignored;
             loop.acceptor->close(ignored);
             loop.retry.cancel();
+            if (&loop == loops_.front().get())
+                trim_.cancel();
             loop.idle.CloseKeptAlive();
             if (--closing->loopsLeft == 0)
                 closing->closed.set_value();
@@ -146,62 +148,61 @@ void HttpServer::Run(boost::asio::io_context& context)
     }
 }
 
-// Each loop serves the connections it accepted itself.
+// Each loop serves the connections it accepted itself. It takes a slot before it accepts, so that
+// the loops together never hold more connections than there are slots.
 void HttpServer::Accept(Loop& loop)
 {
     if (!loop.acceptor->is_open())
         return;
-    if (auto slot = loop.nextSlot ? std::nullopt : slots_.Take()) {
-        loop.nextSlot.emplace(std::move(*slot));
-        ++acceptorsWithRoom_;
-    }
-    // With every slot taken, room is made only for a connection that is waiting to be taken.
-    if (!loop.nextSlot) {
-        loop.acceptor->async_wait(tcp::acceptor::wait_read, [this, &loop](boost::system::error_code error) {
+    auto slot = slots_.Take();
+    if (!slot)
+        return AwaitSlot(loop);
+    ++acceptorsWithRoom_;
+    loop.acceptor->async_accept(
+        [this, &loop, slot = std::move(*slot)](boost::system::error_code error, tcp::socket socket) mutable {
+            --acceptorsWithRoom_;
             if (error == boost::asio::error::operation_aborted)
                 return;
-            // Another loop that holds a slot takes the connection; this one looks again later.
-            if (error || acceptorsWithRoom_ > 0)
-                return PauseAccepting(loop);
-            log_.Report(Incident::ConnectionsFull, "all " + std::to_string(slots_.Taken()) + " connections are open");
-            if (slots_.Full())
-                return MakeRoom(loop);
+            if (error) {
+                log_.Report(Incident::AcceptFailure, error.message());
+                return OutOfDescriptors(error) ? MakeRoom(loop) : PauseAccepting(loop);
+            }
+            loop.pause = FirstPause;
+            Loop& server = LeastBusy(loop);
+            auto onLoop = server.connections.Take();
+            if (&server == &loop) {
+                Serve(loop, std::move(socket), std::move(slot), std::move(*onLoop));
+            } else {
+                const tcp protocol = socket.local_endpoint(error).protocol();
+                boost::asio::post(server.context,
+                    [this, &server, protocol, handle = socket.release(error), slot = std::move(slot),
+                        onLoop = std::move(*onLoop)]() mutable {
+                        try {
+                            Serve(server, tcp::socket(server.context, protocol, handle), std::move(slot),
+                                std::move(onLoop));
+                        } catch (const std::exception& failure) {
+                            ::close(handle);
+                            log_.Report(Incident::HandlerFailure, failure.what());
+                        }
+                    });
+            }
             Accept(loop);
         });
-        return;
-    }
-    loop.acceptor->async_accept([this, &loop](boost::system::error_code error, tcp::socket socket) {
+}
+
+// With every slot taken, room is made only once a connection waits to be taken, and no other
+// loop holds a slot for it.
+void HttpServer::AwaitSlot(Loop& loop)
+{
+    loop.acceptor->async_wait(tcp::acceptor::wait_read, [this, &loop](boost::system::error_code error) {
         if (error == boost::asio::error::operation_aborted)
             return;
-        if (error) {
-            log_.Report(Incident::AcceptFailure, error.message());
-            return OutOfDescriptors(error) ? MakeRoom(loop) : PauseAccepting(loop);
-        }
-        loop.pause = FirstPause;
-        ConnectionSlots::Slot slot = std::move(*loop.nextSlot);
-        loop.nextSlot.reset();
-        --acceptorsWithRoom_;
-        // Replies go out whole in one write; waiting to coalesce them only adds latency.
-        socket.set_option(tcp::no_delay(true), error);
-        Loop& server = LeastBusy(loop);
-        auto onLoop = server.connections.Take();
-        if (&server == &loop) {
-            Serve(loop, std::move(socket), std::move(slot), std::move(*onLoop));
-        } else {
-            const tcp protocol = socket.local_endpoint(error).protocol();
-            boost::asio::post(server.context,
-                [this, &server, protocol, handle = socket.release(error), slot = std::move(slot),
-                    onLoop = std::move(*onLoop)]() mutable {
-                    try {
-                        Serve(
-                            server, tcp::socket(server.context, protocol, handle), std::move(slot), std::move(onLoop));
-                    } catch (const std::exception& failure) {
-                        ::close(handle);
-                        log_.Report(Incident::HandlerFailure, failure.what());
-                    }
-                });
-        }
-        Accept(loop);
+        if (error || acceptorsWithRoom_ > 0)
+            return PauseAccepting(loop);
+        if (!slots_.Full())
+            return Accept(loop);
+        log_.Report(Incident::ConnectionsFull, "all " + std::to_string(slots_.Taken()) + " connections are open");
+        MakeRoom(loop);
     });
 }
 

@@ -31,18 +31,16 @@ using HandlerFactory = std::function<RequestHandler()>;
 // Where the server listens: an address it binds, or a listening socket it is handed (and then owns).
 using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 
-// An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one
-// listening socket and serving what it accepted itself, so no lock is taken per connection or
-// request. Requests whose head exceeds MaxHeaderSize get 431, those whose body exceeds the
-// handler's maxBodySize 413, unreadable ones 400, and the connection is then closed; a connection
-// idle for IdleTimeout is dropped. An exception from any handler is logged and its loop goes on.
-// At most maxConnections are open at once. When they are all open, or no descriptor is left to
-// accept with, the loops close their oldest connections that have not sent a whole head (idle
-// ones first: kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and the loop
-// that could not accept accepts again at once; when there are none, or accepting fails otherwise,
-// that loop's accepting pauses, longer each time up to MaxPause, instead of spinning, and new
-// connections wait in the listening queue. Memory that a burst of connections left free is given
-// back to the system.
+// An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one listening
+// socket and serving what it accepted itself, so no lock is taken per connection or request. Requests whose head
+// exceeds MaxHeaderSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
+// connection is then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is logged and
+// its loop goes on. At most maxConnections are open at once. When they are all open and another waits, or no
+// descriptor is left to accept with, the loops close their oldest connections that have not sent a whole head (idle
+// ones first: kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and that loop accepts again at once;
+// when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
+// instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
+// is given back to the system.
 class HttpServer {
 public:
     static constexpr std::size_t MaxHeaderSize = 8 * 1024;
@@ -98,9 +96,6 @@ private:
         // This loop's descriptor of the one listening socket: whichever loop is woken first takes
         // the connection, so accepting is spread as the loops are free.
         std::optional<tcp::acceptor> acceptor;
-        // The slot of the connection this loop's acceptor takes next, held while it waits, so
-        // that a loop never takes a connection it has no room for.
-        std::optional<ConnectionSlots::Slot> nextSlot;
         boost::asio::steady_timer retry{context};
         std::chrono::milliseconds pause = FirstPause;
     };
@@ -108,6 +103,7 @@ private:
     void Accept(Loop& loop);
     Loop& LeastBusy(Loop& accepting);
     void Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop);
+    void AwaitSlot(Loop& loop);
     void MakeRoom(Loop& loop);
     void PauseAccepting(Loop& loop);
     void TrimLater();
@@ -116,7 +112,7 @@ private:
     EventLog& log_;
     StopState stop_;
     ConnectionSlots slots_;
-    // How many loops hold the slot of their next connection.
+    // How many loops' acceptors hold the slot of the connection they take next.
     std::atomic<std::size_t> acceptorsWithRoom_{0};
     std::atomic<bool> makingRoom_{false};
     std::vector<std::unique_ptr<Loop>> loops_;

@@ -166,6 +166,7 @@ void HttpSession::OnHeader(beast::error_code error)
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
         return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
+    SendAtOnce();
     http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (!error)
             self->ReadBody();
@@ -259,11 +260,23 @@ void HttpSession::Write(http::response<http::string_body> reply)
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     answered_ = true;
     const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;
+    SendAtOnce();
     replyBytes_.clear();
     AppendReplyBytes(replyBytes_, reply, !head);
     boost::asio::async_write(stream_, boost::asio::buffer(replyBytes_),
         [self = shared_from_this(), keepAlive](
             beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
+}
+
+// Replies go out whole in one write; waiting to coalesce them only adds latency. Set once there is
+// something to write, so that a connection that never gets a reply costs no call for it.
+void HttpSession::SendAtOnce()
+{
+    if (sendsAtOnce_)
+        return;
+    sendsAtOnce_ = true;
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
 }
 
 void HttpSession::OnWrite(bool keepAlive, beast::error_code error)

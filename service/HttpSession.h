@@ -58,6 +58,7 @@ private:
     void RefuseHead(http::status status, std::string_view text, std::string_view why);
     void Answer();
     void Write(http::response<http::string_body> reply);
+    void SendAtOnce();
     void OnWrite(bool keepAlive, boost::beast::error_code error);
     void Close();
     void CloseAtOnce();
@@ -77,6 +78,7 @@ private:
     StopState& stop_;
     bool settled_ = false;
     bool answered_ = false;
+    bool sendsAtOnce_ = false;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;
     // The bytes of the reply being written; kept, with its capacity, from one reply to the next.

@@ -4,26 +4,30 @@
 
 namespace service {
 
-IdleSessions::Entry IdleSessions::Add(HttpSession& session) { return {&idle_, idle_.insert(idle_.end(), &session)}; }
+IdleSessions::Entry IdleSessions::Add(HttpSession& session)
+{
+    return {&idle_, idle_.insert(idle_.end(), {&session, {}})};
+}
 
 IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session)
 {
-    return {&heading_, heading_.insert(heading_.end(), &session)};
+    return {&heading_, heading_.insert(heading_.end(), {&session, std::chrono::steady_clock::now()})};
 }
 
-void IdleSessions::Remove(Entry entry) { entry.list->erase(entry.session); }
+void IdleSessions::Remove(Entry entry) { entry.list->erase(entry.waiting); }
 
 std::size_t IdleSessions::CloseOldest(std::size_t count)
 {
-    const std::size_t idle = CloseOldestOf(idle_, count);
-    return idle + CloseOldestOf(heading_, count - idle);
+    const std::size_t idle = CloseOldestOf(idle_, count, std::chrono::steady_clock::time_point::max());
+    return idle + CloseOldestOf(heading_, count - idle, std::chrono::steady_clock::now() - MinHeadAge);
 }
 
-std::size_t IdleSessions::CloseOldestOf(std::list<HttpSession*>& sessions, std::size_t count)
+std::size_t IdleSessions::CloseOldestOf(
+    std::list<Waiting>& sessions, std::size_t count, std::chrono::steady_clock::time_point before)
 {
     std::size_t closed = 0;
-    for (; closed < count && !sessions.empty(); ++closed) {
-        HttpSession* oldest = sessions.front();
+    for (; closed < count && !sessions.empty() && sessions.front().since <= before; ++closed) {
+        HttpSession* oldest = sessions.front().session;
         sessions.pop_front();
         oldest->CloseIdle();
     }
@@ -32,13 +36,13 @@ std::size_t IdleSessions::CloseOldestOf(std::list<HttpSession*>& sessions, std::
 
 void IdleSessions::CloseKeptAlive()
 {
-    for (auto session = idle_.begin(); session != idle_.end();) {
-        HttpSession* keptAlive = *session;
+    for (auto waiting = idle_.begin(); waiting != idle_.end();) {
+        HttpSession* keptAlive = waiting->session;
         if (!keptAlive->Answered()) {
-            ++session;
+            ++waiting;
             continue;
         }
-        session = idle_.erase(session);
+        waiting = idle_.erase(waiting);
         keptAlive->CloseIdle();
     }
 }

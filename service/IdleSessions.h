@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <list>
 
@@ -11,14 +12,21 @@ class HttpSession;
 // first: the idle ones, which wait for the first byte of a request (fresh or kept alive), and
 // those part-way through a head. When descriptors or the connection cap run out these are the ones
 // closed to make room, the idle first, since closing them loses no request, then the oldest
-// half-sent heads, which a slow or hostile peer could otherwise hold until the idle time-out. It
-// does not own them: a session leaves its list when its wait ends or it is destroyed. Used from
-// its loop's thread only.
+// half-sent heads, which a slow or hostile peer could otherwise hold until the idle time-out; a head
+// begun less than MinHeadAge ago is spared, since its connection has most likely just been taken
+// and the rest of its head is on its way. It does not own them: a session leaves its list when its wait ends or it is
+// destroyed. Used from its loop's thread only.
 class IdleSessions {
 public:
+    static constexpr std::chrono::milliseconds MinHeadAge{200};
+
+    struct Waiting {
+        HttpSession* session;
+        std::chrono::steady_clock::time_point since;
+    };
     struct Entry {
-        std::list<HttpSession*>* list;
-        std::list<HttpSession*>::iterator session;
+        std::list<Waiting>* list;
+        std::list<Waiting>::iterator waiting;
     };
 
     Entry Add(HttpSession& session);
@@ -30,10 +38,12 @@ public:
     void CloseKeptAlive();
 
 private:
-    static std::size_t CloseOldestOf(std::list<HttpSession*>& sessions, std::size_t count);
+    // Closes up to `count` of the oldest that have waited since `before` or longer.
+    static std::size_t CloseOldestOf(
+        std::list<Waiting>& sessions, std::size_t count, std::chrono::steady_clock::time_point before);
 
-    std::list<HttpSession*> idle_;
-    std::list<HttpSession*> heading_;
+    std::list<Waiting> idle_;
+    std::list<Waiting> heading_;
 };
 
 }  // namespace service
