@@ -743,4 +743,20 @@ TEST(HttpServerTest, TakesNewConnectionsWhileALoopIsBusy)
     EXPECT_EQ(slow.Read().result(), http::status::ok);
 }
 
+// A code's reply is written once and kept; past the kept ones it is written again, the same bytes.
+TEST_F(HttpServiceTest, AnswersACodeTheSameWhetherItsReplyIsKeptOrNot)
+{
+    service::LookupService lookup(table_, log_);
+    const std::string call = LookupCall("1010047");
+    const std::string first = lookup.Answer(call);
+    EXPECT_EQ(ReadArrayOfStructs(first), std::vector<Struct>{Uchikanda});
+    EXPECT_EQ(lookup.Answer(call), first);
+    for (std::size_t i = 0; i <= service::LookupService::MaxCachedReplies; ++i) {
+        const std::string absent = lookup.Answer(LookupCall(std::to_string(9000000 + i)));
+        ASSERT_EQ(ReadArrayOfStructs(absent), std::vector<Struct>{}) << i;
+    }
+    EXPECT_EQ(lookup.Answer(call), first);
+    EXPECT_EQ(service::LookupService(table_, log_).Answer(call), first);
+}
+
 }  // namespace
