@@ -1,6 +1,7 @@
 #include "service/LookupService.h"
 
 #include "service/MethodCall.h"
+#include "service/PlainCall.h"
 #include "service/PlainReply.h"
 #include "service/Postcode.h"
 #include "service/RequestTarget.h"
@@ -56,6 +57,8 @@ Incident IncidentOf(FaultCode code)
 
 std::string LookupService::Answer(std::string_view body)
 {
+    if (const auto code = PlainLookupCode(body))
+        return Addresses(*code);
     try {
         return Addresses(RequestedCode(parser_.Parse(body)));
     } catch (const XMLRpcFault& fault) {
