@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -125,6 +126,7 @@ void HttpServer::Stop()
                 closing->closed.set_value();
         });
     }
+    boost::asio::post(loops_.front()->context, [this] { trim_.cancel(); });
     if (closing->closed.get_future().wait_until(deadline) != std::future_status::ready)
         return;
     while (stop_.open > 0 && std::chrono::steady_clock::now() < deadline)
@@ -160,8 +162,10 @@ void HttpServer::Accept(Loop& loop)
     auto slot = slots_.Take();
     if (!slot)
         return AwaitSlot(loop);
+    ++acceptorsWithRoom_;
     loop.acceptor->async_accept(
         [this, &loop, slot = std::move(*slot)](boost::system::error_code error, tcp::socket socket) mutable {
+            --acceptorsWithRoom_;
             if (error == boost::asio::error::operation_aborted)
                 return;
             if (error) {
@@ -169,23 +173,36 @@ void HttpServer::Accept(Loop& loop)
                 return OutOfDescriptors(error) ? MakeRoom(loop) : PauseAccepting(loop);
             }
             loop.pause = FirstPause;
-            try {
-                std::make_shared<HttpSession>(std::move(socket), std::move(slot), loop.handler, loop.idle, stop_, log_)
-                    ->Start();
-            } catch (const std::exception& failure) {
-                log_.Report(Incident::HandlerFailure, failure.what());
+            Loop& server = LeastBusy(loop);
+            auto onLoop = server.connections.Take();
+            if (&server == &loop) {
+                Serve(loop, std::move(socket), std::move(slot), std::move(*onLoop));
+            } else {
+                const tcp protocol = socket.local_endpoint(error).protocol();
+                boost::asio::post(server.context,
+                    [this, &server, protocol, handle = socket.release(error), slot = std::move(slot),
+                        onLoop = std::move(*onLoop)]() mutable {
+                        try {
+                            Serve(server, tcp::socket(server.context, protocol, handle), std::move(slot),
+                                std::move(onLoop));
+                        } catch (const std::exception& failure) {
+                            ::close(handle);
+                            log_.Report(Incident::HandlerFailure, failure.what());
+                        }
+                    });
             }
             Accept(loop);
         });
 }
 
-// With every slot taken, room is made only once a connection waits to be taken.
+// With every slot taken, room is made only once a connection waits to be taken, and no other
+// loop holds a slot for it.
 void HttpServer::AwaitSlot(Loop& loop)
 {
     loop.acceptor->async_wait(tcp::acceptor::wait_read, [this, &loop](boost::system::error_code error) {
         if (error == boost::asio::error::operation_aborted)
             return;
-        if (error)
+        if (error || acceptorsWithRoom_ > 0)
             return PauseAccepting(loop);
         if (!slots_.Full())
             return Accept(loop);
@@ -194,14 +211,41 @@ void HttpServer::AwaitSlot(Loop& loop)
     });
 }
 
-// Each loop closes its share of connections without a whole head and tells the loop that could not accept how
-// many, which then accepts again at once if any descriptor was freed. The tally lives on that loop.
+// The loop that accepted serves the connection unless another holds fewer by more than one: a
+// burst of connections taken by one loop is spread over all.
+HttpServer::Loop& HttpServer::LeastBusy(Loop& accepting)
+{
+    Loop* least = &accepting;
+    for (auto& loop : loops_)
+        if (loop->connections.Taken() < least->connections.Taken())
+            least = loop.get();
+    return least->connections.Taken() + 1 < accepting.connections.Taken() ? *least : accepting;
+}
+
+void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop)
+{
+    try {
+        std::make_shared<HttpSession>(
+            std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.idle, stop_, log_)
+            ->Start();
+    } catch (const std::exception& failure) {
+        log_.Report(Incident::HandlerFailure, failure.what());
+    }
+}
+
+// Each loop closes its share of connections without a whole head and tells the loop that could
+// not accept how many, which then accepts again at once if any was closed. The tally lives on
+// that loop.
 void HttpServer::MakeRoom(Loop& accepting)
 {
     struct Tally {
         std::size_t loopsLeft;
         std::size_t closed = 0;
     };
+    // Loops that run short at once would each close a share, more than IdleClosedAtOnce in all, and
+    // among them connections just taken: one makes room while the others wait.
+    if (makingRoom_.exchange(true))
+        return PauseAccepting(accepting);
     const auto tally = std::make_shared<Tally>(Tally{loops_.size()});
     const std::size_t share = std::max<std::size_t>(1, IdleClosedAtOnce / loops_.size());
     for (auto& loop : loops_) {
@@ -211,6 +255,7 @@ void HttpServer::MakeRoom(Loop& accepting)
                 tally->closed += closed;
                 if (--tally->loopsLeft > 0)
                     return;
+                makingRoom_ = false;
                 if (tally->closed == 0)
                     return PauseAccepting(accepting);
                 Accept(accepting);

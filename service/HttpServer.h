@@ -11,9 +11,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -90,6 +92,8 @@ private:
     struct Loop {
         // Outlives the context, whose pending operations hold the sessions listed here.
         IdleSessions idle;
+        // The connections this loop serves; no bound of its own, the server's slots bound them.
+        ConnectionSlots connections{std::numeric_limits<std::size_t>::max()};
         boost::asio::io_context context{1};
         RequestHandler handler;
         // This loop's descriptor of the one listening socket: whichever loop is woken first takes
@@ -100,6 +104,8 @@ private:
     };
 
     void Accept(Loop& loop);
+    Loop& LeastBusy(Loop& accepting);
+    void Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop);
     void AwaitSlot(Loop& loop);
     void MakeRoom(Loop& loop);
     void PauseAccepting(Loop& loop);
@@ -109,6 +115,9 @@ private:
     EventLog& log_;
     StopState stop_;
     ConnectionSlots slots_;
+    // How many loops' acceptors hold the slot of the connection they take next.
+    std::atomic<std::size_t> acceptorsWithRoom_{0};
+    std::atomic<bool> makingRoom_{false};
     std::vector<std::unique_ptr<Loop>> loops_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning_;
     tcp::endpoint endpoint_;

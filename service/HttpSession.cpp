@@ -1,13 +1,18 @@
 #include "service/HttpSession.h"
 
 #include "service/PlainReply.h"
+#include "service/ReplyBytes.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <cctype>
 
 namespace service {
 namespace {
@@ -33,6 +38,20 @@ bool UnreadableCoding(const http::request_header<>& request)
     return request.version() < 11 || !beast::iequals(request[http::field::transfer_encoding], "chunked");
 }
 
+// Drops the empty lines a client may send before a request line (a stray CRLF after the body of a
+// kept-alive request); false when nothing of a request line is left. A carriage return alone may
+// still be the start of such a line.
+bool SkipEmptyLines(beast::flat_buffer& buffer)
+{
+    const auto* bytes = static_cast<const char*>(buffer.data().data());
+    const std::string_view read(bytes, buffer.size());
+    std::size_t at = 0;
+    while (at < read.size() && (read[at] == '\n' || (read[at] == '\r' && at + 1 < read.size() && read[at + 1] == '\n')))
+        at += read[at] == '\n' ? 1 : 2;
+    buffer.consume(at);
+    return buffer.size() > 0 && std::string_view(bytes + at, buffer.size()) != "\r";
+}
+
 Incident IncidentOf(const beast::error_code& error)
 {
     if (error == http::error::body_limit)
@@ -46,10 +65,11 @@ Incident IncidentOf(const beast::error_code& error)
 
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, const RequestHandler& handler,
-    IdleSessions& idle, StopState& stop, EventLog& log)
+HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
+    const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
     : stream_(std::move(socket)),
       slot_(std::move(slot)),
+      onLoop_(std::move(onLoop)),
       handler_(handler),
       idle_(idle),
       stop_(stop),
@@ -76,15 +96,20 @@ void HttpSession::Start()
     boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
 }
 
-void HttpSession::ReadHeader()
+void HttpSession::PrepareParser()
 {
     parser_.emplace();
     parser_->header_limit(HttpServer::MaxHeaderSize);
     parser_->body_limit(handler_.maxBodySize);
+}
+
+void HttpSession::ReadHeader()
+{
+    PrepareParser();
     stream_.expires_after(HttpServer::IdleTimeout);
-    // A request already read in part, or waiting in the socket, makes the connection busy, not idle.
-    beast::error_code ignored;
-    if (buffer_.size() == 0 && stream_.socket().available(ignored) == 0)
+    // A request already read in part makes the connection busy, not idle. One waiting in the
+    // socket is read at once by the first read, which leaves the idle sessions as it completes.
+    if (buffer_.size() == 0)
         return AwaitRequest();
     ReadHead();
 }
@@ -120,6 +145,8 @@ void HttpSession::CloseIdle()
 // Until the head is whole the session may be closed to make room.
 void HttpSession::ReadHead()
 {
+    if (!SkipEmptyLines(buffer_))
+        return AwaitRequest();
     idleEntry_ = idle_.AddHeading(*this);
     http::async_read_header(stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
@@ -131,6 +158,9 @@ void HttpSession::OnHeader(beast::error_code error)
     if (error)
         return Refuse(error);
     const auto& request = parser_->get();
+    const std::size_t hosts = request.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && request.version() == 11))
+        return RefuseHead(http::status::bad_request, "Bad Request\n", hosts > 1 ? "two Host fields" : "no Host field");
     if (UnreadableCoding(request))
         return Refuse(http::error::bad_transfer_encoding);
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
@@ -180,6 +210,8 @@ void HttpSession::Refuse(beast::error_code error)
         return CloseAtOnce();
     if (!FromParser(error))
         return Close();
+    if (error == http::error::bad_version)
+        return RefuseVersion();
     log_.Report(IncidentOf(error), error.message());
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
     if (error == http::error::body_limit)
@@ -190,6 +222,35 @@ void HttpSession::Refuse(beast::error_code error)
     Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));
 }
 
+// The parser reads HTTP/1.0 and 1.1 only, and has left the whole head unread. A later HTTP/1
+// minor version is read, and answered, as 1.1, the one this server speaks: its digit is rewritten
+// in place and the head read again. HTTP/2 or later gets 505.
+void HttpSession::RefuseVersion()
+{
+    const std::string_view head(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    const std::string_view line = head.substr(0, head.find("\r\n"));
+    constexpr std::string_view Name = " HTTP/";
+    const std::size_t at = line.size() - std::min(line.size(), Name.size() + 3);
+    const bool numbered = line.size() >= Name.size() + 3 && line.substr(at, Name.size()) == Name
+        && line[at + Name.size() + 1] == '.' && std::isdigit(static_cast<unsigned char>(line[at + Name.size()]))
+        && std::isdigit(static_cast<unsigned char>(line.back()));
+    if (numbered && line[at + Name.size()] == '1') {
+        static_cast<char*>(buffer_.data().data())[line.size() - 1] = '1';
+        PrepareParser();
+        return ReadHead();
+    }
+    if (numbered && line[at + Name.size()] >= '2')
+        return RefuseHead(http::status::http_version_not_supported, "HTTP Version Not Supported\n", line);
+    RefuseHead(http::status::bad_request, "Bad Request\n", line);
+}
+
+// A head that this server does not take; its body is left unread.
+void HttpSession::RefuseHead(http::status status, std::string_view text, std::string_view why)
+{
+    log_.Report(Incident::BadRequest, why);
+    Write(PlainReply(status, parser_->is_header_done() ? parser_->get().version() : 11, text));
+}
+
 void HttpSession::Write(http::response<http::string_body> reply)
 {
     // A refused request may be half read, so its connection is never reused; nor is any once
@@ -198,14 +259,13 @@ void HttpSession::Write(http::response<http::string_body> reply)
         reply.keep_alive(false);
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     answered_ = true;
-    // The reply to HEAD keeps the Content-Length that its body would have had.
-    if (parser_->is_header_done() && parser_->get().method() == http::verb::head)
-        reply.body().clear();
-    reply_ = std::move(reply);
+    const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;
     SendAtOnce();
-    http::async_write(stream_, *reply_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
-        self->OnWrite(keepAlive, error);
-    });
+    replyBytes_.clear();
+    AppendReplyBytes(replyBytes_, reply, !head);
+    boost::asio::async_write(stream_, boost::asio::buffer(replyBytes_),
+        [self = shared_from_this(), keepAlive](
+            beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
 }
 
 // Replies go out whole in one write; waiting to coalesce them only adds latency. Set once there is
@@ -242,6 +302,7 @@ void HttpSession::CloseAtOnce()
 {
     Settle();
     slot_.reset();
+    onLoop_.reset();
     stream_.close();
 }
 

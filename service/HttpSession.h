@@ -13,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace service {
 
@@ -23,12 +25,15 @@ namespace service {
 // than chunked alone, or by any transfer coding in HTTP/1.0, gets 400 and the connection closed,
 // since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
 // gets 431 and the connection closed; "100 Continue" goes only to HTTP/1.1 clients; the reply to
-// HEAD goes without its body. Once the server stops, the reply to a request under way, or to
-// the first request of a connection just taken, closes the connection.
+// HEAD goes without its body. As HTTP/1.1 has it, empty lines before a request line are skipped,
+// an HTTP/1.1 request without a Host field, or any with two, gets 400, a later HTTP/1 minor
+// version is served as 1.1, and HTTP/2 or later in a head gets 505; each of these closes. Once the server stops, the
+// reply to a request under way, or to the first request of a connection just taken, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, const RequestHandler& handler, IdleSessions& idle,
-        StopState& stop, EventLog& log);
+    // `slot` is its place among the server's connections, `onLoop` among its loop's.
+    HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
+        const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession();
@@ -40,6 +45,7 @@ public:
     bool Answered() const { return answered_; }
 
 private:
+    void PrepareParser();
     void ReadHeader();
     void AwaitRequest();
     void LeaveIdle();
@@ -48,6 +54,8 @@ private:
     void ReadBody();
     void OnBody(boost::beast::error_code error);
     void Refuse(boost::beast::error_code error);
+    void RefuseVersion();
+    void RefuseHead(http::status status, std::string_view text, std::string_view why);
     void Answer();
     void Write(http::response<http::string_body> reply);
     void SendAtOnce();
@@ -60,6 +68,7 @@ private:
 
     boost::beast::tcp_stream stream_;
     std::optional<ConnectionSlots::Slot> slot_;
+    std::optional<ConnectionSlots::Slot> onLoop_;
     // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the
     // trailer. None may outgrow a head, so the buffer holds no more than MaxHeaderSize.
     boost::beast::flat_buffer buffer_{HttpServer::MaxHeaderSize};
@@ -72,7 +81,8 @@ private:
     bool sendsAtOnce_ = false;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::optional<http::response<http::string_body>> reply_;
+    // The bytes of the reply being written; kept, with its capacity, from one reply to the next.
+    std::string replyBytes_;
     http::response<http::empty_body> continue_;
 };
 

@@ -520,6 +520,61 @@ std::vector<StatusCase> NotCallsToTheEndpoint()
 INSTANTIATE_TEST_SUITE_P(
     Requests, HttpServiceRefusalTest, testing::ValuesIn(NotCallsToTheEndpoint()), test_support::RowName);
 
+struct StrictCase {
+    const char* name;
+    std::string request;
+    http::status status;
+    unsigned replyVersion;
+};
+
+class HttpServiceStrictTest : public HttpServiceTable<StrictCase> {};
+
+TEST_P(HttpServiceStrictTest, ReadsTheHeadAsHttp11IsStrict)
+{
+    const auto reply = Exchange(GetParam().request);
+    EXPECT_EQ(reply.result(), GetParam().status);
+    EXPECT_EQ(reply.version(), GetParam().replyVersion);
+}
+
+// A call in HTTP/1.1 with those head lines after its request line.
+std::string Http11Call(std::string_view version, std::string_view fields)
+{
+    const std::string call = LookupCall("1010047");
+    return "POST /service/xmlrpc/ " + std::string(version) + "\r\n" + std::string(fields)
+        + "Content-Length: " + std::to_string(call.size()) + "\r\nConnection: close\r\n\r\n" + call;
+}
+
+std::vector<StrictCase> StrictHeads()
+{
+    return {
+        {"EmptyLinesBeforeTheRequestLine", "\r\n\n\r\n" + ClientRequest(LookupCall("1010047")), http::status::ok, 10},
+        {"Http11WithHost", Http11Call("HTTP/1.1", "Host: x\r\n"), http::status::ok, 11},
+        {"Http11WithoutHost", Http11Call("HTTP/1.1", ""), http::status::bad_request, 11},
+        {"Http11WithTwoHosts", Http11Call("HTTP/1.1", "Host: x\r\nHost: y\r\n"), http::status::bad_request, 11},
+        {"Http10WithTwoHosts", Http11Call("HTTP/1.0", "Host: x\r\nHost: x\r\n"), http::status::bad_request, 10},
+        {"Http12", Http11Call("HTTP/1.2", "Host: x\r\n"), http::status::ok, 11},
+        {"Http19", Http11Call("HTTP/1.9", "Host: x\r\n"), http::status::ok, 11},
+        {"Http12WithoutHost", Http11Call("HTTP/1.2", ""), http::status::bad_request, 11},
+        {"Http20", Http11Call("HTTP/2.0", "Host: x\r\n"), http::status::http_version_not_supported, 11},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceStrictTest, testing::ValuesIn(StrictHeads()), test_support::RowName);
+
+// A client may end a request with an extra CRLF, even one whose carriage return and line feed
+// arrive apart; the next request on the connection is read past it.
+TEST_F(HttpServiceTest, ReadsPastAStrayLineEndBetweenKeptAliveRequests)
+{
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    ServiceConnection connection(server_.Port());
+    connection.Send(request + "\r\n");
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+    connection.Send("\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    connection.Send("\n" + request);
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+}
+
 // A chunked request of one chunk holding `body`, with what the chunk-size line and the trailer add.
 std::string Chunked(std::string_view body, std::string_view extension, std::string_view trailer)
 {
@@ -686,6 +741,22 @@ TEST(HttpServerTest, TakesNewConnectionsWhileALoopIsBusy)
     ASSERT_EQ(waited, std::future_status::ready) << "no connection taken while one loop is busy";
     EXPECT_TRUE(others.get());
     EXPECT_EQ(slow.Read().result(), http::status::ok);
+}
+
+// A code's reply is written once and kept; past the kept ones it is written again, the same bytes.
+TEST_F(HttpServiceTest, AnswersACodeTheSameWhetherItsReplyIsKeptOrNot)
+{
+    service::LookupService lookup(table_, log_);
+    const std::string call = LookupCall("1010047");
+    const std::string first = lookup.Answer(call);
+    EXPECT_EQ(ReadArrayOfStructs(first), std::vector<Struct>{Uchikanda});
+    EXPECT_EQ(lookup.Answer(call), first);
+    for (std::size_t i = 0; i <= service::LookupService::MaxCachedReplies; ++i) {
+        const std::string absent = lookup.Answer(LookupCall(std::to_string(9000000 + i)));
+        ASSERT_EQ(ReadArrayOfStructs(absent), std::vector<Struct>{}) << i;
+    }
+    EXPECT_EQ(lookup.Answer(call), first);
+    EXPECT_EQ(service::LookupService(table_, log_).Answer(call), first);
 }
 
 }  // namespace
