@@ -6,7 +6,7 @@ namespace service {
 
 IdleSessions::Entry IdleSessions::Add(HttpSession& session)
 {
-    return {&idle_, idle_.insert(idle_.end(), {&session, {}})};
+    return {&idle_, idle_.insert(idle_.end(), {&session, std::chrono::steady_clock::now()})};
 }
 
 IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session)
@@ -16,20 +16,23 @@ IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session)
 
 void IdleSessions::Remove(Entry entry) { entry.list->erase(entry.waiting); }
 
+// Each list is oldest first, so the oldest of all is at the front of one of them.
 std::size_t IdleSessions::CloseOldest(std::size_t count)
 {
-    const std::size_t idle = CloseOldestOf(idle_, count, std::chrono::steady_clock::time_point::max());
-    return idle + CloseOldestOf(heading_, count - idle, std::chrono::steady_clock::now() - MinHeadAge);
-}
-
-std::size_t IdleSessions::CloseOldestOf(
-    std::list<Waiting>& sessions, std::size_t count, std::chrono::steady_clock::time_point before)
-{
+    const auto headsBefore = std::chrono::steady_clock::now() - MinHeadAge;
     std::size_t closed = 0;
-    for (; closed < count && !sessions.empty() && sessions.front().since <= before; ++closed) {
-        HttpSession* oldest = sessions.front().session;
-        sessions.pop_front();
-        oldest->CloseIdle();
+    for (; closed < count; ++closed) {
+        const bool head = !heading_.empty() && heading_.front().since <= headsBefore;
+        std::list<Waiting>* oldest = nullptr;
+        if (!idle_.empty() && (!head || idle_.front().since <= heading_.front().since))
+            oldest = &idle_;
+        else if (head)
+            oldest = &heading_;
+        else
+            break;
+        HttpSession* session = oldest->front().session;
+        oldest->pop_front();
+        session->CloseIdle();
     }
     return closed;
 }

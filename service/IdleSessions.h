@@ -11,11 +11,11 @@ class HttpSession;
 // The connections of one event loop that have not sent a whole request head, each list oldest
 // first: the idle ones, which wait for the first byte of a request (fresh or kept alive), and
 // those part-way through a head. When descriptors or the connection cap run out these are the ones
-// closed to make room, the idle first, since closing them loses no request, then the oldest
-// half-sent heads, which a slow or hostile peer could otherwise hold until the idle time-out; a head
-// begun less than MinHeadAge ago is spared, since its connection has most likely just been taken
-// and the rest of its head is on its way. It does not own them: a session leaves its list when its wait ends or it is
-// destroyed. Used from its loop's thread only.
+// closed to make room, those that have waited longest first: a peer that holds an idle connection
+// or a half-sent head for long, slow or hostile, goes before a client that is between two
+// requests. A head begun less than MinHeadAge ago is spared, since its connection has most likely
+// just been taken and the rest of its head is on its way. It does not own them: a session leaves
+// its list when its wait ends or it is destroyed. Used from its loop's thread only.
 class IdleSessions {
 public:
     static constexpr std::chrono::milliseconds MinHeadAge{200};
@@ -32,16 +32,13 @@ public:
     Entry Add(HttpSession& session);
     Entry AddHeading(HttpSession& session);
     void Remove(Entry entry);
-    // Closes up to `count` of them, the idle ones first; returns how many it closed.
+    // Closes up to `count` of them, those that have waited longest first; returns how many it
+    // closed.
     std::size_t CloseOldest(std::size_t count);
     // Closes those that have answered a request before, and wait for another.
     void CloseKeptAlive();
 
 private:
-    // Closes up to `count` of the oldest that have waited since `before` or longer.
-    static std::size_t CloseOldestOf(
-        std::list<Waiting>& sessions, std::size_t count, std::chrono::steady_clock::time_point before);
-
     std::list<Waiting> idle_;
     std::list<Waiting> heading_;
 };
