@@ -19,16 +19,13 @@ void IdleSessions::Remove(Entry entry) { entry.list->erase(entry.waiting); }
 // Each list is oldest first, so the oldest of all is at the front of one of them.
 std::size_t IdleSessions::CloseOldest(std::size_t count)
 {
-    const auto headsBefore = std::chrono::steady_clock::now() - MinHeadAge;
+    const auto before = std::chrono::steady_clock::now() - MinAge;
     std::size_t closed = 0;
     for (; closed < count; ++closed) {
-        const bool head = !heading_.empty() && heading_.front().since <= headsBefore;
-        std::list<Waiting>* oldest = nullptr;
-        if (!idle_.empty() && (!head || idle_.front().since <= heading_.front().since))
+        std::list<Waiting>* oldest = heading_.empty() ? &idle_ : &heading_;
+        if (!idle_.empty() && !heading_.empty() && idle_.front().since <= heading_.front().since)
             oldest = &idle_;
-        else if (head)
-            oldest = &heading_;
-        else
+        if (oldest->empty() || oldest->front().since > before)
             break;
         HttpSession* session = oldest->front().session;
         oldest->pop_front();

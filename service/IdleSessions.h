@@ -13,12 +13,12 @@ class HttpSession;
 // those part-way through a head. When descriptors or the connection cap run out these are the ones
 // closed to make room, those that have waited longest first: a peer that holds an idle connection
 // or a half-sent head for long, slow or hostile, goes before a client that is between two
-// requests. A head begun less than MinHeadAge ago is spared, since its connection has most likely
-// just been taken and the rest of its head is on its way. It does not own them: a session leaves
-// its list when its wait ends or it is destroyed. Used from its loop's thread only.
+// requests. One that began to wait less than MinAge ago is spared: most likely its connection has
+// just been taken, or has just been answered, and its request or the rest of its head is on its way. It does not own
+// them: a session leaves its list when its wait ends or it is destroyed. Used from its loop's thread only.
 class IdleSessions {
 public:
-    static constexpr std::chrono::milliseconds MinHeadAge{200};
+    static constexpr std::chrono::milliseconds MinAge{200};
 
     struct Waiting {
         HttpSession* session;
