@@ -48,6 +48,14 @@ std::size_t SequenceLength(std::string_view bytes)
     return 0;
 }
 
+// A document in UTF-16 or UCS-4 without a byte order mark, as XML's autodetection reads its first
+// '<': a zero byte beside it, or two leading zero bytes.
+bool WiderEncoding(std::string_view text)
+{
+    using namespace std::string_view_literals;
+    return text.starts_with("\0\0"sv) || text.starts_with("\0<"sv) || text.starts_with("<\0"sv);
+}
+
 // The XML declaration, which the parser reads only at the very start; it takes the encoding's
 // name from no further than the declaration's first '>'.
 std::string_view Declaration(std::string_view text)
@@ -88,7 +96,11 @@ void CheckDeclaredEncoding(std::string_view declaration)
 void CheckUtf8(std::string_view body)
 {
     const std::string_view text = body.starts_with(ByteOrderMark) ? body.substr(ByteOrderMark.size()) : body;
+    if (WiderEncoding(text))
+        Refuse("the body is not UTF-8");
     for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == '\0')
+            throw XMLRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
         const std::size_t length = SequenceLength(text.substr(at, 4));
         if (length == 0)
             Refuse("the body is not UTF-8");

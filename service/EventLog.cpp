@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, IncidentKinds> Names = {
     "wrong-parameters",
     "handler-failure",
     "accept-failure",
+    "connections-full",
 };
 
 // Peer-supplied text goes into the log, so it must not be able to start a line of its own.

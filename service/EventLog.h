@@ -24,8 +24,9 @@ enum class Incident {
     WrongParameters,
     HandlerFailure,
     AcceptFailure,
+    ConnectionsFull,
 };
-constexpr std::size_t IncidentKinds = static_cast<std::size_t>(Incident::AcceptFailure) + 1;
+constexpr std::size_t IncidentKinds = static_cast<std::size_t>(Incident::ConnectionsFull) + 1;
 
 // The service's log: lines on a stream (standard error). When the stream is the journal, each line
 // starts with the syslog priority the journal reads, "<6>" for notices, "<4>" for warnings and incidents and

@@ -5,9 +5,13 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <future>
 #include <stdexcept>
@@ -34,21 +38,42 @@ bool OutOfDescriptors(const boost::system::error_code& error)
         || (error.category() == boost::system::system_category() && error.value() == ENFILE);
 }
 
-tcp::acceptor OpenAcceptor(boost::asio::io_context& context, const Listener& listener)
+tcp ProtocolOf(tcp::acceptor::native_handle_type socket)
 {
-    if (const auto* endpoint = std::get_if<tcp::endpoint>(&listener))
-        return tcp::acceptor(context, *endpoint);
-    const auto socket = std::get<tcp::acceptor::native_handle_type>(listener);
     int family = AF_INET;
     socklen_t length = sizeof family;
     ::getsockopt(socket, SOL_SOCKET, SO_DOMAIN, &family, &length);
-    return tcp::acceptor(context, family == AF_INET6 ? tcp::v6() : tcp::v4(), socket);
+    return family == AF_INET6 ? tcp::v6() : tcp::v4();
+}
+
+tcp::acceptor OpenAcceptor(boost::asio::io_context& context, const Listener& listener)
+{
+    if (const auto* endpoint = std::get_if<tcp::endpoint>(&listener)) {
+        tcp::acceptor acceptor(context, endpoint->protocol());
+        acceptor.set_option(tcp::acceptor::reuse_address(true));
+        acceptor.bind(*endpoint);
+        acceptor.listen(HttpServer::ListenBacklog);
+        return acceptor;
+    }
+    const auto socket = std::get<tcp::acceptor::native_handle_type>(listener);
+    return tcp::acceptor(context, ProtocolOf(socket), socket);
+}
+
+// Another descriptor of the same listening socket, for another loop's reactor.
+tcp::acceptor ShareAcceptor(boost::asio::io_context& context, tcp::acceptor& listening)
+{
+    const int copy = ::fcntl(listening.native_handle(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        throw boost::system::system_error(errno, boost::system::system_category(), "dup");
+    return tcp::acceptor(context, ProtocolOf(copy), copy);
 }
 
 }  // namespace
 
-HttpServer::HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log)
+HttpServer::HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
+    std::size_t maxConnections)
     : log_(log),
+      slots_(maxConnections),
       loops_([&] {
           const std::size_t count = std::max<std::size_t>(threads, 1);
           CheckDescriptorLimit(count);
@@ -62,12 +87,18 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
           }
           return loops;
       }()),
-      acceptor_(OpenAcceptor(loops_.front()->context, listener)),
-      retry_(loops_.front()->context)
+      trim_(loops_.front()->context)
 {
-    for (auto& loop : loops_)
+    auto& first = *loops_.front();
+    first.acceptor.emplace(OpenAcceptor(first.context, listener));
+    endpoint_ = first.acceptor->local_endpoint();
+    for (auto& loop : loops_) {
+        if (!loop->acceptor)
+            loop->acceptor.emplace(ShareAcceptor(loop->context, *first.acceptor));
         keepRunning_.push_back(boost::asio::make_work_guard(loop->context));
-    Accept();
+        Accept(*loop);
+    }
+    TrimLater();
     for (auto& loop : loops_)
         threads_.emplace_back([this, &loop] { Run(loop->context); });
 }
@@ -76,17 +107,27 @@ void HttpServer::Stop()
 {
     stop_.stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + StopTimeout;
-    // Once the acceptor is closed no connection is taken any more, so the count can only fall.
-    const auto closed = std::make_shared<std::promise<void>>();
-    boost::asio::post(loops_.front()->context, [this, closed] {
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
-        retry_.cancel();
-        closed->set_value();
-    });
-    for (auto& loop : loops_)
-        boost::asio::post(loop->context, [&idle = loop->idle] { idle.CloseKeptAlive(); });
-    if (closed->get_future().wait_until(deadline) != std::future_status::ready)
+    // Once every acceptor is closed no connection is taken any more, so the count can only fall.
+    struct Closing {
+        std::atomic<std::size_t> loopsLeft;
+        std::promise<void> closed;
+    };
+    const auto closing = std::make_shared<Closing>();
+    closing->loopsLeft = loops_.size();
+    for (auto& loop : loops_) {
+        boost::asio::post(loop->context, [this, &loop = *loop, closing] {
+            boost::system::error_code ignored;
+            loop.acceptor->close(ignored);
+            loop.retry.cancel();
+            if (&loop == loops_.front().get())
+                trim_.cancel();
+            loop.idle.CloseKeptAlive();
+            if (--closing->loopsLeft == 0)
+                closing->closed.set_value();
+        });
+    }
+    boost::asio::post(loops_.front()->context, [this] { trim_.cancel(); });
+    if (closing->closed.get_future().wait_until(deadline) != std::future_status::ready)
         return;
     while (stop_.open > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -112,64 +153,139 @@ void HttpServer::Run(boost::asio::io_context& context)
     }
 }
 
-// Each accepted connection goes to the next loop in turn and stays on it.
-void HttpServer::Accept()
+// Each loop serves the connections it accepted itself. It takes a slot before it accepts, so that
+// the loops together never hold more connections than there are slots.
+void HttpServer::Accept(Loop& loop)
 {
-    if (!acceptor_.is_open())
+    if (!loop.acceptor->is_open())
         return;
-    Loop& loop = *loops_[nextLoop_++ % loops_.size()];
-    acceptor_.async_accept(loop.context, [this, &loop](boost::system::error_code error, tcp::socket socket) {
+    auto slot = slots_.Take();
+    if (!slot)
+        return AwaitSlot(loop);
+    ++acceptorsWithRoom_;
+    loop.acceptor->async_accept(
+        [this, &loop, slot = std::move(*slot)](boost::system::error_code error, tcp::socket socket) mutable {
+            --acceptorsWithRoom_;
+            if (error == boost::asio::error::operation_aborted)
+                return;
+            if (error) {
+                log_.Report(Incident::AcceptFailure, error.message());
+                return OutOfDescriptors(error) ? MakeRoom(loop) : PauseAccepting(loop);
+            }
+            loop.pause = FirstPause;
+            Loop& server = LeastBusy(loop);
+            auto onLoop = server.connections.Take();
+            if (&server == &loop) {
+                Serve(loop, std::move(socket), std::move(slot), std::move(*onLoop));
+            } else {
+                const tcp protocol = socket.local_endpoint(error).protocol();
+                boost::asio::post(server.context,
+                    [this, &server, protocol, handle = socket.release(error), slot = std::move(slot),
+                        onLoop = std::move(*onLoop)]() mutable {
+                        try {
+                            Serve(server, tcp::socket(server.context, protocol, handle), std::move(slot),
+                                std::move(onLoop));
+                        } catch (const std::exception& failure) {
+                            ::close(handle);
+                            log_.Report(Incident::HandlerFailure, failure.what());
+                        }
+                    });
+            }
+            Accept(loop);
+        });
+}
+
+// With every slot taken, room is made only once a connection waits to be taken, and no other
+// loop holds a slot for it.
+void HttpServer::AwaitSlot(Loop& loop)
+{
+    loop.acceptor->async_wait(tcp::acceptor::wait_read, [this, &loop](boost::system::error_code error) {
         if (error == boost::asio::error::operation_aborted)
             return;
-        if (error) {
-            log_.Report(Incident::AcceptFailure, error.message());
-            return OutOfDescriptors(error) ? MakeRoom() : PauseAccepting();
-        }
-        pause_ = FirstPause;
-        try {
-            // Replies go out whole in one write; waiting to coalesce them only adds latency.
-            socket.set_option(tcp::no_delay(true), error);
-            std::make_shared<HttpSession>(std::move(socket), loop.handler, loop.idle, stop_, log_)->Start();
-        } catch (const std::exception& failure) {
-            log_.Report(Incident::HandlerFailure, failure.what());
-        }
-        Accept();
+        if (error || acceptorsWithRoom_ > 0)
+            return PauseAccepting(loop);
+        if (!slots_.Full())
+            return Accept(loop);
+        log_.Report(Incident::ConnectionsFull, "all " + std::to_string(slots_.Taken()) + " connections are open");
+        MakeRoom(loop);
     });
 }
 
-// Each loop closes its share of idle connections and tells the acceptor's loop how many, which
-// then accepts again at once if any descriptor was freed. The tally lives on the acceptor's loop.
-void HttpServer::MakeRoom()
+// The loop that accepted serves the connection unless another holds fewer by more than one: a
+// burst of connections taken by one loop is spread over all.
+HttpServer::Loop& HttpServer::LeastBusy(Loop& accepting)
+{
+    Loop* least = &accepting;
+    for (auto& loop : loops_)
+        if (loop->connections.Taken() < least->connections.Taken())
+            least = loop.get();
+    return least->connections.Taken() + 1 < accepting.connections.Taken() ? *least : accepting;
+}
+
+void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop)
+{
+    try {
+        std::make_shared<HttpSession>(
+            std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.idle, stop_, log_)
+            ->Start();
+    } catch (const std::exception& failure) {
+        log_.Report(Incident::HandlerFailure, failure.what());
+    }
+}
+
+// Each loop closes its share of connections without a whole head and tells the loop that could
+// not accept how many, which then accepts again at once if any was closed. The tally lives on
+// that loop.
+void HttpServer::MakeRoom(Loop& accepting)
 {
     struct Tally {
         std::size_t loopsLeft;
         std::size_t closed = 0;
     };
+    // Loops that run short at once would each close a share, more than IdleClosedAtOnce in all, and
+    // among them connections just taken: one makes room while the others wait.
+    if (makingRoom_.exchange(true))
+        return PauseAccepting(accepting);
     const auto tally = std::make_shared<Tally>(Tally{loops_.size()});
     const std::size_t share = std::max<std::size_t>(1, IdleClosedAtOnce / loops_.size());
     for (auto& loop : loops_) {
-        boost::asio::post(loop->context, [this, &idle = loop->idle, tally, share] {
+        boost::asio::post(loop->context, [this, &idle = loop->idle, &accepting, tally, share] {
             const std::size_t closed = idle.CloseOldest(share);
-            boost::asio::post(loops_.front()->context, [this, tally, closed] {
+            boost::asio::post(accepting.context, [this, &accepting, tally, closed] {
                 tally->closed += closed;
                 if (--tally->loopsLeft > 0)
                     return;
+                makingRoom_ = false;
                 if (tally->closed == 0)
-                    return PauseAccepting();
-                Accept();
+                    return PauseAccepting(accepting);
+                Accept(accepting);
             });
         });
     }
 }
 
 // The connection stays queued in the backlog meanwhile; retrying at once would only fail again.
-void HttpServer::PauseAccepting()
+void HttpServer::PauseAccepting(Loop& loop)
 {
-    retry_.expires_after(pause_);
-    pause_ = std::min(pause_ * 2, MaxPause);
-    retry_.async_wait([this](boost::system::error_code waited) {
+    loop.retry.expires_after(loop.pause);
+    loop.pause = std::min(loop.pause * 2, MaxPause);
+    loop.retry.async_wait([this, &loop](boost::system::error_code waited) {
         if (!waited)
-            Accept();
+            Accept(loop);
+    });
+}
+
+// A burst of connections leaves the allocator's arenas holding their buffers, free but resident;
+// once many have closed, that memory goes back to the system.
+void HttpServer::TrimLater()
+{
+    trim_.expires_after(TrimInterval);
+    trim_.async_wait([this](boost::system::error_code waited) {
+        if (waited)
+            return;
+        if (slots_.TakePeak() >= slots_.Taken() + TrimAfterClosed)
+            ::malloc_trim(0);
+        TrimLater();
     });
 }
 

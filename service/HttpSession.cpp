@@ -1,15 +1,18 @@
 #include "service/HttpSession.h"
 
 #include "service/PlainReply.h"
+#include "service/ReplyBytes.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include <array>
+#include <algorithm>
+#include <cctype>
 
 namespace service {
 namespace {
@@ -35,6 +38,20 @@ bool UnreadableCoding(const http::request_header<>& request)
     return request.version() < 11 || !beast::iequals(request[http::field::transfer_encoding], "chunked");
 }
 
+// Drops the empty lines a client may send before a request line (a stray CRLF after the body of a
+// kept-alive request); false when nothing of a request line is left. A carriage return alone may
+// still be the start of such a line.
+bool SkipEmptyLines(beast::flat_buffer& buffer)
+{
+    const auto* bytes = static_cast<const char*>(buffer.data().data());
+    const std::string_view read(bytes, buffer.size());
+    std::size_t at = 0;
+    while (at < read.size() && (read[at] == '\n' || (read[at] == '\r' && at + 1 < read.size() && read[at + 1] == '\n')))
+        at += read[at] == '\n' ? 1 : 2;
+    buffer.consume(at);
+    return buffer.size() > 0 && std::string_view(bytes + at, buffer.size()) != "\r";
+}
+
 Incident IncidentOf(const beast::error_code& error)
 {
     if (error == http::error::body_limit)
@@ -48,9 +65,11 @@ Incident IncidentOf(const beast::error_code& error)
 
 }  // namespace
 
-HttpSession::HttpSession(
-    tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
+HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
+    const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
     : stream_(std::move(socket)),
+      slot_(std::move(slot)),
+      onLoop_(std::move(onLoop)),
       handler_(handler),
       idle_(idle),
       stop_(stop),
@@ -77,15 +96,20 @@ void HttpSession::Start()
     boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
 }
 
-void HttpSession::ReadHeader()
+void HttpSession::PrepareParser()
 {
     parser_.emplace();
     parser_->header_limit(HttpServer::MaxHeaderSize);
     parser_->body_limit(handler_.maxBodySize);
+}
+
+void HttpSession::ReadHeader()
+{
+    PrepareParser();
     stream_.expires_after(HttpServer::IdleTimeout);
-    // A request already read in part, or waiting in the socket, makes the connection busy, not idle.
-    beast::error_code ignored;
-    if (buffer_.size() == 0 && stream_.socket().available(ignored) == 0)
+    // A request already read in part makes the connection busy, not idle. One waiting in the
+    // socket is read at once by the first read, which leaves the idle sessions as it completes.
+    if (buffer_.size() == 0)
         return AwaitRequest();
     ReadHead();
 }
@@ -115,25 +139,34 @@ void HttpSession::LeaveIdle()
 void HttpSession::CloseIdle()
 {
     idleEntry_.reset();
-    stream_.close();
+    CloseAtOnce();
 }
 
+// Until the head is whole the session may be closed to make room.
 void HttpSession::ReadHead()
 {
+    if (!SkipEmptyLines(buffer_))
+        return AwaitRequest();
+    idleEntry_ = idle_.AddHeading(*this);
     http::async_read_header(stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
 
 void HttpSession::OnHeader(beast::error_code error)
 {
+    LeaveIdle();
     if (error)
         return Refuse(error);
     const auto& request = parser_->get();
+    const std::size_t hosts = request.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && request.version() == 11))
+        return RefuseHead(http::status::bad_request, "Bad Request\n", hosts > 1 ? "two Host fields" : "no Host field");
     if (UnreadableCoding(request))
         return Refuse(http::error::bad_transfer_encoding);
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
         return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
+    SendAtOnce();
     http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (!error)
             self->ReadBody();
@@ -167,11 +200,18 @@ void HttpSession::Answer()
 }
 
 // A request that cannot be read whole: the parser's faults get their status, anything else (the
-// peer gone, the idle time-out) just ends the connection.
+// idle time-out, a write failed) just ends the connection. A peer that has stopped sending has sent
+// all it will, so there is nothing left to drain.
 void HttpSession::Refuse(beast::error_code error)
 {
-    if (error == http::error::end_of_stream || !FromParser(error))
+    if (!stream_.socket().is_open())
+        return;
+    if (error == http::error::end_of_stream || error == http::error::partial_message)
+        return CloseAtOnce();
+    if (!FromParser(error))
         return Close();
+    if (error == http::error::bad_version)
+        return RefuseVersion();
     log_.Report(IncidentOf(error), error.message());
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
     if (error == http::error::body_limit)
@@ -182,6 +222,35 @@ void HttpSession::Refuse(beast::error_code error)
     Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));
 }
 
+// The parser reads HTTP/1.0 and 1.1 only, and has left the whole head unread. A later HTTP/1
+// minor version is read, and answered, as 1.1, the one this server speaks: its digit is rewritten
+// in place and the head read again. HTTP/2 or later gets 505.
+void HttpSession::RefuseVersion()
+{
+    const std::string_view head(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    const std::string_view line = head.substr(0, head.find("\r\n"));
+    constexpr std::string_view Name = " HTTP/";
+    const std::size_t at = line.size() - std::min(line.size(), Name.size() + 3);
+    const bool numbered = line.size() >= Name.size() + 3 && line.substr(at, Name.size()) == Name
+        && line[at + Name.size() + 1] == '.' && std::isdigit(static_cast<unsigned char>(line[at + Name.size()]))
+        && std::isdigit(static_cast<unsigned char>(line.back()));
+    if (numbered && line[at + Name.size()] == '1') {
+        static_cast<char*>(buffer_.data().data())[line.size() - 1] = '1';
+        PrepareParser();
+        return ReadHead();
+    }
+    if (numbered && line[at + Name.size()] >= '2')
+        return RefuseHead(http::status::http_version_not_supported, "HTTP Version Not Supported\n", line);
+    RefuseHead(http::status::bad_request, "Bad Request\n", line);
+}
+
+// A head that this server does not take; its body is left unread.
+void HttpSession::RefuseHead(http::status status, std::string_view text, std::string_view why)
+{
+    log_.Report(Incident::BadRequest, why);
+    Write(PlainReply(status, parser_->is_header_done() ? parser_->get().version() : 11, text));
+}
+
 void HttpSession::Write(http::response<http::string_body> reply)
 {
     // A refused request may be half read, so its connection is never reused; nor is any once
@@ -190,13 +259,24 @@ void HttpSession::Write(http::response<http::string_body> reply)
         reply.keep_alive(false);
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     answered_ = true;
-    // The reply to HEAD keeps the Content-Length that its body would have had.
-    if (parser_->is_header_done() && parser_->get().method() == http::verb::head)
-        reply.body().clear();
-    reply_ = std::move(reply);
-    http::async_write(stream_, *reply_, [self = shared_from_this(), keepAlive](beast::error_code error, std::size_t) {
-        self->OnWrite(keepAlive, error);
-    });
+    const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;
+    SendAtOnce();
+    replyBytes_.clear();
+    AppendReplyBytes(replyBytes_, reply, !head);
+    boost::asio::async_write(stream_, boost::asio::buffer(replyBytes_),
+        [self = shared_from_this(), keepAlive](
+            beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
+}
+
+// Replies go out whole in one write; waiting to coalesce them only adds latency. Set once there is
+// something to write, so that a connection that never gets a reply costs no call for it.
+void HttpSession::SendAtOnce()
+{
+    if (sendsAtOnce_)
+        return;
+    sendsAtOnce_ = true;
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
 }
 
 void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
@@ -218,11 +298,21 @@ void HttpSession::Close()
     Drain(MaxDrainSize);
 }
 
+void HttpSession::CloseAtOnce()
+{
+    Settle();
+    slot_.reset();
+    onLoop_.reset();
+    stream_.close();
+}
+
+// What is drained goes into the session's own buffer, over and over: a closing connection costs no
+// allocation of its own.
 void HttpSession::Drain(std::size_t left)
 {
-    auto scratch = std::make_shared<std::array<char, 16 * 1024>>();
-    stream_.async_read_some(boost::asio::buffer(*scratch),
-        [self = shared_from_this(), scratch, left](beast::error_code error, std::size_t read) {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
+        [self = shared_from_this(), left](beast::error_code error, std::size_t read) {
             if (!error && read < left)
                 self->Drain(left - read);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/ConnectionSlots.h"
 #include "service/HttpServer.h"
 #include "service/IdleSessions.h"
 #include "service/RequestHandler.h"
@@ -12,31 +13,39 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace service {
 
 // One connection: reads a request, answers it, and goes on while both sides keep the connection
-// alive. Lives as long as an operation of its own is pending. While it waits for the first byte
-// of a request it is one of its loop's idle sessions. A body framed by a transfer coding other
+// alive. Lives as long as an operation of its own is pending, and holds its slot until its socket
+// closes. Until it has a whole head it is one of its loop's idle sessions. A peer that goes away
+// part-way through a request is owed nothing: its socket is closed at once. A body framed by a transfer coding other
 // than chunked alone, or by any transfer coding in HTTP/1.0, gets 400 and the connection closed,
 // since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
 // gets 431 and the connection closed; "100 Continue" goes only to HTTP/1.1 clients; the reply to
-// HEAD goes without its body. Once the server stops, the reply to a request under way, or to
-// the first request of a connection just taken, closes the connection.
+// HEAD goes without its body. As HTTP/1.1 has it, empty lines before a request line are skipped,
+// an HTTP/1.1 request without a Host field, or any with two, gets 400, a later HTTP/1 minor
+// version is served as 1.1, and HTTP/2 or later in a head gets 505; each of these closes. Once the server stops, the
+// reply to a request under way, or to the first request of a connection just taken, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
+    // `slot` is its place among the server's connections, `onLoop` among its loop's.
+    HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
+        const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession();
     void Start();
-    // Closes the connection while it waits for a request; called by its IdleSessions, which has
-    // already let go of it.
+    // Closes the connection while it waits for a request or the rest of its head; called by its
+    // IdleSessions, which has already let go of it.
     void CloseIdle();
     // Whether it has answered a request: waiting for another, it is kept alive.
     bool Answered() const { return answered_; }
 
 private:
+    void PrepareParser();
     void ReadHeader();
     void AwaitRequest();
     void LeaveIdle();
@@ -45,15 +54,21 @@ private:
     void ReadBody();
     void OnBody(boost::beast::error_code error);
     void Refuse(boost::beast::error_code error);
+    void RefuseVersion();
+    void RefuseHead(http::status status, std::string_view text, std::string_view why);
     void Answer();
     void Write(http::response<http::string_body> reply);
+    void SendAtOnce();
     void OnWrite(bool keepAlive, boost::beast::error_code error);
     void Close();
+    void CloseAtOnce();
     void Drain(std::size_t left);
     // This connection is owed no answer any more.
     void Settle();
 
     boost::beast::tcp_stream stream_;
+    std::optional<ConnectionSlots::Slot> slot_;
+    std::optional<ConnectionSlots::Slot> onLoop_;
     // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the
     // trailer. None may outgrow a head, so the buffer holds no more than MaxHeaderSize.
     boost::beast::flat_buffer buffer_{HttpServer::MaxHeaderSize};
@@ -63,9 +78,11 @@ private:
     StopState& stop_;
     bool settled_ = false;
     bool answered_ = false;
+    bool sendsAtOnce_ = false;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::optional<http::response<http::string_body>> reply_;
+    // The bytes of the reply being written; kept, with its capacity, from one reply to the next.
+    std::string replyBytes_;
     http::response<http::empty_body> continue_;
 };
 

@@ -4,30 +4,45 @@
 
 namespace service {
 
-IdleSessions::Entry IdleSessions::Add(HttpSession& session) { return sessions_.insert(sessions_.end(), &session); }
+IdleSessions::Entry IdleSessions::Add(HttpSession& session)
+{
+    return {&idle_, idle_.insert(idle_.end(), {&session, std::chrono::steady_clock::now()})};
+}
 
-void IdleSessions::Remove(Entry entry) { sessions_.erase(entry); }
+IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session)
+{
+    return {&heading_, heading_.insert(heading_.end(), {&session, std::chrono::steady_clock::now()})};
+}
 
+void IdleSessions::Remove(Entry entry) { entry.list->erase(entry.waiting); }
+
+// Each list is oldest first, so the oldest of all is at the front of one of them.
 std::size_t IdleSessions::CloseOldest(std::size_t count)
 {
+    const auto before = std::chrono::steady_clock::now() - MinAge;
     std::size_t closed = 0;
-    for (; closed < count && !sessions_.empty(); ++closed) {
-        HttpSession* oldest = sessions_.front();
-        sessions_.pop_front();
-        oldest->CloseIdle();
+    for (; closed < count; ++closed) {
+        std::list<Waiting>* oldest = heading_.empty() ? &idle_ : &heading_;
+        if (!idle_.empty() && !heading_.empty() && idle_.front().since <= heading_.front().since)
+            oldest = &idle_;
+        if (oldest->empty() || oldest->front().since > before)
+            break;
+        HttpSession* session = oldest->front().session;
+        oldest->pop_front();
+        session->CloseIdle();
     }
     return closed;
 }
 
 void IdleSessions::CloseKeptAlive()
 {
-    for (auto session = sessions_.begin(); session != sessions_.end();) {
-        HttpSession* keptAlive = *session;
+    for (auto waiting = idle_.begin(); waiting != idle_.end();) {
+        HttpSession* keptAlive = waiting->session;
         if (!keptAlive->Answered()) {
-            ++session;
+            ++waiting;
             continue;
         }
-        session = sessions_.erase(session);
+        waiting = idle_.erase(waiting);
         keptAlive->CloseIdle();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <list>
 
@@ -7,23 +8,39 @@ namespace service {
 
 class HttpSession;
 
-// The connections of one event loop that wait for the first byte of a request, fresh or kept
-// alive, oldest first. When descriptors run out these are the ones closed to make room, since
-// closing them loses no request. It does not own them: a session leaves the list when its wait
-// ends or it is destroyed. Used from its loop's thread only.
+// The connections of one event loop that have not sent a whole request head, each list oldest
+// first: the idle ones, which wait for the first byte of a request (fresh or kept alive), and
+// those part-way through a head. When descriptors or the connection cap run out these are the ones
+// closed to make room, those that have waited longest first: a peer that holds an idle connection
+// or a half-sent head for long, slow or hostile, goes before a client that is between two
+// requests. One that began to wait less than MinAge ago is spared: most likely its connection has
+// just been taken, or has just been answered, and its request or the rest of its head is on its way. It does not own
+// them: a session leaves its list when its wait ends or it is destroyed. Used from its loop's thread only.
 class IdleSessions {
 public:
-    using Entry = std::list<HttpSession*>::iterator;
+    static constexpr std::chrono::milliseconds MinAge{200};
+
+    struct Waiting {
+        HttpSession* session;
+        std::chrono::steady_clock::time_point since;
+    };
+    struct Entry {
+        std::list<Waiting>* list;
+        std::list<Waiting>::iterator waiting;
+    };
 
     Entry Add(HttpSession& session);
+    Entry AddHeading(HttpSession& session);
     void Remove(Entry entry);
-    // Closes up to `count` of the oldest; returns how many it closed.
+    // Closes up to `count` of them, those that have waited longest first; returns how many it
+    // closed.
     std::size_t CloseOldest(std::size_t count);
     // Closes those that have answered a request before, and wait for another.
     void CloseKeptAlive();
 
 private:
-    std::list<HttpSession*> sessions_;
+    std::list<Waiting> idle_;
+    std::list<Waiting> heading_;
 };
 
 }  // namespace service

@@ -1,6 +1,7 @@
 #include "service/LookupService.h"
 
 #include "service/MethodCall.h"
+#include "service/PlainCall.h"
 #include "service/PlainReply.h"
 #include "service/Postcode.h"
 #include "service/RequestTarget.h"
@@ -56,12 +57,23 @@ Incident IncidentOf(FaultCode code)
 
 std::string LookupService::Answer(std::string_view body)
 {
+    if (const auto code = PlainLookupCode(body))
+        return Addresses(*code);
     try {
-        return WriteAddresses(table_.Find(RequestedCode(parser_.Parse(body))));
+        return Addresses(RequestedCode(parser_.Parse(body)));
     } catch (const XMLRpcFault& fault) {
         log_.Report(IncidentOf(fault.Code()), fault.what());
         return WriteFault(fault.Code(), fault.what());
     }
+}
+
+const std::string& LookupService::Addresses(std::uint32_t code)
+{
+    if (const auto known = replies_.find(code); known != replies_.end())
+        return known->second;
+    if (replies_.size() >= MaxCachedReplies)
+        replies_.clear();
+    return replies_.emplace(code, WriteAddresses(table_.Find(code))).first->second;
 }
 
 http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request)

@@ -9,8 +9,10 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace service {
 
@@ -27,6 +29,9 @@ public:
     // several times what a call does, so it is refused from its declared length.
     static constexpr std::size_t MaxBodySize = 4 * 1024;
 
+    // The replies of this many codes are kept, a few megabytes; past them, the kept ones are let go.
+    static constexpr std::size_t MaxCachedReplies = 4096;
+
     LookupService(const PostcodeTable& table, EventLog& log) : table_(table), log_(log) {}
 
     // The methodResponse for a request body: the addresses of the code, or a fault for a body that
@@ -40,9 +45,13 @@ public:
     http::response<http::string_body> operator()(const http::request<http::string_body>& request);
 
 private:
+    // The methodResponse of a code's addresses, written once and kept: the table does not change.
+    const std::string& Addresses(std::uint32_t code);
+
     const PostcodeTable& table_;
     EventLog& log_;
     MethodCallParser parser_;
+    std::unordered_map<std::uint32_t, std::string> replies_;
 };
 
 // The handler of one event loop: a LookupService of its own over the shared table and log, and

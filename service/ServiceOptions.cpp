@@ -7,7 +7,8 @@
 namespace service {
 namespace {
 
-constexpr std::string_view UsageText = "usage: postcode-service [--address ADDR] [--port N] [--data FILE] [--help]";
+constexpr std::string_view UsageText
+    = "usage: postcode-service [--address ADDR] [--port N] [--data FILE] [--max-connections N] [--help]";
 
 [[noreturn]] void Usage(std::string_view why)
 {
@@ -21,6 +22,15 @@ unsigned short ReadPort(std::string_view text)
     if (error != std::errc{} || end != text.data() + text.size())
         Usage("not a port number: " + std::string(text));
     return port;
+}
+
+std::size_t ReadConnections(std::string_view text)
+{
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc{} || end != text.data() + text.size() || count == 0)
+        Usage("not a number of connections: " + std::string(text));
+    return count;
 }
 
 }  // namespace
@@ -43,6 +53,8 @@ ServiceOptions ParseServiceOptions(std::span<const char* const> arguments)
             options.port = ReadPort(value);
         else if (name == "--data")
             options.data = value;
+        else if (name == "--max-connections")
+            options.maxConnections = ReadConnections(value);
         else
             Usage("unknown option: " + std::string(name));
     }
@@ -56,12 +68,17 @@ std::string HelpText(const std::vector<std::filesystem::path>& defaultTables)
         tables += (tables.empty() ? "" : ", else ") + table.string();
     return std::string(UsageText) + "\n"
         + "Answers the XML-RPC method fetchAddressByPostcode at /service/xmlrpc/ over HTTP.\n"
-          "  --address ADDR  the address to listen on (default 127.0.0.1)\n"
-          "  --port N        the port to listen on (default 80)\n"
-          "  --data FILE     the postal-code table (default "
+          "  --address ADDR       the address to listen on (default 127.0.0.1)\n"
+          "  --port N             the port to listen on (default 80)\n"
+          "  --data FILE          the postal-code table (default "
         + tables
         + ", the first present and valid)\n"
-          "  --help          this text\n"
+          "  --max-connections N  the connections open at once (default "
+        + std::to_string(DefaultMaxConnections)
+        + "); when all are open, the oldest\n"
+          "                       that have not sent a whole request head are closed, or else new\n"
+          "                       ones wait to be taken\n"
+          "  --help               this text\n"
           "Started by systemd with a listening socket (socket activation), it serves that socket and\n"
           "ignores --address and --port.\n";
 }

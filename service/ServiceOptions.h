@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -7,15 +8,20 @@
 
 namespace service {
 
+// Enough for many clients at once, few enough that their buffers stay within tens of megabytes.
+constexpr std::size_t DefaultMaxConnections = 4096;
+
 struct ServiceOptions {
     std::string address = "127.0.0.1";
     unsigned short port = 80;
     std::filesystem::path data;
+    std::size_t maxConnections = DefaultMaxConnections;
     bool help = false;
 };
 
-// Reads "--address ADDR", "--port N" and "--data FILE" in any order, or "--help"; `data` stays
-// empty without "--data". Throws std::invalid_argument with the usage line for anything else.
+// Reads "--address ADDR", "--port N", "--data FILE" and "--max-connections N" (at least 1) in any
+// order, or "--help"; `data` stays empty without "--data". Throws std::invalid_argument with the
+// usage line for anything else.
 ServiceOptions ParseServiceOptions(std::span<const char* const> arguments);
 
 // What "--help" prints: the options, each with its default, the tables in order of preference.

@@ -43,10 +43,23 @@ void AppendAddress(std::string& xml, const PostalAddress& address)
 
 void AppendEscaped(std::string& xml, std::string_view text)
 {
-    for (auto special = text.find_first_of("&<>"); special != std::string_view::npos;
-         special = text.find_first_of("&<>")) {
+    constexpr std::string_view Special = "&<>\r";
+    for (auto special = text.find_first_of(Special); special != std::string_view::npos;
+         special = text.find_first_of(Special)) {
         xml += text.substr(0, special);
-        xml += text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;";
+        switch (text[special]) {
+        case '&':
+            xml += "&amp;";
+            break;
+        case '<':
+            xml += "&lt;";
+            break;
+        case '>':
+            xml += "&gt;";
+            break;
+        default:
+            xml += "&#13;";
+        }
         text.remove_prefix(special + 1);
     }
     xml += text;

@@ -9,7 +9,8 @@
 
 namespace service {
 
-// Appends text with "&", "<" and ">" written as character entities.
+// Appends text with "&", "<" and ">" written as character entities, and a carriage return as a
+// character reference, which a reader's line-end handling leaves as it is.
 void AppendEscaped(std::string& xml, std::string_view text);
 
 // A methodResponse whose one param is an array with one struct per address, members in the order

@@ -91,11 +91,13 @@ int main(int argc, char* argv[])
             listener = *handed;
         const std::size_t loops = UsableProcessors();
         service::HttpServer server(
-            listener, loops, [&table, &log] { return service::LookupHandler(table, log); }, log);
+            listener, loops, [&table, &log] { return service::LookupHandler(table, log); }, log,
+            options.maxConnections);
         std::ostringstream start;
         start << table.Size() << " entries from " << preferred.file.string() << " in " << loaded.count() << " ms; "
-              << loops << " event loops; listening on " << server.LocalEndpoint().address().to_string() << ':'
-              << server.Port() << (handed ? " (the socket systemd passed)" : "");
+              << loops << " event loops, at most " << options.maxConnections << " connections; listening on "
+              << server.LocalEndpoint().address().to_string() << ':' << server.Port()
+              << (handed ? " (the socket systemd passed)" : "");
         log.Notice(start.str());
 
         signals.run();

@@ -34,6 +34,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 def sibling(name):
     """The run.py of bench/NAME, as a module."""
+    sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
     spec = importlib.util.spec_from_file_location(f"{name}_bench", os.path.join(ROOT, "bench", name, "run.py"))
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)

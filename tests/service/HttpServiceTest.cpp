@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -313,6 +314,8 @@ std::vector<FaultCase> BadCalls()
             FaultOf(-32600, "not an XML-RPC methodCall: a param without a value")},
         {"OtherMethod", "<methodCall><methodName>a&amp;b</methodName></methodCall>",
             FaultOf(-32601, "unknown method: a&b")},
+        {"CarriageReturnEchoed", "<methodCall><methodName>a&#13;b\r\nc</methodName></methodCall>",
+            FaultOf(-32601, "unknown method: a\rb\nc")},
         {"NoParams", call + "</methodCall>",
             FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
         {"TwoParams",
@@ -368,6 +371,12 @@ std::vector<FaultCase> BadCalls()
             FaultOf(-32701, "unsupported encoding: ISO-8859-1")},
         {"DeclaredTwice", "<?xml version='1.0' encoding='UTF-8' encoding='UTF-7'?>" + LookupCall("1010047"),
             FaultOf(-32701, "unsupported encoding: UTF-7")},
+        {"NulInAString",
+            LookupCall(std::string("10100\0"
+                                   "47",
+                7)),
+            FaultOf(-32700, "not well-formed XML")},
+        {"NulBeforeTheRoot", std::string("\n\0", 2) + LookupCall("1010047"), FaultOf(-32700, "not well-formed XML")},
         {"NotUtf8", LookupCall("1010047\xC0\xAF"), FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
         {"DoctypeWithDefaultedAttributes", DefaultingDoctype(),
             FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
@@ -511,6 +520,61 @@ std::vector<StatusCase> NotCallsToTheEndpoint()
 INSTANTIATE_TEST_SUITE_P(
     Requests, HttpServiceRefusalTest, testing::ValuesIn(NotCallsToTheEndpoint()), test_support::RowName);
 
+struct StrictCase {
+    const char* name;
+    std::string request;
+    http::status status;
+    unsigned replyVersion;
+};
+
+class HttpServiceStrictTest : public HttpServiceTable<StrictCase> {};
+
+TEST_P(HttpServiceStrictTest, ReadsTheHeadAsHttp11IsStrict)
+{
+    const auto reply = Exchange(GetParam().request);
+    EXPECT_EQ(reply.result(), GetParam().status);
+    EXPECT_EQ(reply.version(), GetParam().replyVersion);
+}
+
+// A call in HTTP/1.1 with those head lines after its request line.
+std::string Http11Call(std::string_view version, std::string_view fields)
+{
+    const std::string call = LookupCall("1010047");
+    return "POST /service/xmlrpc/ " + std::string(version) + "\r\n" + std::string(fields)
+        + "Content-Length: " + std::to_string(call.size()) + "\r\nConnection: close\r\n\r\n" + call;
+}
+
+std::vector<StrictCase> StrictHeads()
+{
+    return {
+        {"EmptyLinesBeforeTheRequestLine", "\r\n\n\r\n" + ClientRequest(LookupCall("1010047")), http::status::ok, 10},
+        {"Http11WithHost", Http11Call("HTTP/1.1", "Host: x\r\n"), http::status::ok, 11},
+        {"Http11WithoutHost", Http11Call("HTTP/1.1", ""), http::status::bad_request, 11},
+        {"Http11WithTwoHosts", Http11Call("HTTP/1.1", "Host: x\r\nHost: y\r\n"), http::status::bad_request, 11},
+        {"Http10WithTwoHosts", Http11Call("HTTP/1.0", "Host: x\r\nHost: x\r\n"), http::status::bad_request, 10},
+        {"Http12", Http11Call("HTTP/1.2", "Host: x\r\n"), http::status::ok, 11},
+        {"Http19", Http11Call("HTTP/1.9", "Host: x\r\n"), http::status::ok, 11},
+        {"Http12WithoutHost", Http11Call("HTTP/1.2", ""), http::status::bad_request, 11},
+        {"Http20", Http11Call("HTTP/2.0", "Host: x\r\n"), http::status::http_version_not_supported, 11},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceStrictTest, testing::ValuesIn(StrictHeads()), test_support::RowName);
+
+// A client may end a request with an extra CRLF, even one whose carriage return and line feed
+// arrive apart; the next request on the connection is read past it.
+TEST_F(HttpServiceTest, ReadsPastAStrayLineEndBetweenKeptAliveRequests)
+{
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    ServiceConnection connection(server_.Port());
+    connection.Send(request + "\r\n");
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+    connection.Send("\r");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    connection.Send("\n" + request);
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+}
+
 // A chunked request of one chunk holding `body`, with what the chunk-size line and the trailer add.
 std::string Chunked(std::string_view body, std::string_view extension, std::string_view trailer)
 {
@@ -637,6 +701,62 @@ TEST(HttpServerTest, RefusesABodyPastItsHandlersMaxBodySize)
     past.Send(ClientRequest(std::string(17, 'x')));
     EXPECT_EQ(past.Read().result(), http::status::payload_too_large);
     EXPECT_EQ(answered, 1);
+}
+
+// Every loop accepts: while one loop is held up by a slow answer, new connections are still taken
+// and answered by the others.
+TEST(HttpServerTest, TakesNewConnectionsWhileALoopIsBusy)
+{
+    std::ostringstream logged;
+    service::EventLog log(logged);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first = true;
+    const HttpServer server(
+        {boost::asio::ip::make_address("127.0.0.1"), 0}, 2,
+        [&] {
+            return service::RequestHandler{[&](const http::request<http::string_body>& request) {
+                                               if (first.exchange(false))
+                                                   released.wait();
+                                               return service::PlainReply(http::status::ok, request.version(), "");
+                                           },
+                1024};
+        },
+        log);
+    ServiceConnection slow(server.Port());
+    slow.Send(ClientRequest("x"));
+    while (first)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto others = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 4; ++i) {
+            ServiceConnection connection(server.Port());
+            connection.Send(ClientRequest("x"));
+            if (connection.Read().result() != http::status::ok)
+                return false;
+        }
+        return true;
+    });
+    const auto waited = others.wait_for(std::chrono::seconds(5));
+    release.set_value();
+    ASSERT_EQ(waited, std::future_status::ready) << "no connection taken while one loop is busy";
+    EXPECT_TRUE(others.get());
+    EXPECT_EQ(slow.Read().result(), http::status::ok);
+}
+
+// A code's reply is written once and kept; past the kept ones it is written again, the same bytes.
+TEST_F(HttpServiceTest, AnswersACodeTheSameWhetherItsReplyIsKeptOrNot)
+{
+    service::LookupService lookup(table_, log_);
+    const std::string call = LookupCall("1010047");
+    const std::string first = lookup.Answer(call);
+    EXPECT_EQ(ReadArrayOfStructs(first), std::vector<Struct>{Uchikanda});
+    EXPECT_EQ(lookup.Answer(call), first);
+    for (std::size_t i = 0; i <= service::LookupService::MaxCachedReplies; ++i) {
+        const std::string absent = lookup.Answer(LookupCall(std::to_string(9000000 + i)));
+        ASSERT_EQ(ReadArrayOfStructs(absent), std::vector<Struct>{}) << i;
+    }
+    EXPECT_EQ(lookup.Answer(call), first);
+    EXPECT_EQ(service::LookupService(table_, log_).Answer(call), first);
 }
 
 }  // namespace

@@ -19,11 +19,14 @@ TEST(ServiceOptionsTest, ReadsEachOptionInAnyOrder)
     EXPECT_EQ(defaults.address, "127.0.0.1");
     EXPECT_EQ(defaults.port, 80);
     EXPECT_EQ(defaults.data, "") << "without --data the default tables are read";
+    EXPECT_EQ(defaults.maxConnections, service::DefaultMaxConnections);
 
-    const auto options = ParseServiceOptions(Arguments({"--data", "other.bin", "--port", "8080", "--address", "::1"}));
+    const auto options = ParseServiceOptions(
+        Arguments({"--data", "other.bin", "--max-connections", "10", "--port", "8080", "--address", "::1"}));
     EXPECT_EQ(options.address, "::1");
     EXPECT_EQ(options.port, 8080);
     EXPECT_EQ(options.data, "other.bin");
+    EXPECT_EQ(options.maxConnections, 10u);
 }
 
 // The installed program prefers the updated table to the packaged one; a copy elsewhere, as in a
@@ -55,6 +58,8 @@ TEST_P(ServiceOptionsRefusalTest, RefusesWhatItDoesNotKnow)
 INSTANTIATE_TEST_SUITE_P(Arguments, ServiceOptionsRefusalTest,
     testing::Values(RefusedCase{"PortWithoutValue", {"--port"}}, RefusedCase{"PortNotANumber", {"--port", "80x"}},
         RefusedCase{"PortPastLargest", {"--port", "65536"}}, RefusedCase{"NegativePort", {"--port", "-1"}},
+        RefusedCase{"NoConnections", {"--max-connections", "0"}},
+        RefusedCase{"ConnectionsNotANumber", {"--max-connections", "many"}},
         RefusedCase{"UnknownOption", {"--threads", "4"}}, RefusedCase{"BareArgument", {"table.bin"}}),
     test_support::RowName);
 

@@ -45,7 +45,7 @@ std::size_t ServiceProcess::UsableProcessors()
     return static_cast<std::size_t>(CPU_COUNT(&usable));
 }
 
-ServiceProcess::ServiceProcess(const Limits& limits)
+ServiceProcess::ServiceProcess(const Limits& limits, const std::vector<std::string>& options)
 {
     const std::string log = (directory_ / "stderr").string();
     // The limit is set by prlimit(1) after the exec, where no tool watching this process (valgrind
@@ -54,6 +54,7 @@ ServiceProcess::ServiceProcess(const Limits& limits)
         = "--nofile=" + std::to_string(limits.descriptors) + ":" + std::to_string(limits.descriptors);
     std::vector<std::string> arguments = {PRLIMIT_BINARY, nofile, SERVICE_BINARY, "--address", "127.0.0.1", "--port",
         "0", "--data", POSTCODE_FIXTURE_TABLE};
+    arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());

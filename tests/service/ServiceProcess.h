@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The real service binary in a child process, on an ephemeral loopback port over the fixture
 // table, with limits of its own: its open-file limit and how many processors it may run on (so
-// how many event loops it starts). Its standard error goes to a file that Log() reads. Killed, if
-// still running, when destroyed.
+// how many event loops it starts), and any further options. Its standard error goes to a file that Log() reads. Killed,
+// if still running, when destroyed.
 class ServiceProcess {
 public:
     struct Limits {
@@ -21,7 +22,7 @@ public:
         std::size_t processors;
     };
 
-    explicit ServiceProcess(const Limits& limits);
+    explicit ServiceProcess(const Limits& limits, const std::vector<std::string>& options = {});
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
     ~ServiceProcess();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -126,6 +127,45 @@ TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
         << service.Log();
 }
 
+// The head of a lookup and the first bytes of its body: a request under way, which the service
+// does not close to make room.
+std::string_view HeadAndPartOfBody(std::string_view request) { return request.substr(0, request.find("\r\n\r\n") + 8); }
+
+// With all its connections open and each under way, the service takes no more: a new one waits in
+// the listening queue while those it holds are answered, and is taken as soon as one of them ends.
+TEST(ServiceProcessTest, LetsNewConnectionsWaitPastItsCap)
+{
+    ServiceProcess service(Roomy, {"--max-connections", "3"});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    const std::string_view started = HeadAndPartOfBody(request);
+    std::vector<std::unique_ptr<ServiceConnection>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<ServiceConnection>(*port));
+        held.back()->Send(started);
+    }
+    std::this_thread::sleep_for(100ms);
+    ServiceConnection waiting(*port);
+    waiting.Send(request);
+    auto answered = std::async(std::launch::async, [&] {
+        const auto addresses = ReadArrayOfStructs(waiting.Read().body());
+        return addresses && addresses->size() == 1;
+    });
+    EXPECT_EQ(answered.wait_for(300ms), std::future_status::timeout)
+        << "a connection past the cap was served" << service.Log();
+    for (auto& connection : held) {
+        connection->Send(std::string_view(request).substr(started.size()));
+        EXPECT_EQ(ReadArrayOfStructs(connection->Read().body()).value_or(std::vector<Struct>{}).size(), 1u);
+    }
+    held.front().reset();
+    ASSERT_EQ(answered.wait_for(5s), std::future_status::ready) << "the waiting connection was never taken";
+    EXPECT_TRUE(answered.get());
+    service.Terminate();
+    EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
+    EXPECT_EQ(LinesWith(service.Log(), "<4>connections-full: all 3 connections are open").size(), 1u) << service.Log();
+}
+
 struct ExhaustionCase {
     const char* name;
     ServiceProcess::Limits limits;
@@ -136,9 +176,10 @@ using test_support::PrintTo;
 
 class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
 
-// More connections than descriptors, each with part of a request sent, so none is idle: the
-// service keeps serving the connections it holds, spends next to no time on the ones it cannot
-// take, logs the failure once, and takes new connections again as soon as descriptors are free.
+// More connections than descriptors, each with a head and part of a body sent, so none may be
+// closed to make room: the service keeps serving the connections it holds, spends next to no time
+// on the ones it cannot take, logs the failure once, and takes new connections again as soon as
+// descriptors are free.
 TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -150,7 +191,7 @@ TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning)
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
     const std::string request = ClientRequest(LookupCall("1010047"));
-    const std::string_view started = std::string_view(request).substr(0, 20);
+    const std::string_view started = HeadAndPartOfBody(request);
     ServiceConnection held(*port);
     held.Send(started);
     std::this_thread::sleep_for(100ms);
@@ -171,35 +212,49 @@ TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning)
     EXPECT_EQ(LinesWith(service.Log(), "<4>accept-failure: Too many open files").size(), 1u) << service.Log();
 }
 
-// More idle connections than descriptors, and more waiting behind them: the service closes idle
-// ones, oldest first, so that a new client with a request is answered at once, not after the
-// idle time-out; the one it kept alive after answering it may be closed too.
-TEST_P(ServiceExhaustionTest, ClosesIdleConnectionsToTakeNewOnes)
+// More connections than descriptors that have sent `sent`, not a whole head, and more waiting
+// behind them: the service closes them, oldest first, so that a new client with a request is
+// answered at once, not after the idle time-out; the one it kept alive after answering it may be
+// closed too.
+void ExpectAnsweredPast(const ExhaustionCase& limits, std::string_view sent)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers need descriptors of their own";
-#endif
-    ServiceProcess service(GetParam().limits);
+    ServiceProcess service(limits.limits);
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
     ServiceConnection keptAlive(*port);
     ASSERT_TRUE(Answers(keptAlive));
-    std::optional<HeldConnections> idle(std::in_place, *port, GetParam().connections, "");
+    std::optional<HeldConnections> held(std::in_place, *port, limits.connections, sent);
     auto answered = std::async(std::launch::async, [&] {
         ServiceConnection fresh(*port);
         return Answers(fresh);
     });
     // Bounded far above the fraction of a second it takes, and far below the idle time-out.
     const auto waited = answered.wait_for(5s);
-    idle.reset();
-    EXPECT_EQ(waited, std::future_status::ready) << "no answer while idle connections hold the files";
+    held.reset();
+    EXPECT_EQ(waited, std::future_status::ready) << "no answer while held connections take the files";
     EXPECT_TRUE(answered.get());
     EXPECT_FALSE(service.WaitForExit(0ms));
 }
 
+TEST_P(ServiceExhaustionTest, ClosesIdleConnectionsToTakeNewOnes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    ExpectAnsweredPast(GetParam(), "");
+}
+
+TEST_P(ServiceExhaustionTest, ClosesHalfSentHeadsToTakeNewOnes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+    ExpectAnsweredPast(GetParam(), "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
     testing::Values(
-        ExhaustionCase{"FifteenLoopsIn64Files", {64, 15}, 60}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
+        ExhaustionCase{"FifteenLoopsIn80Files", {80, 15}, 76}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     test_support::RowName);
 
 // Each call names an element of its own, as long as the body allows: what the parser keeps of the
