@@ -36,8 +36,9 @@ using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 // exceeds MaxHeaderSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
 // connection is then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is logged and
 // its loop goes on. At most maxConnections are open at once. When they are all open and another waits, or no
-// descriptor is left to accept with, the loops close their oldest connections that have not sent a whole head (idle
-// ones first: kept alive, or not yet sent a byte), up to IdleClosedAtOnce in all, and that loop accepts again at once;
+// descriptor is left to accept with, the loops close their oldest connections that have not sent a whole head (idle,
+// kept alive or not yet sent a byte, or part-way through a head; see IdleSessions), up to IdleClosedAtOnce in all, and
+// that loop accepts again at once;
 // when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
 // instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
 // is given back to the system.
