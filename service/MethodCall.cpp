@@ -4,7 +4,7 @@
 #include "service/MarkupBounds.h"
 #include "service/XMLRpcFault.h"
 
-#include <libxml/parserInternals.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <charconv>
@@ -27,32 +27,6 @@ struct DocumentDeleter {
     void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
 };
 using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
-
-// As xmlCtxtReadMemory reads, but over the body where it lies: the memory reader copies it into a
-// buffer of its own, an allocation and a copy per call. Nullptr for a body that is not well-formed.
-Document ReadInPlace(xmlParserCtxt* context, std::string_view body)
-{
-    xmlCtxtReset(context);
-    xmlParserInputBuffer* buffer
-        = xmlParserInputBufferCreateStatic(body.data(), static_cast<int>(body.size()), XML_CHAR_ENCODING_NONE);
-    if (!buffer)
-        throw std::bad_alloc();
-    xmlParserInput* input = xmlNewIOInputStream(context, buffer, XML_CHAR_ENCODING_NONE);
-    if (!input) {
-        xmlFreeParserInputBuffer(buffer);
-        throw std::bad_alloc();
-    }
-    if (inputPush(context, input) < 0) {
-        xmlFreeInputStream(input);
-        throw std::bad_alloc();
-    }
-    xmlCtxtUseOptions(context, ParseOptions);
-    xmlParseDocument(context);
-    Document document(std::exchange(context->myDoc, nullptr));
-    if (!context->wellFormed)
-        document.reset();
-    return document;
-}
 
 [[noreturn]] void NotXMLRpc(const std::string& why)
 {
@@ -163,7 +137,10 @@ MethodCall MethodCallParser::Parse(std::string_view body)
         throw XMLRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     CheckUtf8(body);
     CheckMarkupBounds(body);
-    const Document document = ReadInPlace(context_.get(), body);
+    // Parsed from the parser's own copy: libxml2 2.9 reads past the end of a buffer it is handed
+    // in place (xmlParserInputBufferCreateStatic) on some malformed declarations.
+    const Document document(
+        xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, ParseOptions));
     if (!document)
         throw XMLRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     const xmlNode* root = xmlDocGetRootElement(document.get());
