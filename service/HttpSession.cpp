@@ -148,6 +148,8 @@ void HttpSession::ReadHead()
 {
     if (!SkipEmptyLines(buffer_))
         return AwaitRequest();
+    if (const auto parsed = ParseBuffered())
+        return OnHeader(*parsed);
     idleEntry_ = idle_.AddHeading(*this);
     http::async_read_header(socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
@@ -176,8 +178,28 @@ void HttpSession::OnHeader(beast::error_code error)
 
 void HttpSession::ReadBody()
 {
+    parser_->eager(true);
+    if (parser_->is_done())
+        return OnBody({});
+    if (const auto parsed = ParseBuffered())
+        return OnBody(*parsed);
     http::async_read(socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+}
+
+// What has come whole, as nearly every request does in its first read, is parsed from the buffer
+// at once rather than through a read that would only hand it on later. Nothing when the parser
+// needs more than the buffer holds: the read that follows parses again and reads the rest.
+std::optional<beast::error_code> HttpSession::ParseBuffered()
+{
+    if (buffer_.size() == 0)
+        return std::nullopt;
+    beast::error_code error;
+    buffer_.consume(parser_->put(buffer_.data(), error));
+    const bool whole = parser_->eager() ? parser_->is_done() : parser_->is_header_done();
+    if (error == http::error::need_more || (!error && !whole))
+        return std::nullopt;
+    return error;
 }
 
 void HttpSession::OnBody(beast::error_code error)

@@ -51,6 +51,7 @@ private:
     void AwaitRequest();
     void LeaveIdle();
     void ReadHead();
+    std::optional<boost::beast::error_code> ParseBuffered();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
     void OnBody(boost::beast::error_code error);
