@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/socket.h>
+
 namespace service {
 namespace {
 
@@ -286,9 +288,25 @@ void HttpSession::Write(http::response<http::string_body> reply)
     SendAtOnce();
     replyBytes_.clear();
     AppendReplyBytes(replyBytes_, reply, !head);
-    boost::asio::async_write(socket_, boost::asio::buffer(replyBytes_),
+    const std::size_t sent = SendNow();
+    if (sent == replyBytes_.size())
+        return OnWrite(keepAlive, {});
+    boost::asio::async_write(socket_, boost::asio::buffer(replyBytes_) + sent,
         [self = shared_from_this(), keepAlive](
             beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
+}
+
+// The socket nearly always takes a reply whole at once, and then its completion need not wait for a
+// turn of the loop. Only when nothing more of the peer's is read: a peer sending request after
+// request unanswered would otherwise be answered ever deeper in this call. What the socket does not
+// take, or a failure, is left to the write that follows.
+std::size_t HttpSession::SendNow()
+{
+    if (buffer_.size() != 0)
+        return 0;
+    const ssize_t sent
+        = ::send(socket_.native_handle(), replyBytes_.data(), replyBytes_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? static_cast<std::size_t>(sent) : 0;
 }
 
 // Replies go out whole in one write; waiting to coalesce them only adds latency. Set once there is

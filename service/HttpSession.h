@@ -60,6 +60,7 @@ private:
     void RefuseHead(http::status status, std::string_view text, std::string_view why);
     void Answer();
     void Write(http::response<http::string_body> reply);
+    std::size_t SendNow();
     void SendAtOnce();
     void OnWrite(bool keepAlive, boost::beast::error_code error);
     void Close();
