@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/socket.h>
+
 namespace service {
 namespace {
 
@@ -67,7 +69,8 @@ Incident IncidentOf(const beast::error_code& error)
 
 HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
     const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
-    : stream_(std::move(socket)),
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
       slot_(std::move(slot)),
       onLoop_(std::move(onLoop)),
       handler_(handler),
@@ -93,7 +96,7 @@ void HttpSession::Settle()
 
 void HttpSession::Start()
 {
-    boost::asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    boost::asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
 }
 
 void HttpSession::PrepareParser()
@@ -106,7 +109,7 @@ void HttpSession::PrepareParser()
 void HttpSession::ReadHeader()
 {
     PrepareParser();
-    stream_.expires_after(HttpServer::IdleTimeout);
+    ExpiresAfter(HttpServer::IdleTimeout);
     // A request already read in part makes the connection busy, not idle. One waiting in the
     // socket is read at once by the first read, which leaves the idle sessions as it completes.
     if (buffer_.size() == 0)
@@ -119,7 +122,7 @@ void HttpSession::ReadHeader()
 void HttpSession::AwaitRequest()
 {
     idleEntry_ = idle_.Add(*this);
-    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
+    socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
         [self = shared_from_this()](beast::error_code error, std::size_t read) {
             self->LeaveIdle();
             if (error)
@@ -147,8 +150,10 @@ void HttpSession::ReadHead()
 {
     if (!SkipEmptyLines(buffer_))
         return AwaitRequest();
+    if (const auto parsed = ParseBuffered())
+        return OnHeader(*parsed);
     idleEntry_ = idle_.AddHeading(*this);
-    http::async_read_header(stream_, buffer_, *parser_,
+    http::async_read_header(socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
 }
 
@@ -167,7 +172,7 @@ void HttpSession::OnHeader(beast::error_code error)
         return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
     SendAtOnce();
-    http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+    http::async_write(socket_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (!error)
             self->ReadBody();
     });
@@ -175,8 +180,28 @@ void HttpSession::OnHeader(beast::error_code error)
 
 void HttpSession::ReadBody()
 {
-    http::async_read(stream_, buffer_, *parser_,
+    parser_->eager(true);
+    if (parser_->is_done())
+        return OnBody({});
+    if (const auto parsed = ParseBuffered())
+        return OnBody(*parsed);
+    http::async_read(socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+}
+
+// What has come whole, as nearly every request does in its first read, is parsed from the buffer
+// at once rather than through a read that would only hand it on later. Nothing when the parser
+// needs more than the buffer holds: the read that follows parses again and reads the rest.
+std::optional<beast::error_code> HttpSession::ParseBuffered()
+{
+    if (buffer_.size() == 0)
+        return std::nullopt;
+    beast::error_code error;
+    buffer_.consume(parser_->put(buffer_.data(), error));
+    const bool whole = parser_->eager() ? parser_->is_done() : parser_->is_header_done();
+    if (error == http::error::need_more || (!error && !whole))
+        return std::nullopt;
+    return error;
 }
 
 void HttpSession::OnBody(beast::error_code error)
@@ -204,7 +229,7 @@ void HttpSession::Answer()
 // all it will, so there is nothing left to drain.
 void HttpSession::Refuse(beast::error_code error)
 {
-    if (!stream_.socket().is_open())
+    if (!socket_.is_open())
         return;
     if (error == http::error::end_of_stream || error == http::error::partial_message)
         return CloseAtOnce();
@@ -263,9 +288,25 @@ void HttpSession::Write(http::response<http::string_body> reply)
     SendAtOnce();
     replyBytes_.clear();
     AppendReplyBytes(replyBytes_, reply, !head);
-    boost::asio::async_write(stream_, boost::asio::buffer(replyBytes_),
+    const std::size_t sent = SendNow();
+    if (sent == replyBytes_.size())
+        return OnWrite(keepAlive, {});
+    boost::asio::async_write(socket_, boost::asio::buffer(replyBytes_) + sent,
         [self = shared_from_this(), keepAlive](
             beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
+}
+
+// The socket nearly always takes a reply whole at once, and then its completion need not wait for a
+// turn of the loop. Only when nothing more of the peer's is read: a peer sending request after
+// request unanswered would otherwise be answered ever deeper in this call. What the socket does not
+// take, or a failure, is left to the write that follows.
+std::size_t HttpSession::SendNow()
+{
+    if (buffer_.size() != 0)
+        return 0;
+    const ssize_t sent
+        = ::send(socket_.native_handle(), replyBytes_.data(), replyBytes_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? static_cast<std::size_t>(sent) : 0;
 }
 
 // Replies go out whole in one write; waiting to coalesce them only adds latency. Set once there is
@@ -276,7 +317,7 @@ void HttpSession::SendAtOnce()
         return;
     sendsAtOnce_ = true;
     beast::error_code ignored;
-    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    socket_.set_option(tcp::no_delay(true), ignored);
 }
 
 void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
@@ -293,8 +334,8 @@ void HttpSession::Close()
     // What the peer still sends is only dropped: nothing more is owed.
     Settle();
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(DrainTimeout);
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    ExpiresAfter(DrainTimeout);
     Drain(MaxDrainSize);
 }
 
@@ -303,7 +344,36 @@ void HttpSession::CloseAtOnce()
     Settle();
     slot_.reset();
     onLoop_.reset();
-    stream_.close();
+    beast::error_code ignored;
+    socket_.close(ignored);
+}
+
+void HttpSession::ExpiresAfter(std::chrono::steady_clock::duration wait)
+{
+    deadline_ = std::chrono::steady_clock::now() + wait;
+    if (timerWaits_ && timer_.expiry() <= deadline_)
+        return;
+    timer_.expires_at(deadline_);
+    AwaitDeadline();
+}
+
+// The timer holds no claim on the session: a session that has nothing else pending is gone, and
+// its timer with it.
+void HttpSession::AwaitDeadline()
+{
+    timerWaits_ = true;
+    timer_.async_wait([session = weak_from_this()](beast::error_code error) {
+        const auto self = session.lock();
+        if (error || !self)
+            return;
+        self->timerWaits_ = false;
+        if (std::chrono::steady_clock::now() < self->deadline_) {
+            self->timer_.expires_at(self->deadline_);
+            return self->AwaitDeadline();
+        }
+        beast::error_code ignored;
+        self->socket_.close(ignored);
+    });
 }
 
 // What is drained goes into the session's own buffer, over and over: a closing connection costs no
@@ -311,7 +381,7 @@ void HttpSession::CloseAtOnce()
 void HttpSession::Drain(std::size_t left)
 {
     buffer_.clear();
-    stream_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
+    socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
         [self = shared_from_this(), left](beast::error_code error, std::size_t read) {
             if (!error && read < left)
                 self->Drain(left - read);

@@ -6,11 +6,12 @@
 #include "service/RequestHandler.h"
 #include "service/StopState.h"
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@ private:
     void AwaitRequest();
     void LeaveIdle();
     void ReadHead();
+    std::optional<boost::beast::error_code> ParseBuffered();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
     void OnBody(boost::beast::error_code error);
@@ -58,15 +60,24 @@ private:
     void RefuseHead(http::status status, std::string_view text, std::string_view why);
     void Answer();
     void Write(http::response<http::string_body> reply);
+    std::size_t SendNow();
     void SendAtOnce();
     void OnWrite(bool keepAlive, boost::beast::error_code error);
     void Close();
     void CloseAtOnce();
+    void ExpiresAfter(std::chrono::steady_clock::duration wait);
+    void AwaitDeadline();
     void Drain(std::size_t left);
     // This connection is owed no answer any more.
     void Settle();
 
-    boost::beast::tcp_stream stream_;
+    tcp::socket socket_;
+    // The connection is closed once its deadline passes. Each request moves the deadline, which
+    // costs nothing: the timer is only set again when it goes off before the deadline it guards,
+    // or when the deadline comes nearer.
+    std::chrono::steady_clock::time_point deadline_;
+    boost::asio::steady_timer timer_;
+    bool timerWaits_ = false;
     std::optional<ConnectionSlots::Slot> slot_;
     std::optional<ConnectionSlots::Slot> onLoop_;
     // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the

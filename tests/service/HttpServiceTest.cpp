@@ -12,6 +12,7 @@
 #include <libxml/parser.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -596,6 +597,27 @@ TEST_P(HttpServiceFramingTest, RefusesFaultyOrOversizedFramingAndCloses)
     connection.Send(GetParam().request);
     EXPECT_EQ(connection.Read().result(), GetParam().status);
     EXPECT_TRUE(connection.ClosedByServer());
+}
+
+// What a refused peer still sends is dropped for a short while only: one that never stops is cut
+// off, and finds its connection reset, long before the idle time-out.
+TEST_F(HttpServiceTest, CutsOffARefusedPeerThatKeepsSending)
+{
+    ServiceConnection connection(server_.Port());
+    connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n");
+    EXPECT_EQ(connection.Read().result(), http::status::bad_request);
+    EXPECT_TRUE(connection.ClosedByServer());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    bool cutOff = false;
+    while (!cutOff && std::chrono::steady_clock::now() < giveUp) {
+        try {
+            connection.Send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } catch (const boost::system::system_error&) {
+            cutOff = true;
+        }
+    }
+    EXPECT_TRUE(cutOff);
 }
 
 std::vector<StatusCase> FaultyFramings()
