@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <future>
@@ -30,6 +31,24 @@ void CheckDescriptorLimit(std::size_t loops)
         throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold "
             + std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed)
             + " (ulimit -n, or LimitNOFILE= in a unit)");
+}
+
+// The kernel grows a process's descriptor table as descriptors are taken, doubling it; in a process
+// of several threads each growth first waits for an RCU grace period, tens of milliseconds, and
+// every thread that takes a descriptor meanwhile waits with it. As every loop accepts, a burst of
+// connections would hold up every loop, and every answer, at each doubling. Grown once here to what
+// the server may hold, before the loops start, the table does not grow under load. `any` is an
+// open descriptor; the table is left as it was if it cannot grow.
+void ReserveDescriptors(int any, std::size_t count)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        count = std::min<std::size_t>(count, limit.rlim_cur);
+    if (count == 0)
+        return;
+    const int highest = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(count - 1));
+    if (highest >= 0)
+        ::close(highest);
 }
 
 bool OutOfDescriptors(const boost::system::error_code& error)
@@ -91,6 +110,8 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
 {
     auto& first = *loops_.front();
     first.acceptor.emplace(OpenAcceptor(first.context, listener));
+    ReserveDescriptors(
+        first.acceptor->native_handle(), maxConnections + loops_.size() * DescriptorsPerLoop + SpareDescriptors);
     endpoint_ = first.acceptor->local_endpoint();
     for (auto& loop : loops_) {
         if (!loop->acceptor)

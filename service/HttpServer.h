@@ -68,7 +68,9 @@ public:
     // boost::system::system_error when it cannot), then serves on
     // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
     // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
-    // cannot hold the loops' own descriptors and SpareDescriptors.
+    // cannot hold the loops' own descriptors and SpareDescriptors. Before the loops start, the
+    // process's descriptor table is grown to hold those and maxConnections (as far as the limit
+    // goes), so that it does not grow, holding up every accepting loop, under a burst of connections.
     HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
         std::size_t maxConnections = DefaultMaxConnections);
     HttpServer(const tcp::endpoint& endpoint, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,

@@ -145,13 +145,17 @@ std::chrono::duration<double> ServiceProcess::CpuTime() const
         static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK)));
 }
 
-std::size_t ServiceProcess::ResidentBytes() const
+std::size_t ServiceProcess::StatusNumber(std::string_view field) const
 {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(in, line);)
-        if (line.starts_with("VmRSS:"))
-            return std::stoul(line.substr(6)) * 1024;
-    throw std::runtime_error("no resident size of process " + std::to_string(pid_));
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::stoul(line.substr(field.size() + 1));
+    throw std::runtime_error("no " + std::string(field) + " in the status of process " + std::to_string(pid_));
 }
+
+std::size_t ServiceProcess::ResidentBytes() const { return StatusNumber("VmRSS") * 1024; }
+
+std::size_t ServiceProcess::DescriptorTableSize() const { return StatusNumber("FDSize"); }
 
 std::string ServiceProcess::Log() const { return directory_.Read("stderr"); }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The real service binary in a child process, on an ephemeral loopback port over the fixture
@@ -36,12 +37,17 @@ public:
     std::chrono::duration<double> CpuTime() const;
     // The process's resident memory now.
     std::size_t ResidentBytes() const;
+    // How many descriptors the process's descriptor table has room for now.
+    std::size_t DescriptorTableSize() const;
     std::string Log() const;
 
     // How many processors this process may run on, the most a child can be given.
     static std::size_t UsableProcessors();
 
 private:
+    // The number a field of /proc/PID/status gives.
+    std::size_t StatusNumber(std::string_view field) const;
+
     TempDir directory_;
     pid_t pid_ = -1;
     std::optional<int> status_;

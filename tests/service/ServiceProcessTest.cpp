@@ -127,6 +127,34 @@ TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
         << service.Log();
 }
 
+struct DescriptorTableCase {
+    const char* name;
+    ServiceProcess::Limits limits;
+    std::vector<std::string> options;
+    // What the table holds room for at least, before any connection.
+    std::size_t room;
+};
+
+using test_support::PrintTo;
+
+class ServiceDescriptorTableTest : public testing::TestWithParam<DescriptorTableCase> {};
+
+// Grown while the loops run, the descriptor table would hold up every loop taking a connection
+// meanwhile: the service sizes it at start for its connections and its loops' own descriptors, as
+// far as its file limit goes.
+TEST_P(ServiceDescriptorTableTest, HoldsRoomForItsConnectionsFromTheStart)
+{
+    ServiceProcess service(GetParam().limits, GetParam().options);
+    ASSERT_TRUE(service.WaitForPort()) << service.Log();
+    EXPECT_GE(service.DescriptorTableSize(), GetParam().room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ServiceDescriptorTableTest,
+    testing::Values(DescriptorTableCase{"TheCapWithinTheFileLimit", Roomy, {"--max-connections", "600"},
+                        600 + 2 * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors},
+        DescriptorTableCase{"TheFileLimitWithinTheCap", {600, 2}, {}, 600}),
+    test_support::RowName);
+
 // The head of a lookup and the first bytes of its body: a request under way, which the service
 // does not close to make room.
 std::string_view HeadAndPartOfBody(std::string_view request) { return request.substr(0, request.find("\r\n\r\n") + 8); }
@@ -171,8 +199,6 @@ struct ExhaustionCase {
     ServiceProcess::Limits limits;
     std::size_t connections;
 };
-
-using test_support::PrintTo;
 
 class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
 
