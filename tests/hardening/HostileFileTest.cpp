@@ -11,6 +11,7 @@
 #include "rtl/SysUtils.h"
 #include "tests/hardening/UnreadableFiles.h"
 #include "tests/support/EntityBomb.h"
+#include "tests/support/MadeOnUse.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Window.h"
@@ -79,7 +80,7 @@ enum class Command { Prepare, ShowResult };
 struct FileCase {
     const char* name;
     Command command;
-    std::optional<std::string> bytes;  // nullopt: the file is a directory
+    test_support::MadeOnUse<std::optional<std::string>> bytes;  // nullopt: the file is a directory
     bool reported;  // the command ends in the default error report
     UnicodeString memo;  // Memo1's text afterwards
 };
@@ -103,8 +104,9 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
     GuardedWindow window;
     const FileCase& row = GetParam();
     const char* file = FileOf(row.command);
-    if (row.bytes)
-        window.dir.Write(file, *row.bytes);
+    const std::optional<std::string>& bytes = *row.bytes;
+    if (bytes)
+        window.dir.Write(file, *bytes);
     else
         std::filesystem::create_directory(window.dir / file);
 
@@ -116,14 +118,14 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
 
     // Whatever the component still holds is written back, if at all, when it is closed.
     window.form.XMLDocument1->SetActive(false);
-    if (row.bytes) {
+    if (bytes) {
         const std::string after = window.dir.Read(file);
         EXPECT_EQ(after.find(Secret), std::string::npos);
         if (row.reported) {
-            EXPECT_EQ(after, *row.bytes);
+            EXPECT_EQ(after, *bytes);
         }
     }
-    EXPECT_EQ(std::filesystem::is_directory(window.dir / file), !row.bytes);
+    EXPECT_EQ(std::filesystem::is_directory(window.dir / file), !bytes);
 
     // The next command on a sound file works as ever.
     std::filesystem::remove_all(window.dir / file);
@@ -136,7 +138,6 @@ const std::string External = "<!DOCTYPE methodResponse [<!ENTITY x SYSTEM \"secr
 const std::string ExternalCall = "<!DOCTYPE methodCall [<!ENTITY x SYSTEM \"secret.txt\">]>";
 const std::string Utf16Reply
     = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(Reply("", "内神田")));
-const auto [BlowUpDtd, BlowUpText] = QuadraticBlowUp();
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileFile,
     testing::Values(
@@ -147,9 +148,14 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileFile,
             u"<params><param><value><string>1010047</string></value></param></params></methodCall>\r\n"},
         FileCase{
             "BillionLaughsRefused", Command::ShowResult, Reply(EntityBombDoctype("methodResponse"), "&l9;"), true, u""},
-        FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult, Reply(BlowUpDtd, BlowUpText), true, u""},
-        FileCase{"MillionDeepRefused", Command::ShowResult, DeeplyNested(), true, u""},
-        FileCase{"MillionDeepTemplateRefused", Command::Prepare, DeeplyNested(), true, u""},
+        FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult,
+            [] {
+                const auto [dtd, text] = QuadraticBlowUp();
+                return Reply(dtd, text);
+            },
+            true, u""},
+        FileCase{"MillionDeepRefused", Command::ShowResult, DeeplyNested, true, u""},
+        FileCase{"MillionDeepTemplateRefused", Command::Prepare, DeeplyNested, true, u""},
         FileCase{"InvalidUtf8Refused", Command::ShowResult,
             Reply("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\x28\xFF"), true, u""},
         FileCase{"InvalidShiftJisRefused", Command::ShowResult,

@@ -7,6 +7,7 @@
 #include "net/HttpError.h"
 #include "tests/net/ReplyInPieces.h"
 #include "tests/net/ScriptedReplies.h"
+#include "tests/support/MadeOnUse.h"
 #include "tests/support/NamedRow.h"
 
 // What a reply's bytes make of a send, read from memory: whether it succeeds, and what the
@@ -65,9 +66,9 @@ std::string Chunked(std::string_view body)
 
 struct ReplyBytesCase {
     const char* name;
-    std::string bytes;
+    test_support::MadeOnUse<std::string> bytes;
     bool succeeds;
-    std::string body;  // what the response buffer gets after what it held
+    test_support::MadeOnUse<std::string> body;  // what the response buffer gets after what it held
 };
 
 using test_support::PrintTo;
@@ -78,16 +79,17 @@ TEST_P(ReplyBytes, DecideTheOutcomeAndWhatTheResponseGets)
 {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{1} << 20}) {
         net::CookieJar cookies;
-        const Read read = ReadFrom(GetParam().bytes, piece, cookies);
+        const Read read = ReadFrom(*GetParam().bytes, piece, cookies);
         EXPECT_EQ(read.succeeded, GetParam().succeeds) << "pieces of " << piece;
-        EXPECT_TRUE(read.response == "held|" + GetParam().body)
+        EXPECT_TRUE(read.response == "held|" + *GetParam().body)
             << "pieces of " << piece << ": " << read.response.size() << " bytes";
     }
 }
 
 const std::string XML(replies::XML);
 const std::string Compressed("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\x01\x00", 12);
-const std::string Large(9 << 20, 'x');  // more than a buffer of 8 MiB would hold
+// More than a buffer of 8 MiB would hold.
+std::string Large() { return std::string(9 << 20, 'x'); }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
     testing::Values(
@@ -109,11 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplyBytes,
         ReplyBytesCase{"GarbageStatusLine", replies::GarbageStatusLine().bytes, false, ""},
         ReplyBytesCase{"NothingBeforeTheClose", "", false, ""},
         ReplyBytesCase{"EndlessContinue", replies::EndlessContinue().bytes, false, ""},
-        ReplyBytesCase{"HugeHeader", replies::HugeHeader().bytes, false, ""},
+        ReplyBytesCase{"HugeHeader", [] { return replies::HugeHeader().bytes; }, false, ""},
         // The body goes to the response as it came: no coding is undone, no size below the bound refused.
         ReplyBytesCase{
             "CompressedBodyKeptAsSent", replies::Ok(Compressed, "Content-Encoding: gzip\r\n").bytes, true, Compressed},
-        ReplyBytesCase{"LargeBody", replies::Ok(Large).bytes, true, Large},
+        ReplyBytesCase{"LargeBody", [] { return replies::Ok(Large()).bytes; }, true, Large},
         // The status line: a version, then three digits; what follows them is not needed.
         ReplyBytesCase{"StatusWithoutReason", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok", true, "ok"},
         ReplyBytesCase{

@@ -24,7 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto Poll = 10ms;
+constexpr auto StatusPoll = 10ms;
 
 // What JOURNAL_STREAM names: nothing, the file that takes standard error, or some other file.
 enum class JournalStream { Unset, TheLog, AnotherFile };
@@ -91,12 +91,12 @@ public:
     // The exit status, or 128 and the signal that ended it; nullopt while it runs past 10 s.
     std::optional<int> WaitForExit()
     {
-        for (auto waited = 0ms; !status_ && waited < 10s; waited += Poll) {
+        for (auto waited = 0ms; !status_ && waited < 10s; waited += StatusPoll) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_)
                 status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             else
-                std::this_thread::sleep_for(Poll);
+                std::this_thread::sleep_for(StatusPoll);
         }
         return status_;
     }
@@ -104,7 +104,7 @@ public:
     // Waits up to 10 s for the start line; false when the process ended first.
     bool WaitForStart()
     {
-        for (auto waited = 0ms; waited < 10s; waited += Poll) {
+        for (auto waited = 0ms; waited < 10s; waited += StatusPoll) {
             if (Err().find(" listening on ") != std::string::npos)
                 return true;
             int status = 0;
@@ -112,7 +112,7 @@ public:
                 status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 return false;
             }
-            std::this_thread::sleep_for(Poll);
+            std::this_thread::sleep_for(StatusPoll);
         }
         return false;
     }
@@ -276,8 +276,8 @@ TEST(ServiceStartTest, CatchesStopSignalsBeforeItReadsItsTable)
     Started service({SERVICE_BINARY, "--port", "0", "--data", fifo.string()}, {});
     // Opening a FIFO waits for its writer: the service is then blocked in openat (syscall 257).
     std::string syscall;
-    for (auto waited = 0ms; waited < 10s && !syscall.starts_with("257 "); waited += Poll) {
-        std::this_thread::sleep_for(Poll);
+    for (auto waited = 0ms; waited < 10s && !syscall.starts_with("257 "); waited += StatusPoll) {
+        std::this_thread::sleep_for(StatusPoll);
         syscall = ProcField(service.Pid(), "syscall", "");
     }
     ASSERT_TRUE(syscall.starts_with("257 ")) << syscall;
