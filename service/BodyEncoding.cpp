@@ -1,6 +1,7 @@
 #include "service/BodyEncoding.h"
 
 #include "service/XMLRpcFault.h"
+#include "service/XmlBlank.h"
 
 #include <algorithm>
 #include <string>
@@ -14,8 +15,6 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 {
     throw XMLRpcFault(FaultCode::UnsupportedEncoding, "unsupported encoding: " + std::string(what));
 }
-
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool SameLetters(std::string_view a, std::string_view b)
 {
@@ -60,7 +59,7 @@ bool WiderEncoding(std::string_view text)
 // name from no further than the declaration's first '>'.
 std::string_view Declaration(std::string_view text)
 {
-    if (text.size() < 6 || !text.starts_with("<?xml") || !Blank(text[5]))
+    if (text.size() < 6 || !text.starts_with("<?xml") || !XmlBlank(text[5]))
         return {};
     return text.substr(0, text.find('>'));
 }
@@ -73,7 +72,7 @@ void CheckDeclaredEncoding(std::string_view declaration)
     for (auto at = declaration.find(Name); at != std::string_view::npos; at = declaration.find(Name, at + 1)) {
         std::size_t next = at + Name.size();
         const auto skipBlanks = [&] {
-            while (next < declaration.size() && Blank(declaration[next]))
+            while (next < declaration.size() && XmlBlank(declaration[next]))
                 ++next;
         };
         skipBlanks();

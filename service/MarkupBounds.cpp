@@ -1,6 +1,7 @@
 #include "service/MarkupBounds.h"
 
 #include "service/XMLRpcFault.h"
+#include "service/XmlBlank.h"
 
 #include <algorithm>
 #include <array>
@@ -34,8 +35,6 @@ constexpr std::array<std::string_view, 19> XMLRpcNames = {
 {
     throw XMLRpcFault(FaultCode::NotXMLRpc, std::string("not an XML-RPC methodCall: ") + why);
 }
-
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Where the markup that opens at `at` with `open` ends, just after `close`; the end of the
 // body when it is not closed.
@@ -72,7 +71,7 @@ void CheckMarkupBounds(std::string_view body)
                 && ++unknown > MaxUnknownElements)
                 Refuse("too many elements that XML-RPC does not name");
             std::size_t next = nameEnd;
-            while (next < tag.size() && Blank(tag[next]))
+            while (next < tag.size() && XmlBlank(tag[next]))
                 ++next;
             if (next < tag.size() && tag[next] != '/' && tag[next] != '>')
                 Refuse("an element with attributes");

@@ -1,6 +1,7 @@
 #include "service/PlainCall.h"
 
 #include "service/Postcode.h"
+#include "service/XmlBlank.h"
 
 #include <array>
 
@@ -10,8 +11,6 @@ namespace {
 constexpr std::array<std::string_view, 6> Opening
     = {"<methodCall>", "<methodName>fetchAddressByPostcode</methodName>", "<params>", "<param>", "<value>", "<string>"};
 constexpr std::array<std::string_view, 5> Closing = {"</string>", "</value>", "</param>", "</params>", "</methodCall>"};
-
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 class Cursor {
 public:
@@ -26,7 +25,7 @@ public:
     }
     void SkipBlanks()
     {
-        while (!rest_.empty() && Blank(rest_.front()))
+        while (!rest_.empty() && XmlBlank(rest_.front()))
             rest_.remove_prefix(1);
     }
     // The digits and hyphens up to the next '<'.
