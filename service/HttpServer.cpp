@@ -199,10 +199,9 @@ void HttpServer::Accept(Loop& loop)
             if (&server == &loop) {
                 Serve(loop, std::move(socket), std::move(slot), std::move(*onLoop));
             } else {
-                const tcp protocol = socket.local_endpoint(error).protocol();
                 boost::asio::post(server.context,
-                    [this, &server, protocol, handle = socket.release(error), slot = std::move(slot),
-                        onLoop = std::move(*onLoop)]() mutable {
+                    [this, &server, protocol = endpoint_.protocol(), handle = socket.release(error),
+                        slot = std::move(slot), onLoop = std::move(*onLoop)]() mutable {
                         try {
                             Serve(server, tcp::socket(server.context, protocol, handle), std::move(slot),
                                 std::move(onLoop));

@@ -285,7 +285,6 @@ void HttpSession::Write(http::response<http::string_body> reply)
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     answered_ = true;
     const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;
-    SendAtOnce();
     replyBytes_.clear();
     AppendReplyBytes(replyBytes_, reply, !head);
     const std::size_t sent = SendNow();
@@ -309,8 +308,11 @@ std::size_t HttpSession::SendNow()
     return sent > 0 ? static_cast<std::size_t>(sent) : 0;
 }
 
-// Replies go out whole in one write; waiting to coalesce them only adds latency. Set once there is
-// something to write, so that a connection that never gets a reply costs no call for it.
+// Replies go out whole in one write; waiting to coalesce them only adds latency. The kernel holds
+// back a write only while an earlier small one of the same connection is unacknowledged, so the first
+// reply of a connection, and the only one of a connection closed after it, goes at once without it:
+// set once a reply is to follow a 100 Continue or another reply, so that a connection answered once
+// and closed costs no call for it.
 void HttpSession::SendAtOnce()
 {
     if (sendsAtOnce_)
@@ -324,11 +326,20 @@ void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
 {
     if (error)
         return;
-    if (keepAlive && !stop_.stopping)
+    if (keepAlive && !stop_.stopping) {
+        SendAtOnce();
         return ReadHeader();
+    }
+    // A request read whole, with nothing of another after it, leaves nothing to drain: the socket
+    // closes at once, and the kernel still sends what the reply left unsent before its FIN.
+    if (parser_->is_done() && buffer_.size() == 0)
+        return CloseAtOnce();
     Close();
 }
 
+// Said no to, a peer may still be sending: what it sends is read and dropped for DrainTimeout, as
+// its FIN comes, so that closing with its bytes unread does not reset the connection and lose the
+// reply.
 void HttpSession::Close()
 {
     // What the peer still sends is only dropped: nothing more is owed.
