@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the show-result command against Python's xmlrpc.client and xmllint on the same replies.
 
-Usage: bench/show/run.py BUILD_DIR
+Usage: bench/show/run.py BUILD_DIR   (pinned: taskset -c 4-8 bench/show/run.py BUILD_DIR)
 
 Builds the benchmarks in BUILD_DIR, writes replies of 1,000, 10,000 and 100,000 members to a
 temporary folder, then times, on each file, the real Button3Click of a real TForm1 (offscreen)
@@ -11,7 +11,8 @@ Python listing as a process of its own, and `xmllint --noout`, the parser's floo
 their median wall times and peak memory side by side, with the ratios taken round by round.
 Then, on the largest reply, the press on a virtual X server without and with an accessibility
 client listening (listening.py, as a screen reader listens), in turns, both pinned to the same
-two cores and the X server, the buses and the client to two others. Last it prints the whole
+two cores and the X server, the buses and the client to two others: the first four of the cores
+the script itself may run on, so that taskset around the script chooses them. Last it prints the whole
 table of goals in one: those ratios, the send of a 50 MB reply against curl (bench/send) and the
 first frame against plain Qt (bench/window) beside them.
 """
@@ -136,19 +137,21 @@ def print_goals(processes, send, frames, listening):
 
 LISTENING_ROUNDS = 11
 LISTENING_REPEATS = 3
-# The bench on two cores; the X server, the buses and the client on two others, as a screen
-# reader is a process of its own.
-CORES = "2,3"
-OTHER_CORES = "4,5"
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
 
 
 def compare_listening(binary, folder):
     """Median press without and with a listening accessibility client, alternating rounds; each run
     on a virtual X server (the offscreen platform has no accessibility bus) and a session bus."""
+    # The bench on two cores; the X server, the buses and the client on two others, as a screen
+    # reader is a process of its own.
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 4:
+        sys.exit(f"the listening rounds need four cores, this process may run on {len(allowed)}")
+    cores, other_cores = f"{allowed[0]},{allowed[1]}", f"{allowed[2]},{allowed[3]}"
     env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
-    around = ["taskset", "-c", OTHER_CORES, os.path.join(SCRIPTS, "with-xvfb"), os.path.join(SCRIPTS, "with-session-bus")]
-    pinned = ["taskset", "-c", CORES, binary, str(LISTENING_REPEATS)]
+    around = ["taskset", "-c", other_cores, os.path.join(SCRIPTS, "with-xvfb"), os.path.join(SCRIPTS, "with-session-bus")]
+    pinned = ["taskset", "-c", cores, binary, str(LISTENING_REPEATS)]
     listener = os.path.join(os.path.dirname(os.path.abspath(__file__)), "listening.py")
     commands = {"without": around + pinned, "listening": around + [listener] + pinned}
     presses = {name: [] for name in commands}
