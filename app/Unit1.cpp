@@ -160,13 +160,20 @@ void TForm1::Button3Click(TObject* /*Sender*/)
                                                   ->GetValue()
                                                   ->GetStruct();
     const int count = record->Count();
-    // Every line is made in this one, which the memo copies.
+    // Every line is made in this one, which the memo copies, from these, which every member reuses.
     UnicodeString line;
+    UnicodeString name;
+    UnicodeString text;
     for (int i = 0; i < count; ++i) {
-        const PostXML::IXMLMemberTypePtr member = record->GetMember(i);
-        const UnicodeString name = member->GetName();
-        const PostXML::IXMLValueTypePtr value = member->GetValue();
-        app::FormatMemberLine(line, name, name == u"yid" ? IntToStr(value->GetInt()) : value->GetString());
+        // A member that has its name and text is read in place; any other, and "yid", through
+        // the views, which create what is missing and convert the int.
+        if (!record->ReadMemberName(i, name) || name == u"yid" || !record->ReadMemberString(i, text)) {
+            const PostXML::IXMLMemberTypePtr member = record->GetMember(i);
+            name = member->GetName();
+            const PostXML::IXMLValueTypePtr value = member->GetValue();
+            text = name == u"yid" ? IntToStr(value->GetInt()) : value->GetString();
+        }
+        app::FormatMemberLine(line, name, text);
         Memo1->Lines->Add(line);
     }
 }

@@ -70,6 +70,14 @@ IXMLMemberTypePtr TXMLStructType::GetMember(int index)
     return TypedView<IXMLMemberType, TXMLMemberType>(ItemView(index));
 }
 
+bool TXMLStructType::ReadMemberName(int index, UnicodeString& name) { return ReadItemText(index, u"name", name); }
+
+// "value" is the child TXMLMemberType registers, as TXMLValueType, whose GetString reads "string".
+bool TXMLStructType::ReadMemberString(int index, UnicodeString& text)
+{
+    return ReadItemText(index, u"value", u"string", text);
+}
+
 IXMLMemberTypePtr TXMLStructType::AddMember() { return TypedView<IXMLMemberType, TXMLMemberType>(AddItem(-1)); }
 
 IXMLMemberTypePtr TXMLStructType::InsertMember(int index)

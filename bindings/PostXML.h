@@ -57,6 +57,12 @@ public:
     virtual IXMLMemberTypePtr AddMember() = 0;
     // index counts all the struct's children.
     virtual IXMLMemberTypePtr InsertMember(int index) = 0;
+    // For a walk that only reads, without views and into strings whose storage is kept:
+    // GetMember(index)->GetName() into name, and ->GetValue()->GetString() into text. false,
+    // with nothing created, where those would create what the member lacks or fail on the
+    // value's class. EListError outside [0, Count()).
+    virtual bool ReadMemberName(int index, UnicodeString& name) = 0;
+    virtual bool ReadMemberString(int index, UnicodeString& text) = 0;
 };
 
 class IXMLMemberType : public virtual IXMLNode {
@@ -118,6 +124,8 @@ public:
     IXMLMemberTypePtr GetMember(int index) override;
     IXMLMemberTypePtr AddMember() override;
     IXMLMemberTypePtr InsertMember(int index) override;
+    bool ReadMemberName(int index, UnicodeString& name) override;
+    bool ReadMemberString(int index, UnicodeString& text) override;
 };
 
 class TXMLMemberType : public TXMLNode, public virtual IXMLMemberType {

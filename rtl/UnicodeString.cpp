@@ -175,6 +175,12 @@ UnicodeString rtl::FromUtf8(std::string_view text)
     return out;
 }
 
+void rtl::AssignFromUtf8(UnicodeString& out, std::string_view text)
+{
+    out.resize(text.size());
+    out.resize(static_cast<std::size_t>(PutUtf16Text(text, out.data()) - out.data()));
+}
+
 UnicodeString IntToStr(long long value)
 {
     std::array<char, 24> digits{};

@@ -52,6 +52,21 @@ UnicodeString TextOf(const xmlNode* node)
     throw EXMLDocError::NotSingleTextNode(NameOf(node));
 }
 
+// TextOf(node) into text, whose storage is kept.
+void AssignTextOf(UnicodeString& text, const xmlNode* node)
+{
+    const xmlChar* content = nullptr;
+    if (HasContent(node)) {
+        content = node->content;
+    } else if (node->type == XML_ELEMENT_NODE && node->children) {
+        const xmlNode* single = SingleText(node);
+        if (!single)
+            throw EXMLDocError::NotSingleTextNode(NameOf(node));
+        content = single->content;
+    }
+    rtl::AssignFromUtf8(text, content ? reinterpret_cast<const char*>(content) : "");
+}
+
 }  // namespace
 
 TXMLNode::TXMLNode() : childList_(*this, &XMLTree::ChildIndex, true) {}
@@ -158,6 +173,20 @@ std::shared_ptr<TXMLNode> TXMLNode::ChildView(std::u16string_view name)
 }
 
 UnicodeString TXMLNode::ChildText(std::u16string_view name) { return TextOf(childList_.NodeNamed(name)); }
+
+bool TXMLNode::ReadChildText(std::u16string_view name, UnicodeString& text)
+{
+    return ReadChildTextOf(XMLTree::NodeOf(*this), name, text);
+}
+
+bool TXMLNode::ReadChildTextOf(const xmlNode* node, std::u16string_view name, UnicodeString& text)
+{
+    const xmlNode* child = XMLNodeList::ChildNamed(node, name);
+    if (!child)
+        return false;
+    AssignTextOf(text, child);
+    return true;
+}
 
 void TXMLNode::RegisterChildNode(std::u16string_view tagName, TXMLNodeClass childClass)
 {

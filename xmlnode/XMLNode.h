@@ -59,11 +59,16 @@ public:
     std::shared_ptr<TXMLNode> ChildView(std::u16string_view name);
     // ChildNodes()->Nodes(name)->Text(), without a view of the child.
     UnicodeString ChildText(std::u16string_view name);
+    // ChildText(name) into text, whose storage is kept, for a walk that only reads: false,
+    // with nothing created, when there is no such child (ChildText appends one).
+    bool ReadChildText(std::u16string_view name, UnicodeString& text);
 
 protected:
     // Children of this element named tagName, in this element's namespace, are viewed as
     // childClass; the first matching registration wins.
     void RegisterChildNode(std::u16string_view tagName, TXMLNodeClass childClass);
+    // ReadChildText(name, text) of the element node, which needs no view of it.
+    static bool ReadChildTextOf(const _xmlNode* node, std::u16string_view name, UnicodeString& text);
 
 private:
     // The document's tree binds, indexes and detaches views through this state.

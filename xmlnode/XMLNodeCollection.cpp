@@ -139,6 +139,22 @@ IXMLNodeListPtr TXMLNodeCollection::List()
 
 std::shared_ptr<TXMLNode> TXMLNodeCollection::ItemView(int index) { return items_->list.ViewOf(ItemAt(index)); }
 
+bool TXMLNodeCollection::ReadItemText(int index, std::u16string_view name, UnicodeString& text)
+{
+    return ReadChildTextOf(ItemAt(index), name, text);
+}
+
+bool TXMLNodeCollection::ReadItemText(
+    int index, std::u16string_view step, std::u16string_view name, UnicodeString& text)
+{
+    const xmlNode* item = ItemAt(index);
+    const xmlNode* between = XMLNodeList::ChildNamed(item, step);
+    // XMLTree::ChildClass's test for a registered child, the name being matched already.
+    if (!between || !SameNamespace(NamespaceOf(between), NamespaceOf(item)))
+        return false;
+    return ReadChildTextOf(between, name, text);
+}
+
 std::shared_ptr<TXMLNode> TXMLNodeCollection::AddItem(int index)
 {
     xmlNode* element = XMLTree::NodeOf(*this);

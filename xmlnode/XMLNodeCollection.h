@@ -20,6 +20,14 @@ public:
     void Delete(int index) override;
     int Remove(const IXMLNodePtr& node) override;
 
+    // For a walk that only reads, without a view of the item: ItemView(index)'s
+    // ReadChildText(name, text). EListError outside the items.
+    bool ReadItemText(int index, std::u16string_view name, UnicodeString& text);
+    // The same one step further down, where step is the one child the item's class registers
+    // under that tag: read only when step stands in the item's namespace, as a registered
+    // child is then viewed as the class registered; false, with nothing created, otherwise.
+    bool ReadItemText(int index, std::u16string_view step, std::u16string_view name, UnicodeString& text);
+
 protected:
     void SetItemTag(const UnicodeString& tagName);
     template <class I> void SetItemInterface()

@@ -27,25 +27,39 @@ xmlNode* XMLNodeList::NodeAt(int index) const
     return entries[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+// An element of that name in parent's namespace, or of any namespace when parent has none.
+auto NamedIn(const xmlNode* parent, std::u16string_view name)
+{
+    return [name, parentNamespace = NamespaceOf(parent)](const xmlNode* node) {
+        return node->type == XML_ELEMENT_NODE && NameMatches(node, name)
+            && (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace));
+    };
+}
+
+}  // namespace
+
 // Stops at the first match. A children list is the element's child chain itself, so it is
 // walked as it stands.
 xmlNode* XMLNodeList::Find(std::u16string_view name) const
 {
     const xmlNode* parent = XMLTree::NodeOf(owner_);
-    const auto parentNamespace = NamespaceOf(parent);
-    const auto matches = [&](const xmlNode* node) {
-        return node->type == XML_ELEMENT_NODE && NameMatches(node, name)
-            && (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace));
-    };
-    if (allChildren_) {
-        if (parent->type != XML_ELEMENT_NODE)
-            return nullptr;
-        for (xmlNode* node = parent->children; node; node = node->next)
-            if (matches(node))
-                return node;
-        return nullptr;
-    }
+    if (allChildren_)
+        return ChildNamed(parent, name);
+    const auto matches = NamedIn(parent, name);
     for (xmlNode* node : index_(owner_))
+        if (matches(node))
+            return node;
+    return nullptr;
+}
+
+xmlNode* XMLNodeList::ChildNamed(const xmlNode* parent, std::u16string_view name)
+{
+    if (parent->type != XML_ELEMENT_NODE)
+        return nullptr;
+    const auto matches = NamedIn(parent, name);
+    for (xmlNode* node = parent->children; node; node = node->next)
         if (matches(node))
             return node;
     return nullptr;

@@ -36,6 +36,9 @@ public:
     _xmlNode* NodeAt(int index) const;
     // The node's view, of the class the owner's registrations give it.
     std::shared_ptr<TXMLNode> ViewOf(_xmlNode* node) const;
+    // The child of parent that a children list's Find(name) finds; nullptr when parent is no
+    // element or has none.
+    static _xmlNode* ChildNamed(const _xmlNode* parent, std::u16string_view name);
 
 private:
     _xmlNode* Find(std::u16string_view name) const;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the show-result command against Python's xmlrpc.client and xmllint on the same replies.
 
-Usage: bench/show/run.py BUILD_DIR
+Usage: bench/show/run.py BUILD_DIR [BASELINE_BUILD_DIR]   (pinned: taskset -c 4-8 bench/show/run.py ...)
 
 Builds the benchmarks in BUILD_DIR, writes replies of 1,000, 10,000 and 100,000 members to a
 temporary folder, then times, on each file, the real Button3Click of a real TForm1 (offscreen)
@@ -11,9 +11,12 @@ Python listing as a process of its own, and `xmllint --noout`, the parser's floo
 their median wall times and peak memory side by side, with the ratios taken round by round.
 Then, on the largest reply, the press on a virtual X server without and with an accessibility
 client listening (listening.py, as a screen reader listens), in turns, both pinned to the same
-two cores and the X server, the buses and the client to two others. Last it prints the whole
+two cores and the X server, the buses and the client to two others: the first four of the cores
+the script itself may run on, so that taskset around the script chooses them. Last it prints the whole
 table of goals in one: those ratios, the send of a 50 MB reply against curl (bench/send) and the
-first frame against plain Qt (bench/window) beside them.
+first frame against plain Qt (bench/window) beside them. With a BASELINE_BUILD_DIR (another
+tree's build, e.g. of the main branch), its bench_show 1 runs in the same rounds of whole
+processes, and the table's first three rows are given for it too.
 """
 
 import importlib.util
@@ -96,22 +99,26 @@ def whole_process(command, cwd, env=None):
     return wall, usage.ru_maxrss
 
 
-def compare_processes(binary, folder):
-    """Alternates the three whole processes on the reply in folder: per command the median wall and
-    the largest peak, and the median of ours/that wall round by round."""
+def compare_processes(binary, folder, baseline=None, ours="bench_show 1"):
+    """Alternates the whole processes on the reply in folder: per command the median wall and
+    the largest peak, and the median of ours/that wall round by round (for a baseline binary
+    too, under "baseline", the median of baseline/that)."""
     env = {**os.environ, "QT_QPA_PLATFORM": "offscreen"}
-    commands = {
-        "bench_show 1": ([binary, "1"], env),
-        "python": ([sys.executable, "-c", PYTHON_PEER, "PostXML.xml"], None),
-        "xmllint --noout": (["xmllint", "--noout", "PostXML.xml"], None),
-    }
+    commands = {ours: ([binary, "1"], env)}
+    if baseline:
+        commands["baseline"] = ([baseline, "1"], env)
+    commands["python"] = ([sys.executable, "-c", PYTHON_PEER, "PostXML.xml"], None)
+    commands["xmllint --noout"] = (["xmllint", "--noout", "PostXML.xml"], None)
     runs = {name: [] for name in commands}
     for _ in range(PROCESS_ROUNDS):
         for name, (command, environment) in commands.items():
             runs[name].append(whole_process(command, folder, environment))
-    ours = runs["bench_show 1"]
-    return {name: (statistics.median(w for w, _ in r), max(m for _, m in r),
-                   statistics.median(o[0] / t[0] for o, t in zip(ours, r))) for name, r in runs.items()}
+
+    def ratios(mine):
+        return {name: (statistics.median(w for w, _ in r), max(m for _, m in r),
+                       statistics.median(o[0] / t[0] for o, t in zip(runs[mine], r))) for name, r in runs.items()}
+
+    return ratios(ours), ratios("baseline") if baseline else None
 
 
 def print_goals(processes, send, frames, listening):
@@ -136,19 +143,21 @@ def print_goals(processes, send, frames, listening):
 
 LISTENING_ROUNDS = 11
 LISTENING_REPEATS = 3
-# The bench on two cores; the X server, the buses and the client on two others, as a screen
-# reader is a process of its own.
-CORES = "2,3"
-OTHER_CORES = "4,5"
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
 
 
 def compare_listening(binary, folder):
     """Median press without and with a listening accessibility client, alternating rounds; each run
     on a virtual X server (the offscreen platform has no accessibility bus) and a session bus."""
+    # The bench on two cores; the X server, the buses and the client on two others, as a screen
+    # reader is a process of its own.
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 4:
+        sys.exit(f"the listening rounds need four cores, this process may run on {len(allowed)}")
+    cores, other_cores = f"{allowed[0]},{allowed[1]}", f"{allowed[2]},{allowed[3]}"
     env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
-    around = ["taskset", "-c", OTHER_CORES, os.path.join(SCRIPTS, "with-xvfb"), os.path.join(SCRIPTS, "with-session-bus")]
-    pinned = ["taskset", "-c", CORES, binary, str(LISTENING_REPEATS)]
+    around = ["taskset", "-c", other_cores, os.path.join(SCRIPTS, "with-xvfb"), os.path.join(SCRIPTS, "with-session-bus")]
+    pinned = ["taskset", "-c", cores, binary, str(LISTENING_REPEATS)]
     listener = os.path.join(os.path.dirname(os.path.abspath(__file__)), "listening.py")
     commands = {"without": around + pinned, "listening": around + [listener] + pinned}
     presses = {name: [] for name in commands}
@@ -181,12 +190,17 @@ def time_command(binary, folder, members):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
     subprocess.run(["cmake", "--build", build, "--target", "bench_show", "bench_send", "bench_send_server",
                     "bench_first_frame", "bench_first_frame_plain"], check=True, stdout=subprocess.DEVNULL)
     binary = os.path.abspath(os.path.join(build, "bench", "show", "bench_show"))
+    baseline = None
+    if len(sys.argv) == 3:
+        subprocess.run(["cmake", "--build", sys.argv[2], "--target", "bench_show"], check=True,
+                       stdout=subprocess.DEVNULL)
+        baseline = os.path.abspath(os.path.join(sys.argv[2], "bench", "show", "bench_show"))
 
     rows = []
     processes = None
@@ -200,7 +214,7 @@ def main():
                 f.write(reply_bytes(members))
             rows.append((members, os.path.getsize(path), time_command(binary, folder, members),
                          time_python(path, members)))
-        processes = compare_processes(binary, folder)
+        processes, baseline_processes = compare_processes(binary, folder, baseline)
         listening = compare_listening(binary, folder)
     send = sibling("send").measure(build)
     frames = sibling("window").first_frames(build)
@@ -229,6 +243,14 @@ def main():
           "   goal: <= 1.2x")
     print()
     print_goals(processes, send, frames, listening)
+    if baseline_processes:
+        base = baseline_processes
+        print()
+        print(f"baseline ({baseline}), the same rounds:")
+        print(f"| show-result against `xmllint --noout` | {base['xmllint --noout'][2]:.2f}x |")
+        print(f"| against Python | {base['python'][2]:.2f}x |")
+        print(f"| peak memory against xmllint's | {base['baseline'][1] / base['xmllint --noout'][1]:.2f}x |")
+        print(f"| ours against the baseline | {processes['baseline'][2]:.2f}x |")
 
 
 if __name__ == "__main__":

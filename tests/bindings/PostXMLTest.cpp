@@ -183,6 +183,50 @@ INSTANTIATE_TEST_SUITE_P(Table, PostXMLValueKind,
         ValueKindCase{"EmptyInt", "<value><int/></value>"}),
     test_support::RowName);
 
+struct InPlaceCase {
+    const char* name;
+    std::string member;
+    const char16_t* memberName;  // nullptr: ReadName declines
+    const char16_t* text;  // nullptr: ReadString declines
+};
+
+class PostXMLInPlace : public PostXMLTest, public testing::WithParamInterface<InPlaceCase> {};
+
+// Read in place, a member gives what its views give; where it declines, the views would create
+// or fail, and it has created nothing.
+TEST_P(PostXMLInPlace, ReadsWhatTheViewsReadOrDeclinesLeavingTheDocument)
+{
+    const auto record = ArrayStruct(Load(Reply(GetParam().member)));
+    UnicodeString name = u"before";
+    UnicodeString text = u"before";
+    EXPECT_EQ(record->ReadMemberName(0, name), GetParam().memberName != nullptr);
+    EXPECT_EQ(record->ReadMemberString(0, text), GetParam().text != nullptr);
+    EXPECT_FALSE(document_.Modified());
+    EXPECT_THROW(record->ReadMemberName(1, name), EListError);
+    const auto member = record->GetMember(0);
+    EXPECT_EQ(name, GetParam().memberName ? GetParam().memberName : u"before");
+    EXPECT_EQ(text, GetParam().text ? GetParam().text : u"before");
+    if (GetParam().memberName) {
+        EXPECT_EQ(member->GetName(), name);
+    }
+    if (GetParam().text) {
+        EXPECT_EQ(member->GetValue()->GetString(), text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PostXMLInPlace,
+    testing::Values(InPlaceCase{"NameAndString", "<member><name>n</name><value><string>東京</string></value></member>",
+                        u"n", u"東京"},
+        InPlaceCase{"EmptyNameAndString", "<member><name/><value><string/></value></member>", u"", u""},
+        InPlaceCase{"NoName", "<member><value><string>s</string></value></member>", nullptr, u"s"},
+        InPlaceCase{"NoValue", "<member><name>n</name></member>", u"n", nullptr},
+        InPlaceCase{"ValueWithoutAString", "<member><name>n</name><value>s</value></member>", u"n", nullptr},
+        InPlaceCase{"ValueInAnotherNamespace",
+            "<member><name>n</name><value xmlns=\"urn:x\"><string>s</string></value></member>", u"n", nullptr},
+        InPlaceCase{"StringInAnyNamespace",
+            "<member><name>n</name><value><string xmlns=\"urn:x\">s</string></value></member>", u"n", u"s"}),
+    test_support::RowName);
+
 TEST_F(PostXMLTest, StringHoldingElementsFailsTheTextRule)
 {
     const auto value = ArrayStruct(Load(Reply("<member><name>n</name><value><string><b/></string></value></member>")))
@@ -191,6 +235,13 @@ TEST_F(PostXMLTest, StringHoldingElementsFailsTheTextRule)
     try {
         value->GetString();
         ADD_FAILURE() << "no error";
+    } catch (const EXMLDocError& e) {
+        EXPECT_EQ(e.Message(), u"要素 \"string\" に単一のテキスト ノードが含まれていません");
+    }
+    UnicodeString text;
+    try {
+        ArrayStruct(GetMethodResponse(document_))->ReadMemberString(0, text);
+        ADD_FAILURE() << "no error in place";
     } catch (const EXMLDocError& e) {
         EXPECT_EQ(e.Message(), u"要素 \"string\" に単一のテキスト ノードが含まれていません");
     }

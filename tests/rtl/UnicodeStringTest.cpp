@@ -25,6 +25,10 @@ class Utf8RoundTrip : public testing::TestWithParam<Utf8Case> {};
 TEST_P(Utf8RoundTrip, ConvertsBothWays)
 {
     EXPECT_EQ(rtl::FromUtf8(GetParam().utf8), GetParam().utf16);
+    // Into a string that held a longer text: nothing of that is left.
+    UnicodeString kept = Repeated<UnicodeString>(u"\u6771", 120);
+    rtl::AssignFromUtf8(kept, GetParam().utf8);
+    EXPECT_EQ(kept, GetParam().utf16);
     EXPECT_EQ(rtl::ToUtf8(GetParam().utf16), GetParam().utf8);
     EXPECT_TRUE(rtl::IsUtf8Of(GetParam().utf8, GetParam().utf16));
 }

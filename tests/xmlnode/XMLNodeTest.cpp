@@ -22,13 +22,22 @@ class ChildByName : public testing::TestWithParam<Lookup> {};
 TEST_P(ChildByName, FindsTheFirstMatchingElement)
 {
     LoadedXML xml(GetParam().document);
+    // The walk that only reads finds the same child and creates nothing where there is none.
+    UnicodeString read = u"before";
+    const bool wasRead
+        = std::dynamic_pointer_cast<TXMLNode>(xml.doc.DocumentElement())->ReadChildText(GetParam().wanted, read);
+    EXPECT_FALSE(xml.doc.Modified());
     const auto found = xml.doc.DocumentElement()->ChildNodes()->FindNode(GetParam().wanted);
     if (!GetParam().foundText) {
         EXPECT_EQ(found, nullptr);
+        EXPECT_FALSE(wasRead);
+        EXPECT_EQ(read, u"before");
         return;
     }
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->Text(), GetParam().foundText);
+    EXPECT_TRUE(wasRead);
+    EXPECT_EQ(read, GetParam().foundText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChildByName,
@@ -97,15 +106,25 @@ class TextRule : public testing::TestWithParam<TextCase> {};
 TEST_P(TextRule, ReadsOneTextOrFailsNamingTheElement)
 {
     LoadedXML xml(GetParam().document);
-    const auto element = xml.doc.DocumentElement()->ChildNodes()->Nodes(u"p:s");
+    const auto root = std::dynamic_pointer_cast<TXMLNode>(xml.doc.DocumentElement());
+    const auto element = root->ChildNodes()->Nodes(u"p:s");
+    UnicodeString read;
     if (GetParam().text) {
         EXPECT_EQ(element->Text(), GetParam().text);
+        EXPECT_TRUE(root->ReadChildText(u"p:s", read));
+        EXPECT_EQ(read, GetParam().text);
         return;
     }
     const auto expected = EXMLDocError::NotSingleTextNode(u"p:s").Message();
     try {
         element->Text();
         FAIL() << "read";
+    } catch (const EXMLDocError& error) {
+        EXPECT_EQ(error.Message(), expected);
+    }
+    try {
+        root->ReadChildText(u"p:s", read);
+        FAIL() << "read in place";
     } catch (const EXMLDocError& error) {
         EXPECT_EQ(error.Message(), expected);
     }
