@@ -26,6 +26,8 @@ public:
     int cursorPosition() const override;
     void setCursorPosition(int position) override;
     QString text(int startOffset, int endOffset) const override;
+    // The widget's texts (its name, its description) beside the text interface's.
+    using QAccessibleWidget::text;
     // Characters, words and sentences are found within the lines around offset; a line or
     // paragraph (the same, as the memo does not wrap) includes the LF that ends it.
     QString textBeforeOffset(
