@@ -19,14 +19,15 @@ tree's build, e.g. of the main branch), its bench_show 1 runs in the same rounds
 processes, and the table's first three rows are given for it too.
 """
 
-import importlib.util
 import os
 import re
+import runpy
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+import types
 import xmlrpc.client
 
 SIZES = (1_000, 10_000, 100_000)
@@ -36,12 +37,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
 def sibling(name):
-    """The run.py of bench/NAME, as a module."""
+    """What bench/NAME/run.py defines, by name."""
     sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
-    spec = importlib.util.spec_from_file_location(f"{name}_bench", os.path.join(ROOT, "bench", name, "run.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(ROOT, "bench", name, "run.py"), run_name=f"{name}_bench"))
 
 
 def reply_bytes(members):
