@@ -40,30 +40,24 @@ UnicodeString NameOf(const xmlNode* node)
     }
 }
 
-// The text rule: see IXMLNode::Text.
-UnicodeString TextOf(const xmlNode* node)
+// The text rule (see IXMLNode::Text): the content that is the node's text, nullptr for none.
+const xmlChar* TextContent(const xmlNode* node)
 {
     if (HasContent(node))
-        return FromXML(node->content);
+        return node->content;
     if (node->type != XML_ELEMENT_NODE || !node->children)
-        return {};
+        return nullptr;
     if (const xmlNode* text = SingleText(node))
-        return FromXML(text->content);
+        return text->content;
     throw EXMLDocError::NotSingleTextNode(NameOf(node));
 }
+
+UnicodeString TextOf(const xmlNode* node) { return FromXML(TextContent(node)); }
 
 // TextOf(node) into text, whose storage is kept.
 void AssignTextOf(UnicodeString& text, const xmlNode* node)
 {
-    const xmlChar* content = nullptr;
-    if (HasContent(node)) {
-        content = node->content;
-    } else if (node->type == XML_ELEMENT_NODE && node->children) {
-        const xmlNode* single = SingleText(node);
-        if (!single)
-            throw EXMLDocError::NotSingleTextNode(NameOf(node));
-        content = single->content;
-    }
+    const xmlChar* content = TextContent(node);
     rtl::AssignFromUtf8(text, content ? reinterpret_cast<const char*>(content) : "");
 }
 
