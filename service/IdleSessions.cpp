@@ -6,15 +6,21 @@ namespace service {
 
 IdleSessions::Entry IdleSessions::Add(HttpSession& session)
 {
+    waiting_.fetch_add(1, std::memory_order_relaxed);
     return {&idle_, idle_.insert(idle_.end(), {&session, std::chrono::steady_clock::now()})};
 }
 
 IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session)
 {
+    waiting_.fetch_add(1, std::memory_order_relaxed);
     return {&heading_, heading_.insert(heading_.end(), {&session, std::chrono::steady_clock::now()})};
 }
 
-void IdleSessions::Remove(Entry entry) { entry.list->erase(entry.waiting); }
+void IdleSessions::Remove(Entry entry)
+{
+    entry.list->erase(entry.waiting);
+    waiting_.fetch_sub(1, std::memory_order_relaxed);
+}
 
 // Each list is oldest first, so the oldest of all is at the front of one of them.
 std::size_t IdleSessions::CloseOldest(std::size_t count)
@@ -29,6 +35,7 @@ std::size_t IdleSessions::CloseOldest(std::size_t count)
             break;
         HttpSession* session = oldest->front().session;
         oldest->pop_front();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
         session->CloseIdle();
     }
     return closed;
@@ -43,6 +50,7 @@ void IdleSessions::CloseKeptAlive()
             continue;
         }
         waiting = idle_.erase(waiting);
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
         keptAlive->CloseIdle();
     }
 }

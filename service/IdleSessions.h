@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <list>
@@ -15,7 +16,8 @@ class HttpSession;
 // or a half-sent head for long, slow or hostile, goes before a client that is between two
 // requests. One that began to wait less than MinAge ago is spared: most likely its connection has
 // just been taken, or has just been answered, and its request or the rest of its head is on its way. It does not own
-// them: a session leaves its list when its wait ends or it is destroyed. Used from its loop's thread only.
+// them: a session leaves its list when its wait ends or it is destroyed. Used from its loop's thread only, but
+// for Empty(), which any thread may ask.
 class IdleSessions {
 public:
     static constexpr std::chrono::milliseconds MinAge{200};
@@ -37,10 +39,14 @@ public:
     std::size_t CloseOldest(std::size_t count);
     // Closes those that have answered a request before, and wait for another.
     void CloseKeptAlive();
+    // Whether neither list holds a session: then there is nothing to close, and no need to ask the
+    // loop's thread. Read from another thread, it may be a moment behind.
+    bool Empty() const { return waiting_.load(std::memory_order_relaxed) == 0; }
 
 private:
     std::list<Waiting> idle_;
     std::list<Waiting> heading_;
+    std::atomic<std::size_t> waiting_{0};
 };
 
 }  // namespace service
