@@ -2,6 +2,7 @@
 
 #include "service/HttpServer.h"
 #include "tests/service/ServiceClient.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/NamedRow.h"
 
 #include <boost/asio/connect.hpp>
@@ -208,11 +209,11 @@ class ServiceExhaustionTest : public testing::TestWithParam<ExhaustionCase> {};
 // descriptors are free.
 TEST_P(ServiceExhaustionTest, WaitsForDescriptorsWithoutSpinning)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizers' runtime opens a pipe to check memory it reports on; without a descriptor it
-    // finds every object unreadable, so it cannot watch a service that has none left.
-    GTEST_SKIP() << "the sanitizers need descriptors of their own";
-#endif
+    if (test_support::UnderAddressSanitizer) {
+        // The sanitizers' runtime opens a pipe to check memory it reports on; without a descriptor it
+        // finds every object unreadable, so it cannot watch a service that has none left.
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
     ServiceProcess service(GetParam().limits);
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
@@ -264,17 +265,17 @@ void ExpectAnsweredPast(const ExhaustionCase& limits, std::string_view sent)
 
 TEST_P(ServiceExhaustionTest, ClosesIdleConnectionsToTakeNewOnes)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers need descriptors of their own";
-#endif
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
     ExpectAnsweredPast(GetParam(), "");
 }
 
 TEST_P(ServiceExhaustionTest, ClosesHalfSentHeadsToTakeNewOnes)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers need descriptors of their own";
-#endif
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
     ExpectAnsweredPast(GetParam(), "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n");
 }
 
@@ -287,9 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
 // names it has met must stay within a bound in bytes, however many calls come.
 TEST(ServiceProcessTest, KeepsItsMemoryUnderCallsFullOfUniqueNames)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizers keep freed memory resident for a while";
-#endif
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers keep freed memory resident for a while";
+    }
     ServiceProcess service({1024, 1});
     const auto port = service.WaitForPort();
     ASSERT_TRUE(port) << service.Log();
