@@ -170,8 +170,8 @@ UnicodeString rtl::FromUtf8(std::string_view text)
         std::array<char16_t, ShortText> units;  // written before it is read
         return UnicodeString(units.data(), PutUtf16Text(text, units.data()));
     }
-    UnicodeString out(text.size(), u'\0');
-    out.resize(static_cast<std::size_t>(PutUtf16Text(text, out.data()) - out.data()));
+    UnicodeString out;
+    AssignFromUtf8(out, text);
     return out;
 }
 
