@@ -262,16 +262,13 @@ void HttpServer::MakeRoom(Loop& accepting)
         std::size_t loopsLeft;
         std::size_t closed = 0;
     };
-    // Loops that run short at once would each close a share, more than IdleClosedAtOnce in all, and
-    // among them connections just taken: one makes room while the others wait.
-    if (makingRoom_.exchange(true))
+    // With nothing to close anywhere, the loop waits again at once: every loop waking to find
+    // nothing would cost, many times a second while the files stay taken, more than the waiting
+    // itself. Loops that run short at once would each close a share, more than IdleClosedAtOnce in
+    // all, and among them connections just taken: one makes room while the others wait.
+    if (std::all_of(loops_.begin(), loops_.end(), [](const auto& loop) { return loop->idle.Empty(); })
+        || makingRoom_.exchange(true))
         return PauseAccepting(accepting);
-    // Every loop waking to find nothing to close would cost, many times a second while the files
-    // stay taken, more than the waiting itself.
-    if (std::all_of(loops_.begin(), loops_.end(), [](const auto& loop) { return loop->idle.Empty(); })) {
-        makingRoom_ = false;
-        return PauseAccepting(accepting);
-    }
     const auto tally = std::make_shared<Tally>(Tally{loops_.size()});
     const std::size_t share = std::max<std::size_t>(1, IdleClosedAtOnce / loops_.size());
     for (auto& loop : loops_) {

@@ -4,22 +4,23 @@
 
 namespace service {
 
-IdleSessions::Entry IdleSessions::Add(HttpSession& session)
+IdleSessions::Entry IdleSessions::Add(HttpSession& session) { return Keep(idle_, session); }
+
+IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session) { return Keep(heading_, session); }
+
+void IdleSessions::Remove(Entry entry) { Forget(*entry.list, entry.waiting); }
+
+IdleSessions::Entry IdleSessions::Keep(std::list<Waiting>& list, HttpSession& session)
 {
     waiting_.fetch_add(1, std::memory_order_relaxed);
-    return {&idle_, idle_.insert(idle_.end(), {&session, std::chrono::steady_clock::now()})};
+    return {&list, list.insert(list.end(), {&session, std::chrono::steady_clock::now()})};
 }
 
-IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session)
+std::list<IdleSessions::Waiting>::iterator IdleSessions::Forget(
+    std::list<Waiting>& list, std::list<Waiting>::iterator at)
 {
-    waiting_.fetch_add(1, std::memory_order_relaxed);
-    return {&heading_, heading_.insert(heading_.end(), {&session, std::chrono::steady_clock::now()})};
-}
-
-void IdleSessions::Remove(Entry entry)
-{
-    entry.list->erase(entry.waiting);
     waiting_.fetch_sub(1, std::memory_order_relaxed);
+    return list.erase(at);
 }
 
 // Each list is oldest first, so the oldest of all is at the front of one of them.
@@ -34,8 +35,7 @@ std::size_t IdleSessions::CloseOldest(std::size_t count)
         if (oldest->empty() || oldest->front().since > before)
             break;
         HttpSession* session = oldest->front().session;
-        oldest->pop_front();
-        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        Forget(*oldest, oldest->begin());
         session->CloseIdle();
     }
     return closed;
@@ -49,8 +49,7 @@ void IdleSessions::CloseKeptAlive()
             ++waiting;
             continue;
         }
-        waiting = idle_.erase(waiting);
-        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        waiting = Forget(idle_, waiting);
         keptAlive->CloseIdle();
     }
 }

@@ -44,6 +44,11 @@ public:
     bool Empty() const { return waiting_.load(std::memory_order_relaxed) == 0; }
 
 private:
+    // Puts session at the end of `list`, which is idle_ or heading_, or takes the entry at `at` out
+    // of it (returning the one after), and keeps the count Empty() reads.
+    Entry Keep(std::list<Waiting>& list, HttpSession& session);
+    std::list<Waiting>::iterator Forget(std::list<Waiting>& list, std::list<Waiting>::iterator at);
+
     std::list<Waiting> idle_;
     std::list<Waiting> heading_;
     std::atomic<std::size_t> waiting_{0};
