@@ -100,25 +100,42 @@ std::size_t PeakResident()
     return 0;
 }
 
-TEST(LargeReply, IsSavedWholeAndShownWithMemoryInProportion)
+// A valid reply of one member whose text is a run of one letter of the given length.
+std::string ReplyWithTextOf(std::size_t length)
 {
-    // A valid document of 300 MB: one member whose text is a long run of one letter.
-    const std::string head
-        = "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name><value><string>";
-    const std::string tail
-        = "</string></value></member></struct></value></data></array></value></param></params></methodResponse>";
-    const std::string body = head + std::string(300u << 20, 'x') + tail;
+    return "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name><value>"
+           "<string>"
+        + std::string(length, 'x')
+        + "</string></value></member></struct></value></data></array></value></param></params></methodResponse>";
+}
+
+TEST(LargeReply, WithALineTooLongToShowIsSavedWholeAndTheUserToldWhy)
+{
+    const std::string body = ReplyWithTextOf(5u << 20);
     ServedWindow window;
-    window.form.IdHTTP1->ExchangeTimeout = 60s;
     const std::optional<ErrorReport> report = window.SendTo(replies::Ok(body));
     EXPECT_TRUE(window.dir.Read(ResponseFile) == body);
     // A line that long is more than the text area shows, so nothing is, and the user is told why.
     ASSERT_TRUE(report);
     EXPECT_EQ(vcl::ToUnicodeString(report->text), vcl::ELineTooLong().Message());
     EXPECT_EQ(window.form.Memo1->Text(), u"");
-    // The test's four copies of the reply, then the client's buffer, the document and its
-    // serialisation in UTF-16: a dozen times the body at most, however the reply arrives.
-    EXPECT_LT(PeakResident(), 12 * body.size());
+    window.ExpectTheNextSendWorks();
+}
+
+TEST(LargeReply, OfHundredsOfMegabytesIsSavedWholeWithMemoryInProportion)
+{
+    const std::string body = ReplyWithTextOf(300u << 20);
+    ServedWindow window;
+    window.form.IdHTTP1->ExchangeTimeout = 60s;
+    const std::optional<ErrorReport> report = window.SendTo(replies::Ok(body));
+    EXPECT_TRUE(window.dir.Read(ResponseFile) == body);
+    // A text of over 10,000,000 bytes is past what the XML parser takes: the reply is not
+    // shown, silently, as any reply that does not load.
+    EXPECT_FALSE(report);
+    EXPECT_EQ(window.form.Memo1->Text(), u"");
+    // The test's four copies of the reply and the client's buffers come to about eight times
+    // the body; the parser holds a chunk of the file at a time, not a copy of it.
+    EXPECT_LT(PeakResident(), 9 * body.size());
     window.ExpectTheNextSendWorks();
 }
 

@@ -160,4 +160,41 @@ TEST(ParseXMLSafely, KeepsBlanksCommentsAndCData)
     EXPECT_EQ(kinds, (std::vector{XML_TEXT_NODE, XML_COMMENT_NODE, XML_TEXT_NODE, XML_CDATA_SECTION_NODE}));
 }
 
+// libxml2 refuses to look more than 10,000,000 bytes ahead in an input it reads on; the
+// bytes are handed over a chunk at a time, so a longer document loads whole.
+TEST(ParseXMLSafely, FileLongerThanTheParsersLookAheadLoadsWhole)
+{
+    constexpr int Members = 1100;
+    const TempDir dir;
+    dir.Write("long.xml", "<a>\n" + Repeated("<b>" + std::string(10'000, 'x') + "</b>\n", Members) + "</a>\n");
+    rtl::FileReader file(rtl::FromUtf8((dir / "long.xml").string()), 1u << 30);
+    ASSERT_GT(file.Size(), 10'000'000u);
+    const auto doc = ParseXMLSafely(file, "long.xml");
+    EXPECT_EQ(xmlChildElementCount(xmlDocGetRootElement(doc.get())), static_cast<unsigned long>(Members));
+}
+
+// One text past libxml2's bound is refused, from memory or from a file, whatever its letters.
+TEST(ParseXMLSafely, TextLongerThanTheParsersBoundIsRefusedInAnyScript)
+{
+    for (const std::string& letter : {std::string("x"), std::string("\xE3\x81\x82")}) {
+        std::string text;
+        while (text.size() <= 10'000'000)
+            text += letter;
+        const std::string doc = "<a>" + text + "</a>";
+        EXPECT_NE(ParseError(doc), u"(parsed)") << letter;
+        EXPECT_EQ(FileParseError(doc), ParseError(doc)) << letter;
+    }
+}
+
+// The reader's failure reaches the caller through the parser, as its own error.
+TEST(ParseXMLSafely, FileThatGrowsPastItsBoundWhileParsedFailsAsTooLarge)
+{
+    const TempDir dir;
+    const std::string doc = "<a>" + Repeated("<b>x</b>", 20000) + "</a>";
+    dir.Write("growing.xml", doc);
+    rtl::FileReader file(rtl::FromUtf8((dir / "growing.xml").string()), doc.size());
+    dir.Write("growing.xml", doc + "<!--more-->");
+    EXPECT_THROW(ParseXMLSafely(file, "growing.xml"), EFOpenError);
+}
+
 }  // namespace

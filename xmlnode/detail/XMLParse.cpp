@@ -1,9 +1,10 @@
 #include "xmlnode/detail/XMLParse.h"
 
-#include <climits>
+#include <algorithm>
+#include <exception>
+#include <memory>
 
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 
 #include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
@@ -60,43 +61,59 @@ int ErrorLine(xmlParserCtxt* ctxt)
     return error ? error->line : 0;
 }
 
-struct InputBufferDeleter {
-    void operator()(xmlParserInputBuffer* input) const noexcept { xmlFreeParserInputBuffer(input); }
+// Hands the parser its bytes a chunk at a time, as it asks for more, from memory or from a
+// file read on 64 KiB at a time. The parser's buffer holds only what it has not consumed
+// yet: no copy of the document stands beside the tree, and libxml2's bounds are the same
+// wherever the bytes come from (a text over 10,000,000 bytes is refused, in any script).
+class ChunkedInput {
+public:
+    explicit ChunkedInput(std::string_view bytes) : pending_(bytes) {}
+    explicit ChunkedInput(rtl::FileReader& file)
+        : file_(&file),
+          chunk_(std::make_unique_for_overwrite<char[]>(ChunkBytes))
+    {
+    }
+
+    // The document this input holds, parsed on ctxt; nullptr when it is not well-formed. A
+    // failure to read is rethrown as the reader's own.
+    XMLDocPtr Parse(xmlParserCtxt* ctxt, const std::string& url)
+    {
+        XMLDocPtr doc(xmlCtxtReadIO(ctxt, Read, nullptr, this, url.c_str(), nullptr, ParseOptions));
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return doc;
+    }
+
+private:
+    static constexpr std::size_t ChunkBytes = 64 * 1024;
+
+    // The parser's read callback: its caller is C, so an exception is kept, not thrown.
+    static int Read(void* context, char* buffer, int length) noexcept
+    {
+        auto* input = static_cast<ChunkedInput*>(context);
+        try {
+            return static_cast<int>(input->Serve(buffer, static_cast<std::size_t>(length)));
+        } catch (...) {
+            input->failure_ = std::current_exception();
+            return -1;
+        }
+    }
+
+    std::size_t Serve(char* buffer, std::size_t length)
+    {
+        if (pending_.empty() && file_)
+            pending_ = {chunk_.get(), file_->Read(chunk_.get(), ChunkBytes)};
+        const std::size_t served = std::min(length, pending_.size());
+        std::copy_n(pending_.data(), served, buffer);
+        pending_.remove_prefix(served);
+        return served;
+    }
+
+    rtl::FileReader* file_ = nullptr;
+    std::unique_ptr<char[]> chunk_;
+    std::string_view pending_;
+    std::exception_ptr failure_;
 };
-using InputBufferPtr = std::unique_ptr<xmlParserInputBuffer, InputBufferDeleter>;
-
-// The parser's own copy of the bytes, as xmlCtxtReadMemory makes one: an input that holds
-// the whole document, which the parser asks for no more and lets be as large as the file's
-// bound allows.
-InputBufferPtr InputOf(std::string_view bytes)
-{
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
-        throw EDOMParseError(u"XML ドキュメントが大きすぎます", 0, u"");
-    InputBufferPtr input(
-        xmlParserInputBufferCreateMem(bytes.data(), static_cast<int>(bytes.size()), XML_CHAR_ENCODING_NONE));
-    if (!input)
-        throw std::bad_alloc();
-    return input;
-}
-
-// Parses an input that holds the whole document, as xmlCtxtReadMemory parses its copy of
-// the bytes: the same steps on the same buffer, so the tree, the errors and the bounds are
-// those of a parse from memory. nullptr when the document is not well-formed.
-XMLDocPtr ParseInput(xmlParserCtxt* ctxt, InputBufferPtr input, const std::string& url)
-{
-    xmlCtxtReset(ctxt);
-    xmlParserInput* stream = xmlNewIOInputStream(ctxt, input.get(), XML_CHAR_ENCODING_NONE);
-    if (!stream)
-        throw std::bad_alloc();
-    static_cast<void>(input.release());  // the stream owns it now
-    inputPush(ctxt, stream);
-    xmlCtxtUseOptions(ctxt, ParseOptions);
-    stream->filename = reinterpret_cast<char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url.c_str())));
-    xmlParseDocument(ctxt);
-    XMLDocPtr doc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    return ctxt->wellFormed ? std::move(doc) : nullptr;
-}
 
 // The faulty line, read again from the file; empty when the file cannot be read now.
 UnicodeString ExcerptFromFile(rtl::FileReader& file, int line)
@@ -113,7 +130,7 @@ UnicodeString ExcerptFromFile(rtl::FileReader& file, int line)
 XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
 {
     const ParserCtxtPtr ctxt = SafeContext();
-    XMLDocPtr doc = ParseInput(ctxt.get(), InputOf(bytes), url);
+    XMLDocPtr doc = ChunkedInput(bytes).Parse(ctxt.get(), url);
     if (!doc) {
         const int line = ErrorLine(ctxt.get());
         throw EDOMParseError(
@@ -125,12 +142,9 @@ XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
 XMLDocPtr ParseXMLSafely(rtl::FileReader& file, const std::string& url)
 {
     const ParserCtxtPtr ctxt = SafeContext();
-    // The file's bytes go as soon as the parser has its copy, before the tree grows beside it.
-    InputBufferPtr input = InputOf(file.ReadAll());
-    XMLDocPtr doc = ParseInput(ctxt.get(), std::move(input), url);
+    XMLDocPtr doc = ChunkedInput(file).Parse(ctxt.get(), url);
     if (!doc) {
-        // The parser's copy may be converted from its encoding or cut by now: the faulty
-        // line is read again from the file.
+        // The parser has let go of what it read: the faulty line is read again from the file.
         const int line = ErrorLine(ctxt.get());
         throw EDOMParseError(Reason(xmlCtxtGetLastError(ctxt.get())), line, ExcerptFromFile(file, line));
     }
