@@ -14,8 +14,8 @@ namespace xmlnode::detail {
 // blanks and comments are kept. url only names the document (base URI, messages).
 // EDOMParseError with libxml2's reason, the line and up to 40 characters of that line.
 XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url);
-// The same parse of the file's bytes, which are let go as soon as the parser has its own copy:
-// they never stand beside the tree. A failure to read is the reader's EFOpenError; the faulty
+// The same parse of the file's bytes, read on as the parser consumes them: the whole file
+// never stands beside the tree. A failure to read is the reader's EFOpenError; the faulty
 // line of an EDOMParseError is read from the file again.
 XMLDocPtr ParseXMLSafely(rtl::FileReader& file, const std::string& url);
 
