@@ -9,6 +9,7 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
+#include "tests/hardening/TownReply.h"
 #include "tests/hardening/UnreadableFiles.h"
 #include "tests/support/EntityBomb.h"
 #include "tests/support/MadeOnUse.h"
@@ -24,16 +25,6 @@
 namespace {
 
 constexpr const char* Secret = "TOPSECRET";
-
-std::string Reply(const std::string& prolog, const std::string& text)
-{
-    return prolog
-        + "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name>"
-          "<value><string>"
-        + text
-        + "</string></value></member></struct></value></data></array></value></param>"
-          "</params></methodResponse>";
-}
 
 std::string Template(const std::string& prolog, const std::string& methodName)
 {
@@ -129,7 +120,7 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
 
     // The next command on a sound file works as ever.
     std::filesystem::remove_all(window.dir / file);
-    window.dir.Write(file, row.command == Command::Prepare ? Template("", "m") : Reply("", "ok"));
+    window.dir.Write(file, row.command == Command::Prepare ? Template("", "m") : TownReply("", "ok"));
     EXPECT_FALSE(window.Run(row.command));
     EXPECT_NE(window.form.Memo1->Text(), u"");
 }
@@ -137,29 +128,29 @@ TEST_P(HostileFile, EndsAsExpectedLeavesTheFileAndTheWindowWorks)
 const std::string External = "<!DOCTYPE methodResponse [<!ENTITY x SYSTEM \"secret.txt\">]>";
 const std::string ExternalCall = "<!DOCTYPE methodCall [<!ENTITY x SYSTEM \"secret.txt\">]>";
 const std::string Utf16Reply
-    = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(Reply("", "内神田")));
+    = Utf16LE(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + rtl::FromUtf8(TownReply("", "内神田")));
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileFile,
     testing::Values(
-        FileCase{"ExternalEntityInReplyStaysUnread", Command::ShowResult, Reply(External, "&x;"), true, u""},
+        FileCase{"ExternalEntityInReplyStaysUnread", Command::ShowResult, TownReply(External, "&x;"), true, u""},
         FileCase{"ExternalEntityInTemplateStaysUnread", Command::Prepare, Template(ExternalCall, "&x;"), false,
             u"<?xml version=\"1.0\"?>\r\n<!DOCTYPE methodCall [\r\n<!ENTITY x SYSTEM "
             u"\"secret.txt\">\r\n]>\r\n<methodCall><methodName>&x;</methodName>"
             u"<params><param><value><string>1010047</string></value></param></params></methodCall>\r\n"},
-        FileCase{
-            "BillionLaughsRefused", Command::ShowResult, Reply(EntityBombDoctype("methodResponse"), "&l9;"), true, u""},
+        FileCase{"BillionLaughsRefused", Command::ShowResult, TownReply(EntityBombDoctype("methodResponse"), "&l9;"),
+            true, u""},
         FileCase{"QuadraticBlowUpNotExpanded", Command::ShowResult,
             [] {
                 const auto [dtd, text] = QuadraticBlowUp();
-                return Reply(dtd, text);
+                return TownReply(dtd, text);
             },
             true, u""},
         FileCase{"MillionDeepRefused", Command::ShowResult, DeeplyNested, true, u""},
         FileCase{"MillionDeepTemplateRefused", Command::Prepare, DeeplyNested, true, u""},
         FileCase{"InvalidUtf8Refused", Command::ShowResult,
-            Reply("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\x28\xFF"), true, u""},
+            TownReply("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xC3\x28\xFF"), true, u""},
         FileCase{"InvalidShiftJisRefused", Command::ShowResult,
-            Reply("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "\x81\x20\xA0\xFD"), true, u""},
+            TownReply("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>", "\x81\x20\xA0\xFD"), true, u""},
         FileCase{"Utf16WithoutByteOrderMarkListed", Command::ShowResult, Utf16Reply, false,
             u"town" + UnicodeString(14, u' ') + u"  内神田\r\n"},
         FileCase{"ReplyFileIsADirectory", Command::ShowResult, std::nullopt, true, u""},
@@ -187,7 +178,7 @@ TEST_P(UnreadableFileMet, IsReportedAsUnreadableAndLeftAsItIs)
     EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
 
     std::filesystem::remove(file);
-    window.dir.Write(FileOf(command), command == Command::Prepare ? Template("", "m") : Reply("", "ok"));
+    window.dir.Write(FileOf(command), command == Command::Prepare ? Template("", "m") : TownReply("", "ok"));
     EXPECT_FALSE(window.Run(command));
     EXPECT_NE(window.form.Memo1->Text(), u"");
 }

@@ -18,6 +18,7 @@
 
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
+#include "tests/hardening/TownReply.h"
 #include "tests/hardening/UnreadableFiles.h"
 #include "tests/net/ScriptedReplies.h"
 #include "tests/net/ScriptedServer.h"
@@ -100,18 +101,9 @@ std::size_t PeakResident()
     return 0;
 }
 
-// A valid reply of one member whose text is a run of one letter of the given length.
-std::string ReplyWithTextOf(std::size_t length)
-{
-    return "<methodResponse><params><param><value><array><data><value><struct><member><name>town</name><value>"
-           "<string>"
-        + std::string(length, 'x')
-        + "</string></value></member></struct></value></data></array></value></param></params></methodResponse>";
-}
-
 TEST(LargeReply, WithALineTooLongToShowIsSavedWholeAndTheUserToldWhy)
 {
-    const std::string body = ReplyWithTextOf(5u << 20);
+    const std::string body = TownReply("", std::string(5u << 20, 'x'));
     ServedWindow window;
     const std::optional<ErrorReport> report = window.SendTo(replies::Ok(body));
     EXPECT_TRUE(window.dir.Read(ResponseFile) == body);
@@ -124,7 +116,7 @@ TEST(LargeReply, WithALineTooLongToShowIsSavedWholeAndTheUserToldWhy)
 
 TEST(LargeReply, OfHundredsOfMegabytesIsSavedWholeWithMemoryInProportion)
 {
-    const std::string body = ReplyWithTextOf(300u << 20);
+    const std::string body = TownReply("", std::string(300u << 20, 'x'));
     ServedWindow window;
     window.form.IdHTTP1->ExchangeTimeout = 60s;
     const std::optional<ErrorReport> report = window.SendTo(replies::Ok(body));
