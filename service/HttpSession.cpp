@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include <sys/socket.h>
 
@@ -117,11 +118,23 @@ void HttpSession::ReadHeader()
     ReadHead();
 }
 
-// Nothing of a request has come yet: wait for it among the idle sessions, which may be closed to
-// make room for new connections.
+// Nothing of a request is buffered: wait for it among the idle sessions, which may be closed to
+// make room for new connections. A new connection's request has nearly always come with it, and is
+// read at once, without a wait.
 void HttpSession::AwaitRequest()
 {
+    if (!answered_) {
+        switch (ReceiveNow()) {
+        case Received::Bytes:
+            return ReadHead();
+        case Received::Closed:
+            return;
+        case Received::Nothing:
+            break;
+        }
+    }
     idleEntry_ = idle_.Add(*this);
+    ArmDeadline();
     socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
         [self = shared_from_this()](beast::error_code error, std::size_t read) {
             self->LeaveIdle();
@@ -130,6 +143,21 @@ void HttpSession::AwaitRequest()
             self->buffer_.commit(read);
             self->ReadHead();
         });
+}
+
+// Reads what the socket holds, without waiting. A read through the loop's reactor that completes at
+// once is handled only after a turn of the loop; and until a first wait, the socket need not be set
+// non-blocking.
+HttpSession::Received HttpSession::ReceiveNow()
+{
+    const auto space = buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize));
+    const ssize_t read = ::recv(socket_.native_handle(), space.data(), space.size(), MSG_DONTWAIT);
+    if (read > 0) {
+        buffer_.commit(static_cast<std::size_t>(read));
+        return Received::Bytes;
+    }
+    return read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? Received::Nothing
+                                                                                   : Received::Closed;
 }
 
 void HttpSession::LeaveIdle()
@@ -153,8 +181,27 @@ void HttpSession::ReadHead()
     if (const auto parsed = ParseBuffered())
         return OnHeader(*parsed);
     idleEntry_ = idle_.AddHeading(*this);
-    http::async_read_header(socket_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+    AwaitRestOfHead();
+}
+
+// The head is read on into the buffer, and parsed as it grows, until it is whole; it may not
+// outgrow the buffer. A peer that goes away part-way through it has sent a partial message.
+void HttpSession::AwaitRestOfHead()
+{
+    if (buffer_.size() >= buffer_.max_size())
+        return OnHeader(http::error::buffer_overflow);
+    ArmDeadline();
+    socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
+        [self = shared_from_this()](beast::error_code error, std::size_t read) {
+            if (error == boost::asio::error::eof)
+                return self->OnHeader(http::error::partial_message);
+            if (error)
+                return self->OnHeader(error);
+            self->buffer_.commit(read);
+            if (const auto parsed = self->ParseBuffered())
+                return self->OnHeader(*parsed);
+            self->AwaitRestOfHead();
+        });
 }
 
 void HttpSession::OnHeader(beast::error_code error)
@@ -172,6 +219,7 @@ void HttpSession::OnHeader(beast::error_code error)
         return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
     SendAtOnce();
+    ArmDeadline();
     http::async_write(socket_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
         if (!error)
             self->ReadBody();
@@ -185,6 +233,7 @@ void HttpSession::ReadBody()
         return OnBody({});
     if (const auto parsed = ParseBuffered())
         return OnBody(*parsed);
+    ArmDeadline();
     http::async_read(socket_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
 }
@@ -290,6 +339,7 @@ void HttpSession::Write(http::response<http::string_body> reply)
     const std::size_t sent = SendNow();
     if (sent == replyBytes_.size())
         return OnWrite(keepAlive, {});
+    ArmDeadline();
     boost::asio::async_write(socket_, boost::asio::buffer(replyBytes_) + sent,
         [self = shared_from_this(), keepAlive](
             beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
@@ -362,6 +412,10 @@ void HttpSession::CloseAtOnce()
 void HttpSession::ExpiresAfter(std::chrono::steady_clock::duration wait)
 {
     deadline_ = std::chrono::steady_clock::now() + wait;
+}
+
+void HttpSession::ArmDeadline()
+{
     if (timerWaits_ && timer_.expiry() <= deadline_)
         return;
     timer_.expires_at(deadline_);
@@ -392,6 +446,7 @@ void HttpSession::AwaitDeadline()
 void HttpSession::Drain(std::size_t left)
 {
     buffer_.clear();
+    ArmDeadline();
     socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
         [self = shared_from_this(), left](beast::error_code error, std::size_t read) {
             if (!error && read < left)

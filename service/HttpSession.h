@@ -48,9 +48,12 @@ public:
 private:
     void PrepareParser();
     void ReadHeader();
+    enum class Received { Bytes, Nothing, Closed };
     void AwaitRequest();
+    Received ReceiveNow();
     void LeaveIdle();
     void ReadHead();
+    void AwaitRestOfHead();
     std::optional<boost::beast::error_code> ParseBuffered();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
@@ -66,15 +69,17 @@ private:
     void Close();
     void CloseAtOnce();
     void ExpiresAfter(std::chrono::steady_clock::duration wait);
+    void ArmDeadline();
     void AwaitDeadline();
     void Drain(std::size_t left);
     // This connection is owed no answer any more.
     void Settle();
 
     tcp::socket socket_;
-    // The connection is closed once its deadline passes. Each request moves the deadline, which
-    // costs nothing: the timer is only set again when it goes off before the deadline it guards,
-    // or when the deadline comes nearer.
+    // The connection is closed once its deadline passes, while it waits for the peer. Each request
+    // moves the deadline, which costs nothing: the timer is only set when the session first waits,
+    // and again when it goes off before the deadline it guards, or when the deadline comes nearer.
+    // A request answered without a wait, as most are, never sets it.
     std::chrono::steady_clock::time_point deadline_;
     boost::asio::steady_timer timer_;
     bool timerWaits_ = false;

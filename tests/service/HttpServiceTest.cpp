@@ -576,6 +576,33 @@ TEST_F(HttpServiceTest, ReadsPastAStrayLineEndBetweenKeptAliveRequests)
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
 }
 
+// A request may come a few bytes at a time, the first of them with the connection or after it,
+// the head split anywhere: it is read on until it is whole, on a new connection and on one kept
+// alive. A head that outgrows its bound as it comes is refused all the same.
+TEST_F(HttpServiceTest, ReadsARequestThatComesInPieces)
+{
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    ServiceConnection connection(server_.Port());
+    const std::size_t headEnd = request.find("\r\n\r\n");
+    for (int round = 0; round < 2; ++round) {
+        std::size_t sent = 0;
+        for (const std::size_t end : {std::size_t{2}, std::size_t{20}, headEnd + 3, request.size()}) {
+            connection.Send(std::string_view(request).substr(sent, end - sent));
+            sent = end;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda}) << "round " << round;
+    }
+    ServiceConnection oversized(server_.Port());
+    oversized.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n");
+    for (int piece = 0; piece < 3; ++piece) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        oversized.Send("X-Filler: " + std::string(HttpServer::MaxHeaderSize / 2, 'x') + "\r\n");
+    }
+    EXPECT_EQ(oversized.Read().result(), http::status::request_header_fields_too_large);
+    EXPECT_TRUE(oversized.ClosedByServer());
+}
+
 // A chunked request of one chunk holding `body`, with what the chunk-size line and the trailer add.
 std::string Chunked(std::string_view body, std::string_view extension, std::string_view trailer)
 {
