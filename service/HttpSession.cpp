@@ -135,14 +135,20 @@ void HttpSession::AwaitRequest()
     }
     idleEntry_ = idle_.Add(*this);
     ArmDeadline();
-    socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
-        [self = shared_from_this()](beast::error_code error, std::size_t read) {
-            self->LeaveIdle();
-            if (error)
-                return;
-            self->buffer_.commit(read);
-            self->ReadHead();
-        });
+    socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
+        self->LeaveIdle();
+        if (error)
+            return;
+        self->buffer_.commit(read);
+        self->ReadHead();
+    });
+}
+
+// Room in the buffer for the next read of the peer's bytes: at least 512 bytes, or what is left
+// of the bound when less.
+boost::asio::mutable_buffer HttpSession::ReadSpace()
+{
+    return buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize));
 }
 
 // Reads what the socket holds, without waiting. A read through the loop's reactor that completes at
@@ -150,7 +156,7 @@ void HttpSession::AwaitRequest()
 // non-blocking.
 HttpSession::Received HttpSession::ReceiveNow()
 {
-    const auto space = buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize));
+    const auto space = ReadSpace();
     const ssize_t read = ::recv(socket_.native_handle(), space.data(), space.size(), MSG_DONTWAIT);
     if (read > 0) {
         buffer_.commit(static_cast<std::size_t>(read));
@@ -191,17 +197,16 @@ void HttpSession::AwaitRestOfHead()
     if (buffer_.size() >= buffer_.max_size())
         return OnHeader(http::error::buffer_overflow);
     ArmDeadline();
-    socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
-        [self = shared_from_this()](beast::error_code error, std::size_t read) {
-            if (error == boost::asio::error::eof)
-                return self->OnHeader(http::error::partial_message);
-            if (error)
-                return self->OnHeader(error);
-            self->buffer_.commit(read);
-            if (const auto parsed = self->ParseBuffered())
-                return self->OnHeader(*parsed);
-            self->AwaitRestOfHead();
-        });
+    socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
+        if (error == boost::asio::error::eof)
+            return self->OnHeader(http::error::partial_message);
+        if (error)
+            return self->OnHeader(error);
+        self->buffer_.commit(read);
+        if (const auto parsed = self->ParseBuffered())
+            return self->OnHeader(*parsed);
+        self->AwaitRestOfHead();
+    });
 }
 
 void HttpSession::OnHeader(beast::error_code error)
@@ -397,6 +402,7 @@ void HttpSession::Close()
     beast::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
     ExpiresAfter(DrainTimeout);
+    ArmDeadline();
     Drain(MaxDrainSize);
 }
 
@@ -446,12 +452,10 @@ void HttpSession::AwaitDeadline()
 void HttpSession::Drain(std::size_t left)
 {
     buffer_.clear();
-    ArmDeadline();
-    socket_.async_read_some(buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize)),
-        [self = shared_from_this(), left](beast::error_code error, std::size_t read) {
-            if (!error && read < left)
-                self->Drain(left - read);
-        });
+    socket_.async_read_some(ReadSpace(), [self = shared_from_this(), left](beast::error_code error, std::size_t read) {
+        if (!error && read < left)
+            self->Drain(left - read);
+    });
 }
 
 }  // namespace service

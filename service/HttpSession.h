@@ -6,6 +6,7 @@
 #include "service/RequestHandler.h"
 #include "service/StopState.h"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -50,6 +51,7 @@ private:
     void ReadHeader();
     enum class Received { Bytes, Nothing, Closed };
     void AwaitRequest();
+    boost::asio::mutable_buffer ReadSpace();
     Received ReceiveNow();
     void LeaveIdle();
     void ReadHead();
