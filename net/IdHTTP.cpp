@@ -79,7 +79,9 @@ TIdHTTP::~TIdHTTP() = default;
 void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStream& response)
 {
     const Endpoint endpoint = ParseUrl(rtl::ToUtf8(URL));
-    session_->idle.reset();  // every send opens a connection of its own
+    // Every send opens a connection of its own; the one an earlier reply asked to keep (below)
+    // was held only so that it closes now, not when that reply came.
+    session_->idle.reset();
     auto connection = std::make_unique<Connection>(
         session_->context, Connection::Limits{ConnectTimeout, ReadTimeout, Connection::Clock::now() + ExchangeTimeout});
 
@@ -91,6 +93,8 @@ void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStrea
 
     const ReplyOutcome reply
         = ReadReply(connection->Reader(), response, AllowCookies ? &session_->cookies : nullptr, endpoint);
+    // A reply that asks to keep the connection has it held open, idle, until the next send or
+    // the window's end, so the server sees it closed then rather than now.
     if (reply.asksKeepAlive && !connection->Reader().PeerClosed())
         session_->idle = std::move(connection);
     if (!reply.status.success)
