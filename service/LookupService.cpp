@@ -78,7 +78,8 @@ const std::string& LookupService::Addresses(std::uint32_t code)
 
 http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request)
 {
-    // The request was read whole, so even a refused one leaves the connection usable.
+    // A target that cannot be read closes the connection; a wrong path or method was read whole,
+    // so its refusal keeps the connection as the client asked.
     const std::string_view target(request.target().data(), request.target().size());
     const auto path = RequestPath(target);
     if (!path) {

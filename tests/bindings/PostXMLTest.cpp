@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PostXMLValueKind,
 struct InPlaceCase {
     const char* name;
     std::string member;
-    const char16_t* memberName;  // nullptr: ReadName declines
-    const char16_t* text;  // nullptr: ReadString declines
+    const char16_t* memberName;  // nullptr: ReadMemberName declines
+    const char16_t* text;  // nullptr: ReadMemberString declines
 };
 
 class PostXMLInPlace : public PostXMLTest, public testing::WithParamInterface<InPlaceCase> {};

@@ -13,7 +13,7 @@ struct Window {
 
     // Presses the button as the user does; the default error report it brought up, if any.
     std::optional<ErrorReport> Press(TButton& button);
-    // Types the code into Edit1, then presses Button1.
+    // Puts the code into Edit1 as its text (no keys, so no filter), then presses Button1.
     std::optional<ErrorReport> Prepare(const UnicodeString& code);
     std::optional<ErrorReport> Send() { return Press(*form.Button2); }
     std::optional<ErrorReport> ShowResult() { return Press(*form.Button3); }
