@@ -154,7 +154,7 @@ TEST(ServiceStartTest, HelpPrintsTheUsageWithTheDefaultTableAndExitsWithZero)
     EXPECT_EQ(service.WaitForExit(), 0);
     const std::string table = (std::filesystem::path(SERVICE_BINARY).parent_path() / "postcodes.bin").string();
     EXPECT_TRUE(service.Out().starts_with("usage: postcode-service ")) << service.Out();
-    EXPECT_NE(service.Out().find("the postal-code table (default " + table + ", the first present and valid)"),
+    EXPECT_NE(service.Out().find("the postal-code table, given again for each further one (default " + table + ")"),
         std::string::npos)
         << service.Out();
     EXPECT_EQ(service.Err(), "");
