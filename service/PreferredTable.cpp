@@ -82,6 +82,8 @@ PreferredTable LoadPreferredTable(std::span<const TableSource> sources, EventLog
         FoundTable table{source.file, *file, VersionOf(*file), ""};
         try {
             auto loaded = PostcodeTable::Load(table.file);
+            table.entries = loaded.Size();
+            table.codes = loaded.Codes();
             if (!best || IsNewer(table.version, found[served].version)) {
                 best.emplace(std::move(loaded));
                 served = found.size();
@@ -131,9 +133,9 @@ std::string CheckReport(const PreferredTable& preferred)
     for (const auto& table : preferred.found) {
         const bool served = &table == &preferred.Served();
         const std::string state = served ? "serves" : table.fault.empty() ? "valid" : "broken";
-        const std::string detail = served ? std::to_string(preferred.table.Size()) + " entries, "
-                + std::to_string(preferred.table.Codes()) + " codes"
-                                          : table.fault;
+        const std::string detail = table.fault.empty()
+            ? std::to_string(table.entries) + " entries, " + std::to_string(table.codes) + " codes"
+            : table.fault;
         report += state + '\t' + table.version + '\t' + table.source.string() + '\t' + table.file.string() + '\t'
             + detail + '\n';
     }

@@ -26,6 +26,8 @@ struct FoundTable {
     std::filesystem::path file;  // the file read: the link's target, or the source itself
     std::string version;         // empty when the name gives none
     std::string fault;           // why it was refused; empty for a valid table
+    std::size_t entries = 0;     // a valid table's entries and distinct codes
+    std::size_t codes = 0;
 };
 
 struct PreferredTable {
@@ -50,7 +52,7 @@ std::string DescribeChoice(const PreferredTable& preferred);
 
 // One line per table found, its fields separated by tabs, for scripts (postcode-service --check):
 // "serves", "valid" (not served) or "broken"; the version (empty when unknown); the source; the file read;
-// and "N entries, M codes" for the table served, the fault for a broken one.
+// and "N entries, M codes" for a valid table, the fault for a broken one.
 std::string CheckReport(const PreferredTable& preferred);
 
 }  // namespace service

@@ -52,7 +52,7 @@ std::string RepairOf(const std::filesystem::path& table)
 // What the line adds when no installed table is valid: the one step that works whichever way the
 // package was installed, since it needs no copy of the package, only the data's registry (or a
 // tarball of it, as postcode-service-update(8) says).
-constexpr std::string_view Recovery = "; to serve again: postcode-service-update";
+constexpr std::string_view Recovery = "; postcode-service-update installs a valid one and starts the socket again";
 
 std::vector<service::TableSource> Sources(const std::vector<std::filesystem::path>& tables)
 {
