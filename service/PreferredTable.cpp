@@ -38,7 +38,8 @@ std::string VersionOf(const std::filesystem::path& file)
     const std::string name = file.filename().string();
     if (!name.starts_with(VersionedPrefix) || !name.ends_with(VersionedSuffix))
         return "";
-    std::string version = name.substr(VersionedPrefix.size(), name.size() - VersionedPrefix.size() - VersionedSuffix.size());
+    std::string version
+        = name.substr(VersionedPrefix.size(), name.size() - VersionedPrefix.size() - VersionedSuffix.size());
     return VersionNumbers(version).empty() ? "" : version;
 }
 
@@ -119,9 +120,9 @@ std::string DescribeChoice(const PreferredTable& preferred)
     for (const auto& table : preferred.found) {
         if (&table == &served)
             continue;
-        const char* why = !table.fault.empty() ? ", broken"
-            : IsNewer(served.version, table.version)  ? ", older"
-                                                      : ", the same version";
+        const char* why = !table.fault.empty()       ? ", broken"
+            : IsNewer(served.version, table.version) ? ", older"
+                                                     : ", the same version";
         text += (text.empty() ? "" : "; ") + ("passed over " + Labelled(table)) + why;
     }
     return text;
@@ -132,12 +133,15 @@ std::string CheckReport(const PreferredTable& preferred)
     std::string report;
     for (const auto& table : preferred.found) {
         const bool served = &table == &preferred.Served();
-        const std::string state = served ? "serves" : table.fault.empty() ? "valid" : "broken";
         const std::string detail = table.fault.empty()
             ? std::to_string(table.entries) + " entries, " + std::to_string(table.codes) + " codes"
             : table.fault;
-        report += state + '\t' + table.version + '\t' + table.source.string() + '\t' + table.file.string() + '\t'
-            + detail + '\n';
+        for (const std::string& field : {std::string(served            ? "serves"
+                                                 : table.fault.empty() ? "valid"
+                                                                       : "broken"),
+                 table.version, table.source.string(), table.file.string()})
+            report.append(field).append(1, '\t');
+        report.append(detail).append(1, '\n');
     }
     return report;
 }

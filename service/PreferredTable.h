@@ -24,16 +24,16 @@ struct TableSource {
 struct FoundTable {
     std::filesystem::path source;
     std::filesystem::path file;  // the file read: the link's target, or the source itself
-    std::string version;         // empty when the name gives none
-    std::string fault;           // why it was refused; empty for a valid table
-    std::size_t entries = 0;     // a valid table's entries and distinct codes
+    std::string version;  // empty when the name gives none
+    std::string fault;  // why it was refused; empty for a valid table
+    std::size_t entries = 0;  // a valid table's entries and distinct codes
     std::size_t codes = 0;
 };
 
 struct PreferredTable {
     PostcodeTable table;
     std::vector<FoundTable> found;  // every source that was there, in the order given
-    std::size_t served;             // which of them the table is
+    std::size_t served;  // which of them the table is
 
     const FoundTable& Served() const { return found[served]; }
 };

@@ -57,6 +57,7 @@ constexpr std::string_view Recovery = "; postcode-service-update installs a vali
 std::vector<service::TableSource> Sources(const std::vector<std::filesystem::path>& tables)
 {
     std::vector<service::TableSource> sources;
+    sources.reserve(tables.size());
     for (const auto& table : tables)
         sources.push_back({table, RepairOf(table)});
     return sources;
@@ -125,10 +126,9 @@ int main(int argc, char* argv[])
         std::ostringstream start;
         const std::string choice = service::DescribeChoice(preferred);
         start << table.Size() << " entries from " << preferred.Served().file.string() << " in " << loaded.count()
-              << " ms" << (choice.empty() ? "" : " (" + choice + ")") << "; "
-              << loops << " event loops, at most " << options.maxConnections << " connections; listening on "
-              << server.LocalEndpoint().address().to_string() << ':' << server.Port()
-              << (handed ? " (the socket systemd passed)" : "");
+              << " ms" << (choice.empty() ? "" : " (" + choice + ")") << "; " << loops << " event loops, at most "
+              << options.maxConnections << " connections; listening on " << server.LocalEndpoint().address().to_string()
+              << ':' << server.Port() << (handed ? " (the socket systemd passed)" : "");
         log.Notice(start.str());
 
         signals.run();

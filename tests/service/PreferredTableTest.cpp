@@ -111,9 +111,8 @@ TEST_P(PreferredTableTest, ServesTheNewestValidTable)
 constexpr const char* Truncated = "not a valid postal-code table: $u: truncated, ";
 
 INSTANTIATE_TEST_SUITE_P(Tables, PreferredTableTest,
-    testing::Values(
-        Choice{"UpgradeWithNewerData", {Kind::Whole, "2.14.21"}, {Kind::Whole, "2.14.99"}, "packaged",
-            "version 2.14.99, the newest valid table; passed over $u (2.14.21), older", ""},
+    testing::Values(Choice{"UpgradeWithNewerData", {Kind::Whole, "2.14.21"}, {Kind::Whole, "2.14.99"}, "packaged",
+                        "version 2.14.99, the newest valid table; passed over $u (2.14.21), older", ""},
         Choice{"UpdatedNewer", {Kind::Whole, "2.14.99"}, {Kind::Whole, "2.14.73"}, "updated",
             "version 2.14.99, the newest valid table; passed over $p (2.14.73), older", ""},
         Choice{"NumbersNotText", {Kind::Whole, "2.14.100"}, {Kind::Whole, "2.14.99"}, "updated",

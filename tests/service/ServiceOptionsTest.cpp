@@ -22,9 +22,8 @@ TEST(ServiceOptionsTest, ReadsEachOptionInAnyOrder)
     EXPECT_FALSE(defaults.check);
     EXPECT_EQ(defaults.maxConnections, service::DefaultMaxConnections);
 
-    const auto options = ParseServiceOptions(
-        Arguments({"--data", "other.bin", "--max-connections", "10", "--check", "--port", "8080", "--address", "::1",
-            "--data", "more.bin"}));
+    const auto options = ParseServiceOptions(Arguments({"--data", "other.bin", "--max-connections", "10", "--check",
+        "--port", "8080", "--address", "::1", "--data", "more.bin"}));
     EXPECT_EQ(options.address, "::1");
     EXPECT_EQ(options.port, 8080);
     EXPECT_EQ(options.data, (std::vector<std::filesystem::path>{"other.bin", "more.bin"})) << "in the order given";
