@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -91,6 +93,10 @@ PreferredTable LoadPreferredTable(std::span<const TableSource> sources, EventLog
             }
         } catch (const TableError& refused) {
             table.fault = refused.what();
+        } catch (const std::exception& unreadable) {
+            // Such as a folder in its place, whose size the read cannot take: still no reason to
+            // leave the other table unserved.
+            table.fault = "cannot read the postal-code table " + table.file.string() + ": " + unreadable.what();
         }
         found.push_back(std::move(table));
     }

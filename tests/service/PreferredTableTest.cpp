@@ -17,7 +17,7 @@ using service::LoadPreferredTable;
 
 // How one of the two tables is there: absent, a link to postcodes-VERSION.bin that is whole, cut
 // short or missing, or a whole file by another name (no version).
-enum class Kind { Absent, Whole, Truncated, Dangling, Unversioned };
+enum class Kind { Absent, Whole, Truncated, Dangling, Unversioned, Folder };
 
 struct Side {
     Kind kind;
@@ -57,7 +57,9 @@ struct Tables {
         }
         const std::string name = std::string("postcodes-") + side.version + ".bin";
         std::filesystem::create_symlink(name, link);
-        if (side.kind != Kind::Dangling)
+        if (side.kind == Kind::Folder)
+            std::filesystem::create_directory(link.parent_path() / name);
+        if (side.kind == Kind::Whole || side.kind == Kind::Truncated)
             WriteFile(link.parent_path() / name, side.kind == Kind::Whole ? good : good.substr(0, good.size() / 2));
         return link.parent_path() / name;
     }
@@ -122,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, PreferredTableTest,
         Choice{"PackagedTruncated", {Kind::Whole, "2.14.21"}, {Kind::Truncated, "2.14.99"}, "updated",
             "version 2.14.21, the newest valid table; passed over $p (2.14.99), broken", "packaged"},
         Choice{"LinkToNothing", {Kind::Dangling, "2.14.99"}, {Kind::Whole, "2.14.73"}, "packaged",
+            "version 2.14.73, the newest valid table; passed over $u (2.14.99), broken", "updated"},
+        Choice{"FolderInItsPlace", {Kind::Folder, "2.14.99"}, {Kind::Whole, "2.14.73"}, "packaged",
             "version 2.14.73, the newest valid table; passed over $u (2.14.99), broken", "updated"},
         Choice{"SameVersion", {Kind::Whole, "2.14.73"}, {Kind::Whole, "2.14.73"}, "updated",
             "version 2.14.73, the newest valid table; passed over $p (2.14.73), the same version", ""},
