@@ -100,8 +100,10 @@ PreferredTable LoadPreferredTable(std::span<const TableSource> sources, EventLog
         }
         found.push_back(std::move(table));
     }
-    if (found.empty())
+    if (found.empty()) {
         PostcodeTable::Load(sources.back().file);  // throws, naming the table that is not there
+        return LoadPreferredTable(sources, log);  // unless it came meanwhile: then choose again
+    }
     if (!best) {
         std::string faults;
         for (const auto& table : found)
