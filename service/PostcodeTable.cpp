@@ -98,6 +98,14 @@ PostcodeTable::PostcodeTable(std::vector<Record> records, std::string blob)
 {
 }
 
+std::size_t PostcodeTable::Codes() const noexcept
+{
+    std::size_t codes = 0;
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        codes += i == 0 || records_[i - 1].code != records_[i].code ? 1 : 0;
+    return codes;
+}
+
 std::string_view PostcodeTable::Text(std::uint32_t offset) const
 {
     std::uint16_t length;

@@ -51,6 +51,8 @@ public:
     std::vector<PostalAddress> Find(std::uint32_t code) const;
 
     std::size_t Size() const noexcept { return records_.size(); }
+    // How many distinct codes the entries have.
+    std::size_t Codes() const noexcept;
 
     static constexpr std::size_t Texts = 9;
     struct Record {

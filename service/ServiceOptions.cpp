@@ -8,7 +8,7 @@ namespace service {
 namespace {
 
 constexpr std::string_view UsageText
-    = "usage: postcode-service [--address ADDR] [--port N] [--data FILE] [--max-connections N] [--help]";
+    = "usage: postcode-service [--address ADDR] [--port N] [--data FILE]... [--max-connections N] [--check] [--help]";
 
 [[noreturn]] void Usage(std::string_view why)
 {
@@ -38,21 +38,25 @@ std::size_t ReadConnections(std::string_view text)
 ServiceOptions ParseServiceOptions(std::span<const char* const> arguments)
 {
     ServiceOptions options;
-    for (std::size_t i = 0; i < arguments.size(); i += 2) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view name = arguments[i];
         if (name == "--help") {
             options.help = true;
             return options;
         }
+        if (name == "--check") {
+            options.check = true;
+            continue;
+        }
         if (i + 1 == arguments.size())
             Usage("missing the value of " + std::string(name));
-        const std::string_view value = arguments[i + 1];
+        const std::string_view value = arguments[++i];
         if (name == "--address")
             options.address = value;
         else if (name == "--port")
             options.port = ReadPort(value);
         else if (name == "--data")
-            options.data = value;
+            options.data.emplace_back(value);
         else if (name == "--max-connections")
             options.maxConnections = ReadConnections(value);
         else
@@ -65,19 +69,24 @@ std::string HelpText(const std::vector<std::filesystem::path>& defaultTables)
 {
     std::string tables;
     for (const auto& table : defaultTables)
-        tables += (tables.empty() ? "" : ", else ") + table.string();
+        tables += (tables.empty() ? "" : " and ") + table.string();
     return std::string(UsageText) + "\n"
         + "Answers the XML-RPC method fetchAddressByPostcode at /service/xmlrpc/ over HTTP.\n"
           "  --address ADDR       the address to listen on (default 127.0.0.1)\n"
           "  --port N             the port to listen on (default 80)\n"
-          "  --data FILE          the postal-code table (default "
+          "  --data FILE          the postal-code table, given again for each further one (default "
         + tables
-        + ", the first present and valid)\n"
+        + "); of\n"
+          "                       those, the valid one of the newest version serves, the version read\n"
+          "                       from the name of the file, postcodes-VERSION.bin (a link's target)\n"
           "  --max-connections N  the connections open at once (default "
         + std::to_string(DefaultMaxConnections)
         + "); when all are open, the oldest\n"
           "                       that have not sent a whole request head are closed, or else new\n"
           "                       ones wait to be taken\n"
+          "  --check              loads the tables as a start does, prints a line for each found (fields\n"
+          "                       separated by tabs: serves, valid or broken; version; table; file\n"
+          "                       read; entries and codes, or the fault) and exits, 65 when none is valid\n"
           "  --help               this text\n"
           "Started by systemd with a listening socket (socket activation), it serves that socket and\n"
           "ignores --address and --port.\n";

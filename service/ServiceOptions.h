@@ -14,14 +14,15 @@ constexpr std::size_t DefaultMaxConnections = 4096;
 struct ServiceOptions {
     std::string address = "127.0.0.1";
     unsigned short port = 80;
-    std::filesystem::path data;
+    std::vector<std::filesystem::path> data;
     std::size_t maxConnections = DefaultMaxConnections;
+    bool check = false;
     bool help = false;
 };
 
-// Reads "--address ADDR", "--port N", "--data FILE" and "--max-connections N" (at least 1) in any
-// order, or "--help"; `data` stays empty without "--data". Throws std::invalid_argument with the
-// usage line for anything else.
+// Reads "--address ADDR", "--port N", "--data FILE" (again for each further table) and
+// "--max-connections N" (at least 1) and "--check" in any order, or "--help"; `data` stays empty
+// without "--data". Throws std::invalid_argument with the usage line for anything else.
 ServiceOptions ParseServiceOptions(std::span<const char* const> arguments);
 
 // What "--help" prints: the options, each with its default, the tables in order of preference.

@@ -13,6 +13,7 @@
 #include <sysexits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include <iostream>
 #include <sstream>
 #include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,12 +39,33 @@ std::size_t UsableProcessors()
     return std::thread::hardware_concurrency();
 }
 
-// What a broken table's line adds when the table is the package's own.
-std::string HowToRestore(const std::filesystem::path& table)
+// What the log says to do about a broken table of the installed program's; nothing for another.
+std::string RepairOf(const std::filesystem::path& table)
 {
-    if (table != POSTCODE_INSTALLED_TABLE)
-        return "";
-    return "; reinstall the package to restore it: apt-get install --reinstall postcode-service";
+    if (table == POSTCODE_UPDATED_TABLE)
+        return "postcode-service-update repairs it";
+    if (table == POSTCODE_INSTALLED_TABLE)
+        return "reinstalling the package postcode-service restores it";
+    return "";
+}
+
+// What the line adds when no installed table is valid: the one step that works whichever way the
+// package was installed, since it needs no copy of the package, only the data's registry (or a
+// tarball of it, as postcode-service-update(8) says).
+constexpr std::string_view Recovery = "; postcode-service-update installs a valid one and starts the socket again";
+
+std::vector<service::TableSource> Sources(const std::vector<std::filesystem::path>& tables)
+{
+    std::vector<service::TableSource> sources;
+    sources.reserve(tables.size());
+    for (const auto& table : tables)
+        sources.push_back({table, RepairOf(table)});
+    return sources;
+}
+
+bool HasInstalledTable(const std::vector<service::TableSource>& sources)
+{
+    return std::any_of(sources.begin(), sources.end(), [](const auto& source) { return !source.repair.empty(); });
 }
 
 }  // namespace
@@ -67,6 +91,7 @@ int main(int argc, char* argv[])
         log.Failure(text);
         return status;
     };
+    std::string_view recovery;
     try {
         std::error_code noProc;  // without /proc, as in a bare chroot, the default is ./postcodes.bin
         const auto defaultTables = service::DefaultTables(std::filesystem::read_symlink("/proc/self/exe", noProc),
@@ -76,10 +101,15 @@ int main(int argc, char* argv[])
             std::cout << service::HelpText(defaultTables);
             return 0;
         }
+        const auto sources = Sources(options.data.empty() ? defaultTables : options.data);
+        recovery = HasInstalledTable(sources) ? Recovery : "";
+        if (options.check) {
+            std::cout << service::CheckReport(service::LoadPreferredTable(sources, log));
+            return 0;
+        }
         const auto handed = service::TakeListenSocket();
         const auto started = std::chrono::steady_clock::now();
-        const std::vector<std::filesystem::path> given{options.data};
-        const auto preferred = service::LoadPreferredTable(options.data.empty() ? defaultTables : given, log);
+        const auto preferred = service::LoadPreferredTable(sources, log);
         const auto& table = preferred.table;
         const auto loaded = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
         // libxml2's one-time set-up, done here before the request threads share the library.
@@ -94,10 +124,11 @@ int main(int argc, char* argv[])
             listener, loops, [&table, &log] { return service::LookupHandler(table, log); }, log,
             options.maxConnections);
         std::ostringstream start;
-        start << table.Size() << " entries from " << preferred.file.string() << " in " << loaded.count() << " ms; "
-              << loops << " event loops, at most " << options.maxConnections << " connections; listening on "
-              << server.LocalEndpoint().address().to_string() << ':' << server.Port()
-              << (handed ? " (the socket systemd passed)" : "");
+        const std::string choice = service::DescribeChoice(preferred);
+        start << table.Size() << " entries from " << preferred.Served().file.string() << " in " << loaded.count()
+              << " ms" << (choice.empty() ? "" : " (" + choice + ")") << "; " << loops << " event loops, at most "
+              << options.maxConnections << " connections; listening on " << server.LocalEndpoint().address().to_string()
+              << ':' << server.Port() << (handed ? " (the socket systemd passed)" : "");
         log.Notice(start.str());
 
         signals.run();
@@ -106,7 +137,7 @@ int main(int argc, char* argv[])
         return status;
     } catch (const service::TableError& error) {
         // A status of its own, which the unit does not restart on: a restart reads the same file.
-        return failing(error.what() + HowToRestore(error.File()), EX_DATAERR);
+        return failing(error.what() + std::string(recovery), EX_DATAERR);
     } catch (const std::exception& error) {
         return failing(error.what(), 1);
     }

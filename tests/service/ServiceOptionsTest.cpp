@@ -18,14 +18,16 @@ TEST(ServiceOptionsTest, ReadsEachOptionInAnyOrder)
     const auto defaults = ParseServiceOptions(Arguments({}));
     EXPECT_EQ(defaults.address, "127.0.0.1");
     EXPECT_EQ(defaults.port, 80);
-    EXPECT_EQ(defaults.data, "") << "without --data the default tables are read";
+    EXPECT_TRUE(defaults.data.empty()) << "without --data the default tables are read";
+    EXPECT_FALSE(defaults.check);
     EXPECT_EQ(defaults.maxConnections, service::DefaultMaxConnections);
 
-    const auto options = ParseServiceOptions(
-        Arguments({"--data", "other.bin", "--max-connections", "10", "--port", "8080", "--address", "::1"}));
+    const auto options = ParseServiceOptions(Arguments({"--data", "other.bin", "--max-connections", "10", "--check",
+        "--port", "8080", "--address", "::1", "--data", "more.bin"}));
     EXPECT_EQ(options.address, "::1");
     EXPECT_EQ(options.port, 8080);
-    EXPECT_EQ(options.data, "other.bin");
+    EXPECT_EQ(options.data, (std::vector<std::filesystem::path>{"other.bin", "more.bin"})) << "in the order given";
+    EXPECT_TRUE(options.check);
     EXPECT_EQ(options.maxConnections, 10u);
 }
 

@@ -12,6 +12,7 @@
 #include <sysexits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,7 @@ TEST(ServiceStartTest, HelpPrintsTheUsageWithTheDefaultTableAndExitsWithZero)
     EXPECT_EQ(service.WaitForExit(), 0);
     const std::string table = (std::filesystem::path(SERVICE_BINARY).parent_path() / "postcodes.bin").string();
     EXPECT_TRUE(service.Out().starts_with("usage: postcode-service ")) << service.Out();
-    EXPECT_NE(service.Out().find("the postal-code table (default " + table + ", the first present and valid)"),
+    EXPECT_NE(service.Out().find("the postal-code table, given again for each further one (default " + table + ")"),
         std::string::npos)
         << service.Out();
     EXPECT_EQ(service.Err(), "");
@@ -187,6 +188,41 @@ TEST(ServiceStartTest, RefusesATruncatedTableInOneLineWithAStatusOfItsOwn)
         "postcode-service: not a valid postal-code table: " + table.string() + ": truncated, "
             + std::to_string(good.size() - 100) + " bytes where its header gives " + std::to_string(good.size())
             + "\n");
+}
+
+// Of the tables given, the valid one of the newest version serves: a broken newer one is passed
+// over with a warning, and the start line says which served and why; --check says the same for
+// scripts, and exits with the broken table's status when none is valid.
+TEST(ServiceStartTest, ServesTheNewestValidTableAndSaysWhy)
+{
+    const TempDir directory;
+    const std::string good = ReadFile(POSTCODE_FIXTURE_TABLE);
+    directory.Write("postcodes-9.0.2.bin", good.substr(0, good.size() - 100));
+    directory.Write("postcodes-9.0.1.bin", good);
+    std::filesystem::create_directory(directory / "updated");
+    std::filesystem::create_symlink("../postcodes-9.0.2.bin", directory / "updated" / "postcodes.bin");
+    const auto newer = (directory / "updated" / "postcodes.bin").string();
+    const auto older = (directory / "postcodes-9.0.1.bin").string();
+    const auto broken = directory / "updated" / "../postcodes-9.0.2.bin";
+    Started service({SERVICE_BINARY, "--port", "0", "--data", newer, "--data", older}, {});
+    ASSERT_TRUE(service.WaitForStart()) << service.Err();
+    EXPECT_TRUE(
+        service.Err().starts_with("postcode-service: passing over a broken table: not a valid postal-code table: "
+            + broken.string() + ": truncated, "))
+        << service.Err();
+    EXPECT_NE(service.Err().find("\npostcode-service: 11 entries from " + older + " in "), std::string::npos)
+        << service.Err();
+    EXPECT_NE(service.Err().find(
+                  " ms (version 9.0.1, the newest valid table; passed over " + broken.string() + " (9.0.2), broken); "),
+        std::string::npos)
+        << service.Err();
+    EXPECT_EQ(service.Stop(), 0);
+
+    Started check({SERVICE_BINARY, "--check", "--data", newer}, {});
+    EXPECT_EQ(check.WaitForExit(), EX_DATAERR);
+    EXPECT_EQ(check.Out(), "");
+    const std::string said = check.Err();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(ServiceStartTest, ServesTheListeningSocketSystemdPasses)
