@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -143,6 +144,34 @@ Window FindShownWindow(Display* display, const std::string& caption)
     return found;
 }
 
+// The sides of the images of the window's icon as the window manager reads them (_NET_WM_ICON:
+// width, height and pixels, image after image), once set; empty when none is set within a bound.
+std::set<unsigned long> IconSides(Display* display, Window window)
+{
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    std::set<unsigned long> sides;
+    for (int look = 0; look < 100 && sides.empty(); ++look) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(
+                display, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            // Xlib hands 32-bit items as longs.
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long at = 0; at + 2 <= count; at += 2 + items[at] * items[at + 1])
+                sides.insert(items[at]);
+        }
+        if (data)
+            XFree(data);
+        if (sides.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return sides;
+}
+
 // What a window manager sends when the user presses the close box.
 void RequestClose(Display* display, Window window)
 {
@@ -240,7 +269,9 @@ TEST(Startup, FirstFrameLoadsNoImagePluginAndOneJapaneseFont)
 
 // Run plainly, then with the options Qt and its X11 plug-in would read from a command line: a
 // caption, a size and a place, a style, a layout direction, another display and another
-// platform. The program reads no argument, so none of them reaches the window.
+// platform. The program reads no argument, so none of them reaches the window. Then in a
+// right-to-left language, whose translation of Qt's words would mirror the layout of a window
+// that takes it: the window's words and layout are the program's own.
 TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
 {
     const VirtualDisplay server;
@@ -251,16 +282,29 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     const std::vector<std::string> toolkitOptions{"-title", "Other", "-qwindowtitle", "Other", "-geometry",
         "200x100+10+20", "-qwindowgeometry", "200x100+10+20", "-style", "Windows", "-reverse", "-display", ":999",
         "-platform", "offscreen"};
+    struct Start {
+        const char* name;
+        std::vector<std::string> options;
+        const char* language;  // LANG, the one locale variable; nullptr keeps the test's own
+    };
     std::string plainPixels;
-    for (const auto& options : {std::vector<std::string>{}, toolkitOptions}) {
-        SCOPED_TRACE(options.empty() ? "no options" : "toolkit options");
+    for (const Start& start : {Start{"no options", {}, nullptr}, Start{"toolkit options", toolkitOptions, nullptr},
+             Start{"Hebrew", {}, "LANG=he_IL.UTF-8"}}) {
+        SCOPED_TRACE(start.name);
+        const std::vector<std::string>& options = start.options;
+        std::vector<std::string> env = ProgramEnvironment(server.Name());
+        if (start.language != nullptr) {
+            std::erase_if(
+                env, [](const std::string& entry) { return entry.starts_with("LANG") || entry.starts_with("LC_"); });
+            env.emplace_back(start.language);
+        }
         TempDir dir;
         const std::string request = ReadFile(REQUEST_TEMPLATE);
         dir.Write(RequestFile, request);
         const CurrentDirectory cwd(dir.path());
         std::vector<std::string> argv{LOOKUP_PROGRAM};
         argv.insert(argv.end(), options.begin(), options.end());
-        Child program(argv, ProgramEnvironment(server.Name()));
+        Child program(argv, env);
         ASSERT_TRUE(program.Started());
 
         // Found by its own caption.
@@ -279,7 +323,9 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         // Drawn alike, so neither the style nor the layout direction reached it.
         const std::string pixels = Pixels(display.get(), window, 392, 313);
         EXPECT_FALSE(pixels.empty());
-        if (options.empty())
+        // The icon, which comes after the first frame, with every image of the icon group.
+        EXPECT_EQ(IconSides(display.get(), window), (std::set<unsigned long>{16, 24, 32, 48, 256}));
+        if (plainPixels.empty())
             plainPixels = pixels;
         else
             EXPECT_TRUE(pixels == plainPixels) << "the window looks different";
@@ -324,12 +370,35 @@ TEST(Startup, SaysThereIsNoDisplayAndExitsWithOne)
         "under a virtual X server: Xvfb :99 & DISPLAY=:99 kestavo-lookup\n");
 }
 
-// A display that cannot be reached: Qt's reasons, then the program's own last line instead of
-// Qt's abort and its advice to reinstall.
-TEST(Startup, SaysTheDisplayCannotBeOpenedAndExitsWithOne)
+namespace {
+
+using test_support::PrintTo;
+
+struct UnreachableDisplayCase {
+    const char* name;
+    const char* variable;  // the one display variable set, to a display nobody serves
+    const char* said;  // standard error, whole
+};
+
+class UnreachableDisplay : public testing::TestWithParam<UnreachableDisplayCase> {};
+
+}  // namespace
+
+// A display that cannot be reached: the program's one line, and none of Qt's reasons nor its
+// abort with advice to reinstall.
+TEST_P(UnreachableDisplay, IsSaidInOneLineAndExitsWithOne)
 {
-    const auto [status, err] = EndWithoutWindow(ProgramEnvironment(":65000"));
+    std::vector<std::string> env = ProgramEnvironment("");
+    env.pop_back();
+    env.push_back(GetParam().variable);
+    const auto [status, err] = EndWithoutWindow(env);
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(err.ends_with("\nkestavo-lookup: cannot open the display (DISPLAY=:65000, WAYLAND_DISPLAY=)\n")) << err;
-    EXPECT_EQ(err.find("Reinstalling"), std::string::npos) << err;
+    EXPECT_EQ(err, GetParam().said);
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, UnreachableDisplay,
+    testing::Values(UnreachableDisplayCase{"X11", "DISPLAY=:65000",
+                        "kestavo-lookup: cannot open the display (DISPLAY=:65000, WAYLAND_DISPLAY=)\n"},
+        UnreachableDisplayCase{"Wayland", "WAYLAND_DISPLAY=kestavo-nowhere",
+            "kestavo-lookup: cannot open the display (DISPLAY=, WAYLAND_DISPLAY=kestavo-nowhere)\n"}),
+    test_support::RowName);
