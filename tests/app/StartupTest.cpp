@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -213,6 +214,50 @@ Window WaitForShownWindow(Display* display, Child& program)
     return window;
 }
 
+// A headless Wayland compositor (weston) of the test's own, its socket in a runtime folder of its
+// own; Ready() once the socket is there.
+class HeadlessCompositor {
+public:
+    HeadlessCompositor()
+    {
+        std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--no-config", "--idle-time=0",
+                "--width=1280", "--height=1024", "--socket=" + std::string(Socket)},
+            std::vector<std::string>{"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_.path().string()}, &files);
+        posix_spawn_file_actions_destroy(&files);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server_->Started() && !server_->Poll() && !Ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool Ready() const { return std::filesystem::exists(runtime_ / Socket); }
+    // What a client needs to find the compositor.
+    std::vector<std::string> ClientVariables() const
+    {
+        return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WAYLAND_DISPLAY=" + std::string(Socket)};
+    }
+
+private:
+    static constexpr const char* Socket = "kestavo-test";
+    TempDir runtime_;
+    std::unique_ptr<Child> server_;
+};
+
+// The program, started with env alone and its standard error going to the file err.
+std::unique_ptr<Child> StartProgram(const std::vector<std::string>& env, const std::string& err)
+{
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    auto program = std::make_unique<Child>(std::vector<std::string>{LOOKUP_PROGRAM}, env, &files);
+    posix_spawn_file_actions_destroy(&files);
+    return program;
+}
+
 // XDestroyImage is a macro, not a function to hand a smart pointer.
 struct ImageDeleter {
     void operator()(XImage* image) const { XDestroyImage(image); }
@@ -342,16 +387,65 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     }
 }
 
+// On Wayland alone, no X display beside it: the window comes up with its caption, is drawn at
+// its size (with the frame Qt draws itself where the compositor leaves that to the program),
+// and nothing but the protocol's own trace is said. WAYLAND_DEBUG makes libwayland write that
+// trace, each line a time in brackets, to standard error.
+TEST(Startup, ShowsTheWindowOnWayland)
+{
+    const HeadlessCompositor compositor;
+    ASSERT_TRUE(compositor.Ready()) << "weston did not start";
+    TempDir dir;
+    const CurrentDirectory cwd(dir.path());
+    std::vector<std::string> env = ProgramEnvironment("");
+    env.pop_back();
+    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("XDG_RUNTIME_DIR="); });
+    for (const std::string& variable : compositor.ClientVariables())
+        env.push_back(variable);
+    env.emplace_back("WAYLAND_DEBUG=client");
+    const std::string err = (dir / "stderr").string();
+    const std::unique_ptr<Child> started = StartProgram(env, err);
+    Child& program = *started;
+    ASSERT_TRUE(program.Started());
+
+    // Shown: the caption set, then a buffer attached to the surface and committed.
+    const std::string titled = std::string("set_title(\"") + Caption + "\")";
+    const auto drawn = [&trace = std::as_const(err)] {
+        const std::string said = ReadFile(trace);
+        const std::size_t attached = said.find(".attach(wl_buffer@");
+        return attached != std::string::npos && said.find(".commit()", attached) != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!drawn() && !program.Poll() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(program.Poll()) << "the program ended";
+    const std::string said = ReadFile(err);
+    ASSERT_TRUE(drawn()) << said;
+    EXPECT_NE(said.find(titled), std::string::npos);
+    // The window's outer size, its frame included, as the program last told the compositor.
+    const std::string geometry = "set_window_geometry(0, 0, ";
+    const std::size_t at = said.rfind(geometry);
+    ASSERT_NE(at, std::string::npos);
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(said.c_str() + at + geometry.size(), "%d, %d)", &width, &height), 2);
+    EXPECT_GE(width, 392);
+    EXPECT_GE(height, 313);
+    EXPECT_LE(width, 392 + 2 * 8);
+    EXPECT_LE(height, 313 + 40);
+    for (std::size_t line = 0; line < said.size(); line = said.find('\n', line) + 1) {
+        ASSERT_EQ(said[line], '[') << said.substr(line, said.find('\n', line) - line);
+        if (said.find('\n', line) == std::string::npos)
+            break;
+    }
+}
+
 // The program's exit status and standard error when it runs with `env` and no window can open.
 std::pair<int, std::string> EndWithoutWindow(const std::vector<std::string>& env)
 {
     const TempDir dir;
     const std::string err = (dir / "stderr").string();
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Child program({LOOKUP_PROGRAM}, env, &files);
-    posix_spawn_file_actions_destroy(&files);
+    const std::unique_ptr<Child> started = StartProgram(env, err);
+    Child& program = *started;
     EXPECT_TRUE(program.Started());
     const int status = program.Wait();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read("stderr")};
