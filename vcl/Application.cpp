@@ -131,8 +131,8 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv)
     return qt;
 }
 
-// Qt's own words (the edit boxes' context menus, the message box's button) in the user's language,
-// from Qt's translations, as any Qt program loads them. The window's own words, and its layout,
+// Qt's own words (the items of the edit boxes' context menus, the buttons Qt names) in the user's
+// language, from Qt's translations, as any Qt program loads them. The window's own words, and its layout,
 // are the program's: a right-to-left language does not mirror it.
 std::unique_ptr<QTranslator> TranslatePlatform()
 {
