@@ -316,7 +316,7 @@ TEST(Startup, FirstFrameLoadsNoImagePluginAndOneJapaneseFont)
 // caption, a size and a place, a style, a layout direction, another display and another
 // platform. The program reads no argument, so none of them reaches the window. Then in a
 // right-to-left language, whose translation of Qt's words would mirror the layout of a window
-// that takes it: the window's words and layout are the program's own.
+// that takes it, and in Japanese: the window's words and layout are the program's own.
 TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
 {
     const VirtualDisplay server;
@@ -334,7 +334,7 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     };
     std::string plainPixels;
     for (const Start& start : {Start{"no options", {}, nullptr}, Start{"toolkit options", toolkitOptions, nullptr},
-             Start{"Hebrew", {}, "LANG=he_IL.UTF-8"}}) {
+             Start{"Hebrew", {}, "LANG=he_IL.UTF-8"}, Start{"Japanese", {}, "LANG=ja_JP.UTF-8"}}) {
         SCOPED_TRACE(start.name);
         const std::vector<std::string>& options = start.options;
         std::vector<std::string> env = ProgramEnvironment(server.Name());
