@@ -46,8 +46,10 @@ set(CPACK_DEBIAN_LOOKUP_PACKAGE_NAME kestavo-lookup)
 set(CPACK_DEBIAN_LOOKUP_PACKAGE_SECTION utils)
 # The fonts the window asks for: DejaVu Sans for its captions, IPAGothic for the code and result.
 set(CPACK_DEBIAN_LOOKUP_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-dejavu-core")
-# Without a service every send fails; a machine of its own service is the usual case.
-set(CPACK_DEBIAN_LOOKUP_PACKAGE_RECOMMENDS postcode-service)
+# Without a service every send fails; a machine of its own service is the usual case. Without
+# Qt's Wayland plug-in the window needs an X display (XWayland on a Wayland desktop); without
+# Qt's translations its context menus and the error report's button speak English.
+set(CPACK_DEBIAN_LOOKUP_PACKAGE_RECOMMENDS "postcode-service, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_LOOKUP_DESCRIPTION "Japanese address lookup by postal code over XML-RPC
 A desktop window that asks a postal-lookup service for the address of a
 Japanese postal code: it writes the code into an XML-RPC request file,

@@ -6,16 +6,25 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QResource>
+#include <QTranslator>
+#include <QWindow>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
 
 #include "rtl/Exceptions.h"
+#include "rtl/FileDescriptor.h"
 #include "vcl/Form.h"
 #include "vcl/QtText.h"
 
@@ -52,15 +61,58 @@ void UseMainIcon()
         QApplication::setWindowIcon(icon);
 }
 
-// Qt ends the process with an abort when no windowing platform starts, as when the display cannot
-// be reached, after a message that suggests reinstalling. While the application is made, that end
-// is said as it is instead, in one line after Qt's reasons, and the exit status is 1.
+// Standard error, held back while the application is made, until it is known whether a windowing
+// platform started: what Qt and the libraries beneath it (libxcb, libwayland) write there then is
+// written out afterwards as it came, or dropped for one line of the program's own when no display
+// can be opened.
+class HeldStandardError {
+public:
+    HeldStandardError() : held_(memfd_create("start-messages", MFD_CLOEXEC)), original_(fcntl(2, F_DUPFD_CLOEXEC, 3))
+    {
+        holding_ = held_.get() >= 0 && original_.get() >= 0 && ::dup2(held_.get(), 2) == 2;
+    }
+    HeldStandardError(const HeldStandardError&) = delete;
+    HeldStandardError& operator=(const HeldStandardError&) = delete;
+    ~HeldStandardError()
+    {
+        if (!Release())
+            return;
+        char block[4096];
+        ::lseek(held_.get(), 0, SEEK_SET);
+        for (ssize_t got; (got = ::read(held_.get(), block, sizeof block)) > 0;)
+            if (::write(2, block, static_cast<std::size_t>(got)) != got)
+                break;
+    }
+    // Puts standard error back, leaving what was held unwritten; whether anything was held.
+    bool Release()
+    {
+        std::fflush(stderr);
+        const bool held = std::exchange(holding_, false);
+        if (held)
+            ::dup2(original_.get(), 2);
+        return held;
+    }
+
+private:
+    rtl::FileDescriptor held_;
+    rtl::FileDescriptor original_;
+    bool holding_ = false;
+};
+
+// The held standard error while the application is made, for the message handler, which Qt
+// calls with nothing of the caller's.
+HeldStandardError* startError = nullptr;
+
+// Qt ends the process with an abort when no windowing platform starts, after its reasons and
+// advice to reinstall. That end is said as it is instead, in one line, and the exit status is 1.
 void SayPlatformFailure(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type != QtFatalMsg) {
         std::fputs(qPrintable(qFormatLogMessage(type, context, message) + u'\n'), stderr);
         return;
     }
+    if (startError != nullptr)
+        startError->Release();
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     std::fprintf(stderr, "%s: cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
@@ -70,15 +122,53 @@ void SayPlatformFailure(QtMsgType type, const QMessageLogContext& context, const
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv)
 {
+    HeldStandardError held;
+    startError = &held;
     const QtMessageHandler previous = qInstallMessageHandler(SayPlatformFailure);
     auto qt = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);
+    startError = nullptr;
     return qt;
 }
 
+// Qt's own words (the items of the edit boxes' context menus, the buttons Qt names) in the user's
+// language, from Qt's translations, as any Qt program loads them. The window's own words, and its layout,
+// are the program's: a right-to-left language does not mirror it.
+std::unique_ptr<QTranslator> TranslatePlatform()
+{
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator;
+}
+
+// Sets the program's icon once the first window has been drawn: the images add a quarter of a
+// megabyte that the window system would otherwise take in before it shows the window.
+class IconAfterFirstFrame : public QObject {
+public:
+    IconAfterFirstFrame() { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // Queued, so that the icon follows the frame that the expose draws.
+            QMetaObject::invokeMethod(this, &UseMainIcon, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : qt_(MakeApplication(argc, argv)) { Application = this; }
+TApplication::TApplication(int& argc, char** argv) : qt_(MakeApplication(argc, argv)), translator_(TranslatePlatform())
+{
+    Application = this;
+}
 
 TApplication::~TApplication()
 {
@@ -90,7 +180,7 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     SubstituteSystemFonts();
-    UseMainIcon();
+    icon_ = std::make_unique<IconAfterFirstFrame>();
 }
 
 void TApplication::Run()

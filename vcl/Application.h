@@ -7,6 +7,8 @@
 #include "rtl/UnicodeString.h"
 
 class QApplication;
+class QObject;
+class QTranslator;
 class TForm;
 
 // The application object: the one Qt application of the process, the windows it owns and
@@ -20,8 +22,8 @@ public:
     // Destroys the windows, newest first, before Qt itself goes.
     ~TApplication();
 
-    // Registers the stand-ins for the system fonts the windows name and the program's
-    // icon MAINICON, when the program carries one.
+    // Registers the stand-ins for the system fonts the windows name, and the program's icon
+    // MAINICON, when the program carries one, to be set once the first window has been drawn.
     void Initialize();
 
     // Qt gives every top-level window its own taskbar entry, so true is what happens anyway.
@@ -52,6 +54,9 @@ public:
 
 private:
     std::unique_ptr<QApplication> qt_;
+    // Qt's translation for the user's language, or nullptr when Qt has none.
+    std::unique_ptr<QTranslator> translator_;
+    std::unique_ptr<QObject> icon_;
     std::vector<std::unique_ptr<TForm>> forms_;
 };
 

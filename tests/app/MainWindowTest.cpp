@@ -137,6 +137,8 @@ TEST(MainWindow, FrameTitleBarAndIcon)
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_NE(form.minimumSize(), form.maximumSize());
+    // The icon comes once a window has been drawn.
+    EXPECT_TRUE(QTest::qWaitFor([&form] { return !form.windowIcon().isNull(); }, 5000));
     QList<QSize> sizes = form.windowIcon().availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));

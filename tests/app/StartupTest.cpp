@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -143,6 +145,34 @@ Window FindShownWindow(Display* display, const std::string& caption)
     return found;
 }
 
+// The sides of the images of the window's icon as the window manager reads them (_NET_WM_ICON:
+// width, height and pixels, image after image), once set; empty when none is set within a bound.
+std::set<unsigned long> IconSides(Display* display, Window window)
+{
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    std::set<unsigned long> sides;
+    for (int look = 0; look < 100 && sides.empty(); ++look) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(
+                display, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            // Xlib hands 32-bit items as longs.
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long at = 0; at + 2 <= count; at += 2 + items[at] * items[at + 1])
+                sides.insert(items[at]);
+        }
+        if (data)
+            XFree(data);
+        if (sides.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return sides;
+}
+
 // What a window manager sends when the user presses the close box.
 void RequestClose(Display* display, Window window)
 {
@@ -182,6 +212,50 @@ Window WaitForShownWindow(Display* display, Child& program)
         window = FindShownWindow(display, Caption);
     }
     return window;
+}
+
+// A headless Wayland compositor (weston) of the test's own, its socket in a runtime folder of its
+// own; Ready() once the socket is there.
+class HeadlessCompositor {
+public:
+    HeadlessCompositor()
+    {
+        std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/weston", "--backend=headless-backend.so", "--no-config", "--idle-time=0",
+                "--width=1280", "--height=1024", "--socket=" + std::string(Socket)},
+            std::vector<std::string>{"PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + runtime_.path().string()}, &files);
+        posix_spawn_file_actions_destroy(&files);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server_->Started() && !server_->Poll() && !Ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool Ready() const { return std::filesystem::exists(runtime_ / Socket); }
+    // What a client needs to find the compositor.
+    std::vector<std::string> ClientVariables() const
+    {
+        return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WAYLAND_DISPLAY=" + std::string(Socket)};
+    }
+
+private:
+    static constexpr const char* Socket = "kestavo-test";
+    TempDir runtime_;
+    std::unique_ptr<Child> server_;
+};
+
+// The program, started with env alone and its standard error going to the file err.
+std::unique_ptr<Child> StartProgram(const std::vector<std::string>& env, const std::string& err)
+{
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    auto program = std::make_unique<Child>(std::vector<std::string>{LOOKUP_PROGRAM}, env, &files);
+    posix_spawn_file_actions_destroy(&files);
+    return program;
 }
 
 // XDestroyImage is a macro, not a function to hand a smart pointer.
@@ -240,7 +314,9 @@ TEST(Startup, FirstFrameLoadsNoImagePluginAndOneJapaneseFont)
 
 // Run plainly, then with the options Qt and its X11 plug-in would read from a command line: a
 // caption, a size and a place, a style, a layout direction, another display and another
-// platform. The program reads no argument, so none of them reaches the window.
+// platform. The program reads no argument, so none of them reaches the window. Then in a
+// right-to-left language, whose translation of Qt's words would mirror the layout of a window
+// that takes it, and in Japanese: the window's words and layout are the program's own.
 TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
 {
     const VirtualDisplay server;
@@ -251,16 +327,29 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     const std::vector<std::string> toolkitOptions{"-title", "Other", "-qwindowtitle", "Other", "-geometry",
         "200x100+10+20", "-qwindowgeometry", "200x100+10+20", "-style", "Windows", "-reverse", "-display", ":999",
         "-platform", "offscreen"};
+    struct Start {
+        const char* name;
+        std::vector<std::string> options;
+        const char* language;  // LANG, the one locale variable; nullptr keeps the test's own
+    };
     std::string plainPixels;
-    for (const auto& options : {std::vector<std::string>{}, toolkitOptions}) {
-        SCOPED_TRACE(options.empty() ? "no options" : "toolkit options");
+    for (const Start& start : {Start{"no options", {}, nullptr}, Start{"toolkit options", toolkitOptions, nullptr},
+             Start{"Hebrew", {}, "LANG=he_IL.UTF-8"}, Start{"Japanese", {}, "LANG=ja_JP.UTF-8"}}) {
+        SCOPED_TRACE(start.name);
+        const std::vector<std::string>& options = start.options;
+        std::vector<std::string> env = ProgramEnvironment(server.Name());
+        if (start.language != nullptr) {
+            std::erase_if(
+                env, [](const std::string& entry) { return entry.starts_with("LANG") || entry.starts_with("LC_"); });
+            env.emplace_back(start.language);
+        }
         TempDir dir;
         const std::string request = ReadFile(REQUEST_TEMPLATE);
         dir.Write(RequestFile, request);
         const CurrentDirectory cwd(dir.path());
         std::vector<std::string> argv{LOOKUP_PROGRAM};
         argv.insert(argv.end(), options.begin(), options.end());
-        Child program(argv, ProgramEnvironment(server.Name()));
+        Child program(argv, env);
         ASSERT_TRUE(program.Started());
 
         // Found by its own caption.
@@ -279,7 +368,9 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
         // Drawn alike, so neither the style nor the layout direction reached it.
         const std::string pixels = Pixels(display.get(), window, 392, 313);
         EXPECT_FALSE(pixels.empty());
-        if (options.empty())
+        // The icon, which comes after the first frame, with every image of the icon group.
+        EXPECT_EQ(IconSides(display.get(), window), (std::set<unsigned long>{16, 24, 32, 48, 256}));
+        if (plainPixels.empty())
             plainPixels = pixels;
         else
             EXPECT_TRUE(pixels == plainPixels) << "the window looks different";
@@ -296,16 +387,65 @@ TEST(Startup, ShowsTheWindowAndExitsWithZeroWhenItIsClosed)
     }
 }
 
+// On Wayland alone, no X display beside it: the window comes up with its caption, is drawn at
+// its size (with the frame Qt draws itself where the compositor leaves that to the program),
+// and nothing but the protocol's own trace is said. WAYLAND_DEBUG makes libwayland write that
+// trace, each line a time in brackets, to standard error.
+TEST(Startup, ShowsTheWindowOnWayland)
+{
+    const HeadlessCompositor compositor;
+    ASSERT_TRUE(compositor.Ready()) << "weston did not start";
+    TempDir dir;
+    const CurrentDirectory cwd(dir.path());
+    std::vector<std::string> env = ProgramEnvironment("");
+    env.pop_back();
+    std::erase_if(env, [](const std::string& entry) { return entry.starts_with("XDG_RUNTIME_DIR="); });
+    for (const std::string& variable : compositor.ClientVariables())
+        env.push_back(variable);
+    env.emplace_back("WAYLAND_DEBUG=client");
+    const std::string err = (dir / "stderr").string();
+    const std::unique_ptr<Child> started = StartProgram(env, err);
+    Child& program = *started;
+    ASSERT_TRUE(program.Started());
+
+    // Shown: the caption set, then a buffer attached to the surface and committed.
+    const std::string titled = std::string("set_title(\"") + Caption + "\")";
+    const auto drawn = [&trace = std::as_const(err)] {
+        const std::string said = ReadFile(trace);
+        const std::size_t attached = said.find(".attach(wl_buffer@");
+        return attached != std::string::npos && said.find(".commit()", attached) != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!drawn() && !program.Poll() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(program.Poll()) << "the program ended";
+    const std::string said = ReadFile(err);
+    ASSERT_TRUE(drawn()) << said;
+    EXPECT_NE(said.find(titled), std::string::npos);
+    // The window's outer size, its frame included, as the program last told the compositor.
+    const std::string geometry = "set_window_geometry(0, 0, ";
+    const std::size_t at = said.rfind(geometry);
+    ASSERT_NE(at, std::string::npos);
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(said.c_str() + at + geometry.size(), "%d, %d)", &width, &height), 2);
+    EXPECT_GE(width, 392);
+    EXPECT_GE(height, 313);
+    EXPECT_LE(width, 392 + 2 * 8);
+    EXPECT_LE(height, 313 + 40);
+    for (std::size_t line = 0; line < said.size(); line = said.find('\n', line) + 1) {
+        ASSERT_EQ(said[line], '[') << said.substr(line, said.find('\n', line) - line);
+        if (said.find('\n', line) == std::string::npos)
+            break;
+    }
+}
+
 // The program's exit status and standard error when it runs with `env` and no window can open.
 std::pair<int, std::string> EndWithoutWindow(const std::vector<std::string>& env)
 {
     const TempDir dir;
     const std::string err = (dir / "stderr").string();
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Child program({LOOKUP_PROGRAM}, env, &files);
-    posix_spawn_file_actions_destroy(&files);
+    const std::unique_ptr<Child> started = StartProgram(env, err);
+    Child& program = *started;
     EXPECT_TRUE(program.Started());
     const int status = program.Wait();
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), dir.Read("stderr")};
@@ -324,12 +464,35 @@ TEST(Startup, SaysThereIsNoDisplayAndExitsWithOne)
         "under a virtual X server: Xvfb :99 & DISPLAY=:99 kestavo-lookup\n");
 }
 
-// A display that cannot be reached: Qt's reasons, then the program's own last line instead of
-// Qt's abort and its advice to reinstall.
-TEST(Startup, SaysTheDisplayCannotBeOpenedAndExitsWithOne)
+namespace {
+
+using test_support::PrintTo;
+
+struct UnreachableDisplayCase {
+    const char* name;
+    const char* variable;  // the one display variable set, to a display nobody serves
+    const char* said;  // standard error, whole
+};
+
+class UnreachableDisplay : public testing::TestWithParam<UnreachableDisplayCase> {};
+
+}  // namespace
+
+// A display that cannot be reached: the program's one line, and none of Qt's reasons nor its
+// abort with advice to reinstall.
+TEST_P(UnreachableDisplay, IsSaidInOneLineAndExitsWithOne)
 {
-    const auto [status, err] = EndWithoutWindow(ProgramEnvironment(":65000"));
+    std::vector<std::string> env = ProgramEnvironment("");
+    env.pop_back();
+    env.push_back(GetParam().variable);
+    const auto [status, err] = EndWithoutWindow(env);
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(err.ends_with("\nkestavo-lookup: cannot open the display (DISPLAY=:65000, WAYLAND_DISPLAY=)\n")) << err;
-    EXPECT_EQ(err.find("Reinstalling"), std::string::npos) << err;
+    EXPECT_EQ(err, GetParam().said);
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, UnreachableDisplay,
+    testing::Values(UnreachableDisplayCase{"X11", "DISPLAY=:65000",
+                        "kestavo-lookup: cannot open the display (DISPLAY=:65000, WAYLAND_DISPLAY=)\n"},
+        UnreachableDisplayCase{"Wayland", "WAYLAND_DISPLAY=kestavo-nowhere",
+            "kestavo-lookup: cannot open the display (DISPLAY=, WAYLAND_DISPLAY=kestavo-nowhere)\n"}),
+    test_support::RowName);

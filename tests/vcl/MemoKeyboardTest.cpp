@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include "tests/support/NamedRow.h"
@@ -33,6 +34,10 @@ TEST_P(MemoKeyboard, EveryTypedCharacterLands)
     // moment; the program reads the new map from the server when told of the change, so the
     // pause between keys keeps each mapping long enough for that round trip.
     QProcess xdotool;
+    // xdotool reads its text in the locale's encoding: a UTF-8 one, whatever the environment has.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xdotool.setProcessEnvironment(environment);
     xdotool.start(QStringLiteral("xdotool"),
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("250"),
             QString::fromUtf8(GetParam().typed)});
