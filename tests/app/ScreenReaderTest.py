@@ -27,7 +27,10 @@ PROPERTIES = "org.freedesktop.DBus.Properties"
 REGISTRY = "org.a11y.atspi.Registry"
 
 # AT-SPI's state numbers, as bits of the two 32-bit words GetState answers.
-STATES = {7: "editable", 11: "focusable", 12: "focused", 17: "multi-line"}
+STATES = {1: "active", 7: "editable", 11: "focusable", 12: "focused", 17: "multi-line"}
+# The roles a screen reader takes for a window of its own: what is focused in one that is not
+# active it does not speak.
+WINDOW_ROLES = {"frame", "dialog", "window"}
 LINE_START = 5  # AT-SPI's boundary of a line, from its start
 
 # A reply of the service's shape for 1010047, which the third button lists.
@@ -91,6 +94,18 @@ class Accessible:
         bits = int(words[0]) | int(words[1]) << 32
         return {name for bit, name in STATES.items() if bits >> bit & 1}
 
+    def parent(self):
+        name, path = self.call(PROPERTIES, "Get", ACCESSIBLE, "Parent")
+        return Accessible(self.bus, str(name), str(path))
+
+    def window(self):
+        """What a screen reader takes for the window around this object: the nearest object above
+        with the role of a window, else the one right below the application."""
+        above = self.parent()
+        while above.role() not in WINDOW_ROLES and above.parent().role() != "application":
+            above = above.parent()
+        return above
+
     def text(self):
         return str(self.call("org.a11y.atspi.Text", "GetText", 0, -1))
 
@@ -116,7 +131,8 @@ class ScreenReader:
             self.heard, dbus_interface="org.a11y.atspi.Event.Object", member_keyword="member", path_keyword="path"
         )
         registry = self.bus.get_object(REGISTRY, "/org/a11y/atspi/registry", introspect=False)
-        for event in ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed"):
+        for event in ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed",
+                      "object:state-changed:focused"):
             registry.RegisterEvent(event, dbus.Array([], signature="s"), "", dbus_interface=REGISTRY)
 
     def heard(self, detail, position, length, data, *_, member, path):
@@ -198,6 +214,29 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(set(self.fields), {"郵便番号", "結果"})
         self.assertEqual(set(self.buttons), {"リクエスト用XML生成", "送信", "結果表示"})
         self.assertNotIn("multi-line", self.fields["郵便番号"].states())
+
+    def test_tab_focuses_every_control_in_the_active_window_with_its_name(self):
+        window = self.memo.window()
+        self.assertEqual(window.label(), "Kestavo専用 〒から住所検索　XML-RPC")
+        # Without a window manager, the window is given the keyboard as one would give it.
+        xdotool("search", "--sync", "--onlyvisible", "--name", "Kestavo", "windowfocus", "--sync")
+        wait_until(lambda: "active" in window.states(), "the window active")
+        wait_until(lambda: [c.label() for c in self.focused()] == ["リクエスト用XML生成"], "the first button focused")
+        self.reader.events.clear()
+        for _ in range(4):
+            xdotool("key", "Tab")
+        wait_until(lambda: len(self.focused()) == 4, "four controls focused in turn")
+        heard = []
+        for control in self.focused():
+            self.assertEqual(control.window().path, window.path, f"{control.label()} is in the window, not in a frame of its own")
+            heard.append((control.role(), control.label(), control.text() if control.role() == "text" else None))
+        self.assertEqual(heard, [("push button", "送信", None), ("text", "郵便番号", "1010047"),
+                                 ("push button", "結果表示", None), ("text", "結果", "Memo1\n")])
+
+    def focused(self):
+        """What gained the focus, in turn."""
+        return [Accessible(self.reader.bus, self.memo.name, e[5]) for e in self.reader.events
+                if e[0] == "StateChanged" and e[1] == "focused" and e[2] == 1]
 
     def test_the_result_area_reads_as_editable_multi_line_text_through_the_commands(self):
         memo = self.memo
