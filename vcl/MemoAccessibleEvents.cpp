@@ -1,10 +1,12 @@
 #include "vcl/MemoAccessibleEvents.h"
 
 #include <QAccessible>
+#include <QWidget>
 #include <algorithm>
 
 #include "vcl/LineStore.h"
 #include "vcl/MemoEditor.h"
+#include "vcl/MemoNotice.h"
 
 namespace vcl {
 
@@ -38,12 +40,20 @@ void TellText(QObject& memo, const MemoChange& change, const LineStore& store)
 
 }  // namespace
 
+MemoAccessibleEvents::~MemoAccessibleEvents()
+{
+    if (notice_ != 0)
+        QAccessible::deleteAccessibleInterface(notice_);
+}
+
 void MemoAccessibleEvents::Changed(const MemoChange& change, const LineStore& store)
 {
     if (!QAccessible::isActive())
         return;
     if (change.TextChanged())
         TellText(memo_, change, store);
+    if ((change.whole || change.appended) && change.inserted > 0 && memo_.isActiveWindow())
+        TellNews(change, store);
     if (change.SelectionChanged()) {
         // No selection is told as (-1, -1), as Qt's own text controls tell it.
         const bool none = change.caret == change.anchor;
@@ -57,6 +67,19 @@ void MemoAccessibleEvents::Changed(const MemoChange& change, const LineStore& st
         QAccessibleTextCursorEvent event(&memo_, Offset(change.caret));
         QAccessible::updateAccessibility(&event);
     }
+}
+
+// The program's text, new in the memo while the focus is elsewhere in its window (on the button
+// that made it): screen readers do not speak a change of text outside the focus, but they speak a
+// notification. The text a window opens with is not news: the window is not active yet.
+void MemoAccessibleEvents::TellNews(const MemoChange& change, const LineStore& store)
+{
+    if (notice_ == 0)
+        notice_ = QAccessible::registerAccessibleInterface(new MemoNotice(memo_));
+    auto* notice = static_cast<MemoNotice*>(QAccessible::accessibleInterface(notice_));
+    notice->SetNews(store.Slice(change.position, std::min(change.inserted, MemoNotice::MaxToldUnits + 1)));
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 }  // namespace vcl

@@ -132,7 +132,7 @@ class ScreenReader:
         )
         registry = self.bus.get_object(REGISTRY, "/org/a11y/atspi/registry", introspect=False)
         for event in ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed",
-                      "object:state-changed:focused"):
+                      "object:state-changed:focused", "object:state-changed:showing"):
             registry.RegisterEvent(event, dbus.Array([], signature="s"), "", dbus_interface=REGISTRY)
 
     def heard(self, detail, position, length, data, *_, member, path):
@@ -232,6 +232,29 @@ class ScreenReaderTest(unittest.TestCase):
             heard.append((control.role(), control.label(), control.text() if control.role() == "text" else None))
         self.assertEqual(heard, [("push button", "送信", None), ("text", "郵便番号", "1010047"),
                                  ("push button", "結果表示", None), ("text", "結果", "Memo1\n")])
+
+    def test_the_result_is_told_in_a_notification_while_the_focus_stays_on_the_button(self):
+        xdotool("search", "--sync", "--onlyvisible", "--name", "Kestavo", "windowfocus", "--sync")
+        wait_until(lambda: [c.label() for c in self.focused()] == ["リクエスト用XML生成"], "the first button focused")
+        self.assertEqual([e for e in self.reader.events if e[1] == "showing"], [], "the window's first text is no news")
+        button = self.buttons["結果表示"]
+        for _ in range(3):
+            xdotool("key", "Tab")
+        wait_until(lambda: "focused" in button.states(), "the show-result button focused")
+        xdotool("key", "space")
+        wait_until(lambda: self.notices(), "a notification shown")
+        notice = self.notices()[0]
+        self.assertEqual(notice.role(), "notification")
+        self.assertEqual(notice.label(), "結果")
+        self.assertEqual(str(notice.call(PROPERTIES, "Get", ACCESSIBLE, "Description")), LISTING.split("\n")[0])
+        self.assertEqual(self.memo.text(), LISTING)
+        self.assertIn("focused", button.states(), "the focus stays where the user left it")
+        self.assertNotIn("focused", self.memo.states())
+
+    def notices(self):
+        """What was told shown, in turn."""
+        return [Accessible(self.reader.bus, self.memo.name, e[5]) for e in self.reader.events
+                if e[0] == "StateChanged" and e[1] == "showing" and e[2] == 1]
 
     def focused(self):
         """What gained the focus, in turn."""
