@@ -271,16 +271,26 @@ QRect TMemo::CursorRect(qsizetype line, qsizetype column) const
 
 QRect TMemo::CharacterRect(qsizetype position) const
 {
+    // The lines in view, from their first position to their last, without a search for the line.
+    const qsizetype first = std::min<qsizetype>(verticalScrollBar()->value(), Store().LineCount() - 1);
+    const qsizetype last = std::min<qsizetype>(first + VisibleLines(), Store().LineCount() - 1);
+    if (position < Store().LineStart(first) || position > Store().LineStart(last) + Store().LineLength(last))
+        return {};
     const qsizetype line = Store().LineAt(position);
     const qsizetype start = Store().LineStart(line);
     const QTextLayout& layout = Layout(line);
     const auto column = static_cast<int>(position - start);
-    const qreal x = layout.lineAt(0).cursorToX(column);
-    const qreal width = position < start + Store().LineLength(line)
-        ? layout.lineAt(0).cursorToX(layout.nextCursorPosition(column)) - x
-        : QFontMetricsF(font()).horizontalAdvance(u' ');
-    const QRect caret = CaretRect(position);
-    return QRectF(caret.left(), caret.top(), width, caret.height()).toRect();
+    qreal left = layout.lineAt(0).cursorToX(column);
+    qreal right = left + QFontMetricsF(font()).horizontalAdvance(u' ');
+    if (position < start + Store().LineLength(line)) {
+        // In right-to-left text the next position stands to the left.
+        right = layout.lineAt(0).cursorToX(layout.nextCursorPosition(column));
+        if (right < left)
+            std::swap(left, right);
+    }
+    const qreal height = LineHeight();
+    const qreal top = Margin + static_cast<qreal>(line - first) * height;
+    return QRectF(Margin - horizontalScrollBar()->value() + left, top, right - left, height).toRect();
 }
 
 qsizetype TMemo::PositionAt(QPoint point) const

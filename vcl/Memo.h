@@ -76,8 +76,10 @@ public:
     void Select(qsizetype anchor, qsizetype caret);
     // Replaces length units at position with text, whose breaks are LF already: a step of its own to undo.
     void ReplaceText(qsizetype position, qsizetype length, const QString& text);
-    // The box of the character at position in the viewport's coordinates; a line break's and the
-    // end's are a space wide, as a selected line break shows.
+    // The box of the character at position in the viewport's coordinates, left to right whatever
+    // the direction of its text; a line break's and the end's are a space wide, as a selected line
+    // break shows. A position outside the text or the lines in view has none (a null rect): asking
+    // costs nothing then, and lays out no line.
     QRect CharacterRect(qsizetype position) const;
     // The position nearest point, in the viewport's coordinates.
     qsizetype PositionAt(QPoint point) const;

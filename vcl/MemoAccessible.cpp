@@ -204,11 +204,15 @@ QString TMemoAccessible::textAtOffset(
 
 int TMemoAccessible::characterCount() const { return static_cast<int>(Memo().Editor().Store().Size()); }
 
+// Offsets outside the text have no box, the negative ones among them, as in Qt's own text
+// controls: a client that asks for the extents of a range unites the box of every offset in it.
 QRect TMemoAccessible::characterRect(int offset) const
 {
     const TMemo& memo = Memo();
-    const QRect rect = memo.CharacterRect(Clamped(offset));
-    return QRect(memo.viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    if (offset < 0 || offset > characterCount())
+        return {};
+    const QRect rect = memo.CharacterRect(offset);
+    return rect.isNull() ? rect : QRect(memo.viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 int TMemoAccessible::offsetAtPoint(const QPoint& point) const

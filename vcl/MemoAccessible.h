@@ -37,7 +37,8 @@ public:
     QString textAtOffset(
         int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override;
     int characterCount() const override;
-    // In screen coordinates, from the memo's own layout of the line.
+    // In screen coordinates, from the memo's own layout of the line; a null rect for an offset
+    // outside the text or the lines in view.
     QRect characterRect(int offset) const override;
     // -1 for a point outside the text's area.
     int offsetAtPoint(const QPoint& point) const override;

@@ -32,6 +32,7 @@ STATES = {1: "active", 7: "editable", 11: "focusable", 12: "focused", 17: "multi
 # active it does not speak.
 WINDOW_ROLES = {"frame", "dialog", "window"}
 LINE_START = 5  # AT-SPI's boundary of a line, from its start
+MAX_TOLD_UNITS = 1 << 20  # in one text event of the result area
 
 # A reply of the service's shape for 1010047, which the third button lists.
 REPLY = """<?xml version="1.0" encoding="UTF-8"?>
@@ -250,6 +251,38 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(self.memo.text(), LISTING)
         self.assertIn("focused", button.states(), "the focus stays where the user left it")
         self.assertNotIn("focused", self.memo.states())
+
+    def test_a_listing_past_what_one_event_carries_is_told_in_pieces_and_the_program_stays_on_the_bus(self):
+        members = 90000
+        with open(os.path.join(self.work, "PostXML.xml"), "w", encoding="utf-8") as reply:
+            reply.write("<methodResponse><params><param><value><array><data><value><struct>")
+            for i in range(members):
+                reply.write(f"<member><name>m{i:06}</name><value><string>内神田</string></value></member>")
+            reply.write("</struct></value></data></array></value></param></params></methodResponse>")
+        listing = "".join(f"m{i:06}{' ' * 11}  内神田\n" for i in range(members))
+        self.reader.events.clear()
+        click(self.buttons["結果表示"])
+        def pieces():
+            """What was told inserted since the window's first text was told removed."""
+            changes = self.heard("TextChanged")
+            removed = [i for i, e in enumerate(changes) if e[1] == "delete"]
+            return [e for e in changes[removed[0] + 1:] if e[1] == "insert"] if removed else []
+        wait_until(lambda: sum(e[3] for e in pieces()) == len(listing), "the listing told")
+        pieces = pieces()
+        self.assertGreater(len(pieces), 2)
+        self.assertTrue(all(e[3] <= MAX_TOLD_UNITS for e in pieces), [e[3] for e in pieces])
+        self.assertEqual([e[2] for e in pieces], [sum(e[3] for e in pieces[:i]) for i in range(len(pieces))],
+                         "each piece where the one before ended")
+        self.assertEqual("".join(str(e[4]) for e in pieces), listing)
+        self.assertEqual(self.memo.text(), listing, "the program still answers")
+        # The extents of a range reach no further than the text, and cost what is in view.
+        text = "org.a11y.atspi.Text"
+        first_line = tuple(int(v) for v in self.memo.call(text, "GetRangeExtents", 0, 25, dbus.UInt32(0)))
+        self.assertEqual(tuple(int(v) for v in self.memo.call(text, "GetRangeExtents", -5, 25, dbus.UInt32(0))),
+                         first_line, "the negative offsets add nothing")
+        whole = tuple(int(v) for v in self.memo.call(text, "GetRangeExtents", 0, len(listing) + 10**6, dbus.UInt32(0)))
+        x, y, width, height = self.memo.call("org.a11y.atspi.Component", "GetExtents", dbus.UInt32(0))
+        self.assertTrue(y <= whole[1] and whole[1] + whole[3] <= y + height, (whole, (x, y, width, height)))
 
     def notices(self):
         """What was told shown, in turn."""

@@ -172,6 +172,35 @@ TEST(MemoAccessible, CharacterBoxesAndPointsAgreeWithTheLayout)
     EXPECT_EQ(text.offsetAtPoint(view.bottomRight() + QPoint(5, 5)), -1);
 }
 
+// Right-to-left letters too, though each stands to the left of the position after it.
+TEST(MemoAccessible, CharacterBoxesOfHebrewHaveTheirWidths)
+{
+    const AccessibleMemo shown(u"\u05E9\u05DC\u05D5\u05DD ab");
+    const QAccessibleTextInterface& text = shown.Text();
+    for (int offset = 0; offset < text.characterCount(); ++offset)
+        EXPECT_GT(text.characterRect(offset).width(), 0) << offset;
+    // Each letter stands left of the one before it, without overlapping it.
+    for (int offset = 1; offset < 4; ++offset)
+        EXPECT_LE(text.characterRect(offset).right(), text.characterRect(offset - 1).left()) << offset;
+}
+
+// Qt's accessibility bridge unites the boxes of every offset of a range asked for: those outside
+// the text, the negative ones among them, and those of lines out of view add nothing.
+TEST(MemoAccessible, OffsetsOutsideTheTextOrTheViewHaveNoBox)
+{
+    UnicodeString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += u"line\r\n";
+    const AccessibleMemo shown(lines);
+    const QAccessibleTextInterface& text = shown.Text();
+    EXPECT_FALSE(text.characterRect(0).isNull());
+    for (const int offset : {-1, -5, text.characterCount() + 1, 150 * 5})
+        EXPECT_TRUE(text.characterRect(offset).isNull()) << offset;
+    shown.memo->verticalScrollBar()->setValue(150);
+    EXPECT_FALSE(text.characterRect(150 * 5).isNull());
+    EXPECT_TRUE(text.characterRect(0).isNull());
+}
+
 TEST(MemoAccessible, ScrollsASubstringIntoView)
 {
     UnicodeString lines;
