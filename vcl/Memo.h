@@ -74,7 +74,8 @@ public:
     // What they set, and ask for from the layout.
     // Selects from anchor to caret, both within the text, and brings the caret into view.
     void Select(qsizetype anchor, qsizetype caret);
-    // Replaces length units at position with text, whose breaks are LF already: a step of its own to undo.
+    // Replaces length units at position with text, whose breaks are LF already: a step of its own to
+    // undo. The caret and the selection keep their places in the text around it.
     void ReplaceText(qsizetype position, qsizetype length, const QString& text);
     // The box of the character at position in the viewport's coordinates, left to right whatever
     // the direction of its text; a line break's and the end's are a space wide, as a selected line
@@ -139,6 +140,7 @@ private:
     void Move(Motion motion, bool select);
     qsizetype Target(Motion motion) const;
     qsizetype LineStep(qsizetype lines) const;
+    qsizetype PreviousCodePoint() const;
     // Hands the selection to the system's selection clipboard, where it keeps one.
     void OfferSelection() const;
 

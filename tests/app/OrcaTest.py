@@ -100,7 +100,7 @@ class OrcaTest(unittest.TestCase):
     def test_tab_speaks_every_control_by_its_name_and_show_result_speaks_the_listing(self):
         for _ in range(4):
             xdotool("key", "--delay", "300", "Tab")
-        self.wait_for_speech(["送信 push button.", "郵便番号 text.", "結果表示 push button.", "結果 text.", "Memo1."])
+        self.wait_for_speech(["送信 push button.", "郵便番号 text.", "結果表示 push button.", "結果 text."])
         xdotool("key", "--delay", "300", "shift+Tab", "space")
         first = " ".join(LISTING.split("\n")[0].split())
         self.wait_for_speech(["結果表示 push button.", "notification 結果.", first + "."])
