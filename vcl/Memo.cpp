@@ -179,10 +179,17 @@ void TMemo::paintEvent(QPaintEvent* event)
     QTextLayout::FormatRange selection;
     selection.format.setBackground(palette().highlight());
     selection.format.setForeground(palette().highlightedText());
-    QTextLayout::FormatRange composing;
-    composing.format.setFontUnderline(true);
-    composing.start = static_cast<int>(editor_.Caret() - Store().LineStart(Store().LineAt(editor_.Caret())));
-    composing.length = static_cast<int>(preedit_.size());
+    // What is being composed, drawn as the input method asks, else underlined whole.
+    const int composedAt = static_cast<int>(editor_.Caret() - Store().LineStart(Store().LineAt(editor_.Caret())));
+    QList<QTextLayout::FormatRange> composing = preeditFormats_;
+    if (composing.isEmpty()) {
+        QTextLayout::FormatRange underlined;
+        underlined.format.setFontUnderline(true);
+        underlined.length = static_cast<int>(preedit_.size());
+        composing.append(underlined);
+    }
+    for (QTextLayout::FormatRange& range : composing)
+        range.start += composedAt;
     const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
     // Only the lines in view are kept laid out.
     if (std::cmp_greater(layouts_.size(), 4 * VisibleLines()))
@@ -303,9 +310,14 @@ qsizetype TMemo::PositionAt(QPoint point) const
 
 void TMemo::ShowPosition(qsizetype position)
 {
-    // The ranges first: lines added in this turn of the event loop, and the position's own line.
     const qsizetype line = Store().LineAt(position);
-    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - Store().LineStart(line)));
+    ShowColumn(line, position - Store().LineStart(line));
+}
+
+void TMemo::ShowColumn(qsizetype line, qsizetype column)
+{
+    // The ranges first: lines added in this turn of the event loop, and the column's own line.
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(column));
     UpdateScrollRanges();
     QScrollBar& vertical = *verticalScrollBar();
     if (line < vertical.value())
@@ -350,6 +362,7 @@ void TMemo::timerEvent(QTimerEvent* event)
 
 void TMemo::focusInEvent(QFocusEvent* event)
 {
+    committedOnRequest_.reset();
     QAbstractScrollArea::focusInEvent(event);
     RestartBlink();
 }

@@ -152,6 +152,8 @@ private:
     void DragSelection();
     // Lets the input method take what it composes into the text, before the caret leaves it.
     void CommitPreedit();
+    // Brings what is being composed, and the caret within it, into view.
+    void ShowComposition();
     std::optional<int> PreeditOffsetAt(QPoint point) const;
     int PastEdge(QRect view) const;
     void AutoScroll();
@@ -170,6 +172,8 @@ private:
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
     void EnsureCaretVisible() { ShowPosition(editor_.Caret()); }
+    // Scrolls the fewest lines and pixels that bring column of line, as laid out, into view.
+    void ShowColumn(qsizetype line, qsizetype column);
     void RestartBlink();
 
     vcl::MemoEditor editor_{*this};
@@ -178,6 +182,14 @@ private:
     qreal tabStop_ = 80;
     QString preedit_;  // what an input method is composing at the caret
     qsizetype preeditCaret_ = 0;  // the caret's place in it
+    // How the input method asks its segments to be drawn (the one being converted, the others),
+    // from the start of the composition; none asked: all of it underlined.
+    QList<QTextLayout::FormatRange> preeditFormats_;
+    // What the memo just had committed when the user ended a composition (empty while it waits for
+    // the input method's answer), which some input methods commit once more when reset right
+    // after; the same text again, before anything else is composed or typed, is that second
+    // commit and is dropped.
+    std::optional<QString> committedOnRequest_;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
     mutable qreal widest_ = 0;  // of the lines laid out since the text was last replaced
     bool wantTabs_ = false;

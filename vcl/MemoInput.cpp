@@ -47,6 +47,7 @@ bool TMemo::focusNextPrevChild(bool next) { return !wantTabs_ && QAbstractScroll
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
+    committedOnRequest_.reset();
     if (HandleCommandKey(event) || HandleMoveKey(event)) {
         event->accept();
         RestartBlink();
