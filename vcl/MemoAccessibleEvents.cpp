@@ -58,7 +58,8 @@ void TellText(QObject& memo, const MemoChange& change, const LineStore& store)
     }
     for (qsizetype from = 0; from < inserted.size();) {
         const qsizetype to = PieceEnd(inserted, from);
-        QAccessibleTextInsertEvent event(&memo, Offset(change.position + from), inserted.sliced(from, to - from).toString());
+        QAccessibleTextInsertEvent event(
+            &memo, Offset(change.position + from), inserted.sliced(from, to - from).toString());
         Tell(event, change);
         from = to;
     }

@@ -98,8 +98,8 @@ public:
 
 private:
     void Apply(qsizetype position, qsizetype length, const QString& text, QString removed);
-    void Apply(qsizetype position, qsizetype length, const QString& text, QString removed, qsizetype anchor,
-        qsizetype caret);
+    void Apply(
+        qsizetype position, qsizetype length, const QString& text, QString removed, qsizetype anchor, qsizetype caret);
     void Place(qsizetype anchor, qsizetype caret);
     MemoChange Unchanged() const;
 

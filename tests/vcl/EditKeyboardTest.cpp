@@ -40,7 +40,8 @@ TEST_P(EditPasteKey, ArrivesWholeInTheNumbersOnlyBox)
     const QString copied = QString::fromUtf8(GetParam().copied);
     // xclip holds the clipboard for as long as it runs.
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.start(
+        QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     ASSERT_TRUE(xclip.waitForStarted());
     xclip.write(copied.toUtf8());
     xclip.closeWriteChannel();

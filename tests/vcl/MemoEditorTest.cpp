@@ -130,8 +130,9 @@ TEST(MemoEditor, AppendedLinesAreToldAsOneChangeWhenAskedOrBeforeTheNext)
     recorder.told.clear();
     editor.AppendLine(u"four");
     editor.MoveCaret(1, false);
-    EXPECT_EQ(recorder.told, (std::vector<Told>{{14, {}, 5, false, true, 19, 19, true, false},
-                                 {0, {}, 0, false, false, 1, 1, true, false}}));
+    EXPECT_EQ(recorder.told,
+        (std::vector<Told>{
+            {14, {}, 5, false, true, 19, 19, true, false}, {0, {}, 0, false, false, 1, 1, true, false}}));
 
     // Elsewhere it keeps its place.
     recorder.told.clear();
