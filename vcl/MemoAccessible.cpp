@@ -113,9 +113,8 @@ Span WordSpan(const vcl::LineStore& store, qsizetype offset, int where)
         start = start > around.Start() ? around.ItemAtOrBefore(start - 1, QTextBoundaryFinder::StartOfItem) : -1;
     else if (start >= 0 && where > 0)
         start = around.ItemAfter(start, QTextBoundaryFinder::StartOfItem);
-    if (start < 0)
-        return {};
-    return {start, around.ItemAfter(start, QTextBoundaryFinder::EndOfItem)};
+    const qsizetype end = start < 0 ? -1 : around.ItemAfter(start, QTextBoundaryFinder::EndOfItem);
+    return end > start ? Span{start, end} : Span{};
 }
 
 // -1 before, 0 at, 1 after offset.
