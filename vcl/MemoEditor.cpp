@@ -72,28 +72,28 @@ void MemoEditor::TellAppended()
 
 void MemoEditor::Replace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind)
 {
-    TellAppended();
-    if (length == 0 && text.isEmpty())
-        return;
-    QString removed = store_.Slice(position, length);
-    history_.Record({position, removed, text}, kind);
-    Apply(position, length, text, std::move(removed));
+    const qsizetype after = position + text.size();
+    ReplaceAndPlace(position, length, text, kind, after, after);
 }
 
 void MemoEditor::ReplaceAround(qsizetype position, qsizetype length, const QString& text)
 {
-    TellAppended();
-    if (length == 0 && text.isEmpty())
-        return;
     const auto kept = [&](qsizetype place) {
         if (place < position)
             return place;
         return place >= position + length ? place - length + text.size() : position + text.size();
     };
-    const qsizetype anchor = kept(anchor_);
-    const qsizetype caret = kept(caret_);
+    ReplaceAndPlace(position, length, text, ChangeHistory::Kind::Single, kept(anchor_), kept(caret_));
+}
+
+void MemoEditor::ReplaceAndPlace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind,
+    qsizetype anchor, qsizetype caret)
+{
+    TellAppended();
+    if (length == 0 && text.isEmpty())
+        return;
     QString removed = store_.Slice(position, length);
-    history_.Record({position, removed, text}, ChangeHistory::Kind::Single);
+    history_.Record({position, removed, text}, kind);
     Apply(position, length, text, std::move(removed), anchor, caret);
 }
 

@@ -97,6 +97,9 @@ public:
     void Select(qsizetype anchor, qsizetype caret);
 
 private:
+    // Replace, with the caret and the anchor put where the caller says.
+    void ReplaceAndPlace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind,
+        qsizetype anchor, qsizetype caret);
     void Apply(qsizetype position, qsizetype length, const QString& text, QString removed);
     void Apply(
         qsizetype position, qsizetype length, const QString& text, QString removed, qsizetype anchor, qsizetype caret);
