@@ -1,6 +1,7 @@
 #include "vcl/Edit.h"
 
-#include <QRegularExpressionValidator>
+#include <QKeyEvent>
+#include <algorithm>
 #include <limits>
 
 #include "vcl/QtText.h"
@@ -8,11 +9,33 @@
 // No length limit of its own: Qt would stop the box at 32767 characters.
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
 
-void TEdit::SetNumbersOnly(bool numbersOnly)
+namespace {
+
+// What a key would type, when it types anything: no control character (the keys of commands such
+// as Ctrl+V and Backspace send one) and no modifier that makes it a command.
+bool TypesText(const QKeyEvent& event)
 {
-    // The validator is a child of the box, so the box owns it.
-    setValidator(
-        numbersOnly ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this) : nullptr);
+    const QString text = event.text();
+    return !text.isEmpty() && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+bool IsDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
+// Only what is typed is filtered, so that a code pasted with blanks or a hyphen reaches the
+// program whole, to be trimmed there.
+void TEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (numbersOnly_ && TypesText(*event) && !IsDigits(event->text())) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void TEdit::SetImeMode(TImeMode mode)

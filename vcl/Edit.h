@@ -17,9 +17,9 @@ public:
 
     void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
     void SetFont(const TFont& font) { setFont(ToQFont(font)); }
-    // Typing and pasting accept only the digits 0 to 9; a paste with anything else is refused
-    // whole. Text set by the program is taken as it is.
-    void SetNumbersOnly(bool numbersOnly);
+    // Typing accepts only the digits 0 to 9; a typed key with anything else is refused. A paste,
+    // a drop or an input method's commit arrives as it is, as does text set by the program.
+    void SetNumbersOnly(bool numbersOnly) { numbersOnly_ = numbersOnly; }
     void SetImeMode(TImeMode mode);
 
     UnicodeString Text() const;
@@ -29,6 +29,10 @@ public:
     using QLineEdit::inputMethodQuery;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool numbersOnly_ = false;
     TImeMode imeMode_ = imDontCare;
 };

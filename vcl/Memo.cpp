@@ -179,10 +179,17 @@ void TMemo::paintEvent(QPaintEvent* event)
     QTextLayout::FormatRange selection;
     selection.format.setBackground(palette().highlight());
     selection.format.setForeground(palette().highlightedText());
-    QTextLayout::FormatRange composing;
-    composing.format.setFontUnderline(true);
-    composing.start = static_cast<int>(editor_.Caret() - Store().LineStart(Store().LineAt(editor_.Caret())));
-    composing.length = static_cast<int>(preedit_.size());
+    // What is being composed, drawn as the input method asks, else underlined whole.
+    const int composedAt = static_cast<int>(editor_.Caret() - Store().LineStart(Store().LineAt(editor_.Caret())));
+    QList<QTextLayout::FormatRange> composing = preeditFormats_;
+    if (composing.isEmpty()) {
+        QTextLayout::FormatRange underlined;
+        underlined.format.setFontUnderline(true);
+        underlined.length = static_cast<int>(preedit_.size());
+        composing.append(underlined);
+    }
+    for (QTextLayout::FormatRange& range : composing)
+        range.start += composedAt;
     const qreal space = QFontMetricsF(font()).horizontalAdvance(u' ');
     // Only the lines in view are kept laid out.
     if (std::cmp_greater(layouts_.size(), 4 * VisibleLines()))
@@ -271,16 +278,26 @@ QRect TMemo::CursorRect(qsizetype line, qsizetype column) const
 
 QRect TMemo::CharacterRect(qsizetype position) const
 {
+    // The lines in view, from their first position to their last, without a search for the line.
+    const qsizetype first = std::min<qsizetype>(verticalScrollBar()->value(), Store().LineCount() - 1);
+    const qsizetype last = std::min<qsizetype>(first + VisibleLines(), Store().LineCount() - 1);
+    if (position < Store().LineStart(first) || position > Store().LineStart(last) + Store().LineLength(last))
+        return {};
     const qsizetype line = Store().LineAt(position);
     const qsizetype start = Store().LineStart(line);
     const QTextLayout& layout = Layout(line);
     const auto column = static_cast<int>(position - start);
-    const qreal x = layout.lineAt(0).cursorToX(column);
-    const qreal width = position < start + Store().LineLength(line)
-        ? layout.lineAt(0).cursorToX(layout.nextCursorPosition(column)) - x
-        : QFontMetricsF(font()).horizontalAdvance(u' ');
-    const QRect caret = CaretRect(position);
-    return QRectF(caret.left(), caret.top(), width, caret.height()).toRect();
+    qreal left = layout.lineAt(0).cursorToX(column);
+    qreal right = left + QFontMetricsF(font()).horizontalAdvance(u' ');
+    if (position < start + Store().LineLength(line)) {
+        // In right-to-left text the next position stands to the left.
+        right = layout.lineAt(0).cursorToX(layout.nextCursorPosition(column));
+        if (right < left)
+            std::swap(left, right);
+    }
+    const qreal height = LineHeight();
+    const qreal top = Margin + static_cast<qreal>(line - first) * height;
+    return QRectF(Margin - horizontalScrollBar()->value() + left, top, right - left, height).toRect();
 }
 
 qsizetype TMemo::PositionAt(QPoint point) const
@@ -293,9 +310,14 @@ qsizetype TMemo::PositionAt(QPoint point) const
 
 void TMemo::ShowPosition(qsizetype position)
 {
-    // The ranges first: lines added in this turn of the event loop, and the position's own line.
     const qsizetype line = Store().LineAt(position);
-    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(position - Store().LineStart(line)));
+    ShowColumn(line, position - Store().LineStart(line));
+}
+
+void TMemo::ShowColumn(qsizetype line, qsizetype column)
+{
+    // The ranges first: lines added in this turn of the event loop, and the column's own line.
+    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(column));
     UpdateScrollRanges();
     QScrollBar& vertical = *verticalScrollBar();
     if (line < vertical.value())
@@ -340,6 +362,7 @@ void TMemo::timerEvent(QTimerEvent* event)
 
 void TMemo::focusInEvent(QFocusEvent* event)
 {
+    committedOnRequest_.reset();
     QAbstractScrollArea::focusInEvent(event);
     RestartBlink();
 }

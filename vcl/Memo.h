@@ -74,10 +74,13 @@ public:
     // What they set, and ask for from the layout.
     // Selects from anchor to caret, both within the text, and brings the caret into view.
     void Select(qsizetype anchor, qsizetype caret);
-    // Replaces length units at position with text, whose breaks are LF already: a step of its own to undo.
+    // Replaces length units at position with text, whose breaks are LF already: a step of its own to
+    // undo. The caret and the selection keep their places in the text around it.
     void ReplaceText(qsizetype position, qsizetype length, const QString& text);
-    // The box of the character at position in the viewport's coordinates; a line break's and the
-    // end's are a space wide, as a selected line break shows.
+    // The box of the character at position in the viewport's coordinates, left to right whatever
+    // the direction of its text; a line break's and the end's are a space wide, as a selected line
+    // break shows. A position outside the text or the lines in view has none (a null rect): asking
+    // costs nothing then, and lays out no line.
     QRect CharacterRect(qsizetype position) const;
     // The position nearest point, in the viewport's coordinates.
     qsizetype PositionAt(QPoint point) const;
@@ -137,6 +140,7 @@ private:
     void Move(Motion motion, bool select);
     qsizetype Target(Motion motion) const;
     qsizetype LineStep(qsizetype lines) const;
+    qsizetype PreviousCodePoint() const;
     // Hands the selection to the system's selection clipboard, where it keeps one.
     void OfferSelection() const;
 
@@ -148,6 +152,8 @@ private:
     void DragSelection();
     // Lets the input method take what it composes into the text, before the caret leaves it.
     void CommitPreedit();
+    // Brings what is being composed, and the caret within it, into view.
+    void ShowComposition();
     std::optional<int> PreeditOffsetAt(QPoint point) const;
     int PastEdge(QRect view) const;
     void AutoScroll();
@@ -166,6 +172,8 @@ private:
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
     void EnsureCaretVisible() { ShowPosition(editor_.Caret()); }
+    // Scrolls the fewest lines and pixels that bring column of line, as laid out, into view.
+    void ShowColumn(qsizetype line, qsizetype column);
     void RestartBlink();
 
     vcl::MemoEditor editor_{*this};
@@ -174,6 +182,14 @@ private:
     qreal tabStop_ = 80;
     QString preedit_;  // what an input method is composing at the caret
     qsizetype preeditCaret_ = 0;  // the caret's place in it
+    // How the input method asks its segments to be drawn (the one being converted, the others),
+    // from the start of the composition; none asked: all of it underlined.
+    QList<QTextLayout::FormatRange> preeditFormats_;
+    // What the memo just had committed when the user ended a composition (empty while it waits for
+    // the input method's answer), which some input methods commit once more when reset right
+    // after; the same text again, before anything else is composed or typed, is that second
+    // commit and is dropped.
+    std::optional<QString> committedOnRequest_;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
     mutable qreal widest_ = 0;  // of the lines laid out since the text was last replaced
     bool wantTabs_ = false;

@@ -20,8 +20,6 @@ std::optional<QTextBoundaryFinder::BoundaryType> FinderType(QAccessible::TextBou
     switch (type) {
     case QAccessible::CharBoundary:
         return QTextBoundaryFinder::Grapheme;
-    case QAccessible::WordBoundary:
-        return QTextBoundaryFinder::Word;
     case QAccessible::SentenceBoundary:
         return QTextBoundaryFinder::Sentence;
     default:
@@ -62,6 +60,27 @@ public:
 
     qsizetype Start() const { return start_; }
 
+    // The nearest boundary at or before position, or after it, where an item starts or ends;
+    // -1 when the piece has none.
+    qsizetype ItemAtOrBefore(qsizetype position, QTextBoundaryFinder::BoundaryReason reason)
+    {
+        finder_.setPosition(position - start_);
+        while (!(finder_.isAtBoundary() && finder_.boundaryReasons() & reason)) {
+            if (finder_.toPreviousBoundary() < 0)
+                return -1;
+        }
+        return start_ + finder_.position();
+    }
+    qsizetype ItemAfter(qsizetype position, QTextBoundaryFinder::BoundaryReason reason)
+    {
+        finder_.setPosition(position - start_);
+        do {
+            if (finder_.toNextBoundary() < 0)
+                return -1;
+        } while (!(finder_.boundaryReasons() & reason));
+        return start_ + finder_.position();
+    }
+
 private:
     bool IsEdge() const
     {
@@ -81,6 +100,23 @@ Span LineSpan(const vcl::LineStore& store, qsizetype line)
     return {start, line + 1 < store.LineCount() ? end + 1 : end};
 }
 
+// Words as Qt's own text controls find them: the blanks, the line breaks and the signs between two
+// words are no word of their own, and an offset among them is in the word before (the first word,
+// before any); before and after are the words either side of that one.
+Span WordSpan(const vcl::LineStore& store, qsizetype offset, int where)
+{
+    Neighbourhood around(store, offset, QTextBoundaryFinder::Word);
+    qsizetype start = around.ItemAtOrBefore(offset, QTextBoundaryFinder::StartOfItem);
+    if (start < 0)
+        start = around.ItemAfter(offset, QTextBoundaryFinder::StartOfItem);
+    if (start >= 0 && where < 0)
+        start = start > around.Start() ? around.ItemAtOrBefore(start - 1, QTextBoundaryFinder::StartOfItem) : -1;
+    else if (start >= 0 && where > 0)
+        start = around.ItemAfter(start, QTextBoundaryFinder::StartOfItem);
+    const qsizetype end = start < 0 ? -1 : around.ItemAfter(start, QTextBoundaryFinder::EndOfItem);
+    return end > start ? Span{start, end} : Span{};
+}
+
 // -1 before, 0 at, 1 after offset.
 Span UnitSpan(const vcl::LineStore& store, qsizetype offset, QAccessible::TextBoundaryType type, int where)
 {
@@ -90,6 +126,8 @@ Span UnitSpan(const vcl::LineStore& store, qsizetype offset, QAccessible::TextBo
         const qsizetype line = store.LineAt(offset) + where;
         return line < 0 || line >= store.LineCount() ? Span{} : LineSpan(store, line);
     }
+    if (type == QAccessible::WordBoundary)
+        return WordSpan(store, offset, where);
     const std::optional<QTextBoundaryFinder::BoundaryType> finderType = FinderType(type);
     if (!finderType || (where == 0 && type == QAccessible::CharBoundary && offset == store.Size()))
         return {};
@@ -204,11 +242,15 @@ QString TMemoAccessible::textAtOffset(
 
 int TMemoAccessible::characterCount() const { return static_cast<int>(Memo().Editor().Store().Size()); }
 
+// Offsets outside the text have no box, the negative ones among them, as in Qt's own text
+// controls: a client that asks for the extents of a range unites the box of every offset in it.
 QRect TMemoAccessible::characterRect(int offset) const
 {
     const TMemo& memo = Memo();
-    const QRect rect = memo.CharacterRect(Clamped(offset));
-    return QRect(memo.viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    if (offset < 0 || offset > characterCount())
+        return {};
+    const QRect rect = memo.CharacterRect(offset);
+    return rect.isNull() ? rect : QRect(memo.viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 int TMemoAccessible::offsetAtPoint(const QPoint& point) const

@@ -28,7 +28,8 @@ public:
     QString text(int startOffset, int endOffset) const override;
     // The widget's texts (its name, its description) beside the text interface's.
     using QAccessibleWidget::text;
-    // Characters, words and sentences are found within the lines around offset; a line or
+    // Characters, words and sentences are found within the lines around offset; a word is letters
+    // or digits, the blanks and breaks between words none, as in Qt's own text controls; a line or
     // paragraph (the same, as the memo does not wrap) includes the LF that ends it.
     QString textBeforeOffset(
         int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override;
@@ -37,7 +38,8 @@ public:
     QString textAtOffset(
         int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const override;
     int characterCount() const override;
-    // In screen coordinates, from the memo's own layout of the line.
+    // In screen coordinates, from the memo's own layout of the line; a null rect for an offset
+    // outside the text or the lines in view.
     QRect characterRect(int offset) const override;
     // -1 for a point outside the text's area.
     int offsetAtPoint(const QPoint& point) const override;
@@ -45,7 +47,8 @@ public:
     // The memo's text has no attributes of its own.
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
-    // Edits as the user's own typing does: each is one step to undo.
+    // Edits as the user's own typing does: each is one step to undo. The caret keeps its place in
+    // the text, as in Qt's own text controls.
     void deleteText(int startOffset, int endOffset) override;
     void insertText(int offset, const QString& text) override;
     void replaceText(int startOffset, int endOffset, const QString& text) override;

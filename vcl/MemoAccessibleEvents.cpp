@@ -1,10 +1,12 @@
 #include "vcl/MemoAccessibleEvents.h"
 
 #include <QAccessible>
+#include <QWidget>
 #include <algorithm>
 
 #include "vcl/LineStore.h"
 #include "vcl/MemoEditor.h"
+#include "vcl/MemoNotice.h"
 
 namespace vcl {
 
@@ -12,31 +14,64 @@ namespace {
 
 int Offset(qsizetype position) { return static_cast<int>(position); }
 
+// An event carries its units in one message of the accessibility bus, which a client takes whole
+// and the bus refuses past 128 MiB, cutting the program off for good: a longer change is told in
+// pieces of at most this many, in order, each where the text then stands. A piece of UTF-16 units
+// is at most three times as many bytes on the bus.
+constexpr qsizetype MaxToldUnits = qsizetype{1} << 20;
+
+// The end of the piece of text that starts at from: never between the two units of one character.
+qsizetype PieceEnd(QStringView text, qsizetype from)
+{
+    const qsizetype end = std::min(text.size(), from + MaxToldUnits);
+    return end < text.size() && text[end].isLowSurrogate() ? end - 1 : end;
+}
+
+void Tell(QAccessibleTextCursorEvent& event, const MemoChange& change)
+{
+    event.setCursorPosition(Offset(change.caret));
+    QAccessible::updateAccessibility(&event);
+}
+
 void TellText(QObject& memo, const MemoChange& change, const LineStore& store)
 {
     const int position = Offset(change.position);
     // The inserted units are read from the store only now that someone listens.
-    const QString inserted = store.Slice(change.position, change.inserted);
+    const QStringView inserted = QStringView(store.Units()).sliced(change.position, change.inserted);
     // The program's whole text, when it goes, is told by its length in spaces, as Qt's own text
     // controls tell every removal: its units would cost the bus about as much again as the text
     // that replaces it, and no screen reader speaks them. What the user deletes is told as it was.
-    const QString removed = change.whole ? QString(change.removed.size(), u' ') : change.removed;
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(&memo, position, inserted);
-        event.setCursorPosition(Offset(change.caret));
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(&memo, position, removed);
-        event.setCursorPosition(Offset(change.caret));
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(&memo, position, removed, inserted);
-        event.setCursorPosition(Offset(change.caret));
-        QAccessible::updateAccessibility(&event);
+    const auto removed = [&change](qsizetype from, qsizetype to) {
+        return change.whole ? QString(to - from, u' ') : change.removed.sliced(from, to - from);
+    };
+    if (!change.removed.isEmpty() && !inserted.isEmpty() && change.removed.size() <= MaxToldUnits
+        && inserted.size() <= MaxToldUnits) {
+        QAccessibleTextUpdateEvent event(&memo, position, removed(0, change.removed.size()), inserted.toString());
+        Tell(event, change);
+        return;
+    }
+    for (qsizetype from = 0; from < change.removed.size();) {
+        const qsizetype to = PieceEnd(change.removed, from);
+        QAccessibleTextRemoveEvent event(&memo, position, removed(from, to));
+        Tell(event, change);
+        from = to;
+    }
+    for (qsizetype from = 0; from < inserted.size();) {
+        const qsizetype to = PieceEnd(inserted, from);
+        QAccessibleTextInsertEvent event(
+            &memo, Offset(change.position + from), inserted.sliced(from, to - from).toString());
+        Tell(event, change);
+        from = to;
     }
 }
 
 }  // namespace
+
+MemoAccessibleEvents::~MemoAccessibleEvents()
+{
+    if (notice_ != 0)
+        QAccessible::deleteAccessibleInterface(notice_);
+}
 
 void MemoAccessibleEvents::Changed(const MemoChange& change, const LineStore& store)
 {
@@ -44,6 +79,8 @@ void MemoAccessibleEvents::Changed(const MemoChange& change, const LineStore& st
         return;
     if (change.TextChanged())
         TellText(memo_, change, store);
+    if ((change.whole || change.appended) && change.inserted > 0 && memo_.isActiveWindow())
+        TellNews(change, store);
     if (change.SelectionChanged()) {
         // No selection is told as (-1, -1), as Qt's own text controls tell it.
         const bool none = change.caret == change.anchor;
@@ -57,6 +94,19 @@ void MemoAccessibleEvents::Changed(const MemoChange& change, const LineStore& st
         QAccessibleTextCursorEvent event(&memo_, Offset(change.caret));
         QAccessible::updateAccessibility(&event);
     }
+}
+
+// The program's text, new in the memo while the focus is elsewhere in its window (on the button
+// that made it): screen readers do not speak a change of text outside the focus, but they speak a
+// notification. The text a window opens with is not news: the window is not active yet.
+void MemoAccessibleEvents::TellNews(const MemoChange& change, const LineStore& store)
+{
+    if (notice_ == 0)
+        notice_ = QAccessible::registerAccessibleInterface(new MemoNotice(memo_));
+    auto* notice = static_cast<MemoNotice*>(QAccessible::accessibleInterface(notice_));
+    notice->SetNews(store.Slice(change.position, std::min(change.inserted, MemoNotice::MaxToldUnits + 1)));
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 }  // namespace vcl

@@ -33,8 +33,11 @@ void MemoEditor::SetText(QString text)
 void MemoEditor::AppendLine(QStringView line)
 {
     const qsizetype at = store_.Size();
-    if (!appendedFrom_)
+    if (!appendedFrom_) {
         appendedFrom_ = at;
+        appendedCaret_ = caret_;
+        appendedAnchor_ = anchor_;
+    }
     if (store_.LineLength(store_.LineCount() - 1) != 0)
         store_.Append(u"\n");
     if (line.contains(u'\r'))
@@ -42,6 +45,10 @@ void MemoEditor::AppendLine(QStringView line)
     else
         store_.Append(line);
     store_.Append(u"\n");
+    if (caret_ == at)
+        caret_ = store_.Size();
+    if (anchor_ == at)
+        anchor_ = store_.Size();
     // Lines added while there is no history stay out of it, so that what the user types
     // afterwards is the first step.
     if (!history_.Empty())
@@ -54,6 +61,8 @@ void MemoEditor::TellAppended()
     if (!appendedFrom_)
         return;
     MemoChange change = Unchanged();
+    change.oldCaret = appendedCaret_;
+    change.oldAnchor = appendedAnchor_;
     change.position = *appendedFrom_;
     change.inserted = store_.Size() - *appendedFrom_;
     change.appended = true;
@@ -63,12 +72,29 @@ void MemoEditor::TellAppended()
 
 void MemoEditor::Replace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind)
 {
+    const qsizetype after = position + text.size();
+    ReplaceAndPlace(position, length, text, kind, after, after);
+}
+
+void MemoEditor::ReplaceAround(qsizetype position, qsizetype length, const QString& text)
+{
+    const auto kept = [&](qsizetype place) {
+        if (place < position)
+            return place;
+        return place >= position + length ? place - length + text.size() : position + text.size();
+    };
+    ReplaceAndPlace(position, length, text, ChangeHistory::Kind::Single, kept(anchor_), kept(caret_));
+}
+
+void MemoEditor::ReplaceAndPlace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind,
+    qsizetype anchor, qsizetype caret)
+{
     TellAppended();
     if (length == 0 && text.isEmpty())
         return;
     QString removed = store_.Slice(position, length);
     history_.Record({position, removed, text}, kind);
-    Apply(position, length, text, std::move(removed));
+    Apply(position, length, text, std::move(removed), anchor, caret);
 }
 
 void MemoEditor::ReplaceSelection(const QString& text, ChangeHistory::Kind kind)
@@ -103,14 +129,23 @@ void MemoEditor::Redo()
 
 void MemoEditor::Apply(qsizetype position, qsizetype length, const QString& text, QString removed)
 {
+    const qsizetype after = position + text.size();
+    Apply(position, length, text, std::move(removed), after, after);
+}
+
+void MemoEditor::Apply(
+    qsizetype position, qsizetype length, const QString& text, QString removed, qsizetype anchor, qsizetype caret)
+{
     MemoChange change = Unchanged();
     change.position = position;
     change.removed = std::move(removed);
     change.inserted = text.size();
     store_.Replace(position, length, text);
-    caret_ = anchor_ = position + text.size();
+    caret_ = caret;
+    anchor_ = anchor;
     goalX_.reset();
-    change.caret = change.anchor = caret_;
+    change.caret = caret;
+    change.anchor = anchor;
     observer_.Changed(change);
 }
 

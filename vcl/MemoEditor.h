@@ -68,7 +68,8 @@ public:
     // afresh, and the caret goes to the start.
     void SetText(QString text);
     // Appends line (any breaks) and a line break; after the user's own changes, the lines
-    // appended in a row are one step to undo. Observers hear of them in TellAppended.
+    // appended in a row are one step to undo. Observers hear of them in TellAppended. A caret or
+    // an anchor at the end stays at the end, as another editor's cursor at the end would.
     void AppendLine(QStringView line);
     // Tells the observer of the lines appended since it was last told, as one change. Every
     // other change tells them first.
@@ -76,6 +77,10 @@ public:
 
     // Replaces length units at position with text (LF breaks); the caret goes after it.
     void Replace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind);
+    // The same as a step of its own, made from outside (an assistive technology): the caret and
+    // the anchor keep their places in the text, as another editor's cursor would; each moves with
+    // the text after the change, or at its start.
+    void ReplaceAround(qsizetype position, qsizetype length, const QString& text);
     void ReplaceSelection(const QString& text, ChangeHistory::Kind kind);
     // Deletes the selection or, without one, what lies between the caret and target.
     void DeleteTo(qsizetype target);
@@ -92,7 +97,12 @@ public:
     void Select(qsizetype anchor, qsizetype caret);
 
 private:
+    // Replace, with the caret and the anchor put where the caller says.
+    void ReplaceAndPlace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind,
+        qsizetype anchor, qsizetype caret);
     void Apply(qsizetype position, qsizetype length, const QString& text, QString removed);
+    void Apply(
+        qsizetype position, qsizetype length, const QString& text, QString removed, qsizetype anchor, qsizetype caret);
     void Place(qsizetype anchor, qsizetype caret);
     MemoChange Unchanged() const;
 
@@ -103,6 +113,8 @@ private:
     qsizetype anchor_ = 0;
     std::optional<qreal> goalX_;
     std::optional<qsizetype> appendedFrom_;  // where the lines not yet told began
+    qsizetype appendedCaret_ = 0;  // the caret and the anchor before them
+    qsizetype appendedAnchor_ = 0;
 };
 
 }  // namespace vcl

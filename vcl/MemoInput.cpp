@@ -47,6 +47,7 @@ bool TMemo::focusNextPrevChild(bool next) { return !wantTabs_ && QAbstractScroll
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
+    committedOnRequest_.reset();
     if (HandleCommandKey(event) || HandleMoveKey(event)) {
         event->accept();
         RestartBlink();
@@ -72,6 +73,10 @@ bool TMemo::HandleCommandKey(QKeyEvent* event)
         Paste();
     else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator)
         editor_.ReplaceSelection(QStringLiteral("\n"), Kind::Single);
+    else if (plain && event->key() == Qt::Key_Backspace && !editor_.HasSelection())
+        // One character, where moves pass whole clusters: an accent typed after its letter, or
+        // a skin tone after its emoji, can be taken back alone, as in the desktop's other fields.
+        editor_.DeleteTo(PreviousCodePoint());
     else if (const std::optional<Motion> reach = DeletionReach(event, plain)) {
         // Without a selection, a deletion key takes what the matching move passes over.
         editor_.DeleteTo(Target(*reach));
@@ -202,6 +207,16 @@ qsizetype TMemo::Target(Motion motion) const
     return editor_.Caret();
 }
 
+// The start of the character before the caret: its two units when it lies outside the BMP.
+qsizetype TMemo::PreviousCodePoint() const
+{
+    const qsizetype caret = editor_.Caret();
+    const QString& units = Store().Units();
+    if (caret >= 2 && units[caret - 1].isLowSurrogate() && units[caret - 2].isHighSurrogate())
+        return caret - 2;
+    return std::max<qsizetype>(0, caret - 1);
+}
+
 // The position lines below the caret (above when negative) nearest the column aimed at.
 qsizetype TMemo::LineStep(qsizetype lines) const
 {
@@ -216,7 +231,7 @@ void TMemo::Select(qsizetype anchor, qsizetype caret) { editor_.Select(anchor, c
 
 void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
 {
-    editor_.Replace(position, length, text, vcl::ChangeHistory::Kind::Single);
+    editor_.ReplaceAround(position, length, text);
 }
 
 void TMemo::SelectAll()
@@ -267,7 +282,8 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
     add("Cu&t", QKeySequence::Cut, selected, [this] { Cut(); });
     add("&Copy", QKeySequence::Copy, selected, [this] { Copy(); });
     add("&Paste", QKeySequence::Paste, !QGuiApplication::clipboard()->text().isEmpty(), [this] { Paste(); });
-    add("Delete", QKeySequence::Delete, selected, [this] { DeleteSelection(); });
+    // No key beside it, as in Qt's own text controls: the Delete key deletes a character too.
+    add("Delete", QKeySequence::UnknownKey, selected, [this] { DeleteSelection(); });
     menu.addSeparator();
     add("Select All", QKeySequence::SelectAll, Store().Size() > 0, [this] { SelectAll(); });
     menu.exec(event->globalPos());

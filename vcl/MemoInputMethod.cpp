@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QTextCharFormat>
 #include <algorithm>
 
 #include "vcl/LineStore.h"
@@ -15,6 +16,13 @@ using Kind = vcl::ChangeHistory::Kind;
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
 {
+    const bool composing = !preedit_.isEmpty();
+    if (committedOnRequest_ && !committedOnRequest_->isEmpty() && !composing
+        && event->commitString() == *committedOnRequest_ && event->preeditString().isEmpty()) {
+        committedOnRequest_.reset();
+        event->accept();
+        return;
+    }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         qsizetype from = editor_.SelectionStart();
         qsizetype to = editor_.SelectionEnd();
@@ -24,17 +32,39 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         }
         editor_.Replace(from, to - from, vcl::WithLfBreaks(event->commitString()), Kind::Typing);
     }
-    // The text being composed shows at the caret, underlined, until it is committed.
+    // The commit the memo asked for is the one that ends the composition; what is committed
+    // again before anything new is composed would be a second copy of it.
+    if (committedOnRequest_ && composing && !event->commitString().isEmpty())
+        committedOnRequest_ = event->commitString();
+    if (!event->preeditString().isEmpty())
+        committedOnRequest_.reset();
+    // The text being composed shows at the caret, as its formats say, until it is committed.
     preedit_ = event->preeditString();
     preeditCaret_ = preedit_.size();
+    preeditFormats_.clear();
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor)
-            preeditCaret_ = attribute.start;
+            preeditCaret_ = std::clamp<qsizetype>(attribute.start, 0, preedit_.size());
+        const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+        if (attribute.type == QInputMethodEvent::TextFormat && format.isValid())
+            preeditFormats_.append({attribute.start, attribute.length, format});
     }
     ForgetLayouts();
+    ShowComposition();
     viewport()->update();
     updateMicroFocus();
     event->accept();
+}
+
+void TMemo::ShowComposition()
+{
+    if (preedit_.isEmpty())
+        return;
+    const qsizetype line = Store().LineAt(editor_.Caret());
+    const qsizetype column = editor_.Caret() - Store().LineStart(line);
+    // Its end where there is room, and the caret within it in any case.
+    ShowColumn(line, column + preedit_.size());
+    ShowColumn(line, column + preeditCaret_);
 }
 
 QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
@@ -66,12 +96,25 @@ void TMemo::CommitPreedit()
 {
     if (preedit_.isEmpty())
         return;
-    QGuiApplication::inputMethod()->commit();
-    // An input method that does not answer loses what it was composing, as in Qt's text controls.
-    if (!preedit_.isEmpty()) {
-        preedit_.clear();
-        preeditCaret_ = 0;
-        ForgetLayouts();
-        viewport()->update();
-    }
+    const QString composed = preedit_;
+    // Empty until the input method commits.
+    committedOnRequest_ = QString();
+    // Told first as a click at the composition's end, which input methods take as its end: Fcitx 5
+    // with Mozc keeps its composition through the reset that commit() makes, and would commit it
+    // later, wherever the caret then is.
+    QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, static_cast<int>(composed.size()));
+    if (committedOnRequest_ && committedOnRequest_->isEmpty() && !preedit_.isEmpty())
+        QGuiApplication::inputMethod()->commit();
+    if (!committedOnRequest_ || !committedOnRequest_->isEmpty())
+        return;
+    // An input method that commits nothing at once (Fcitx 5, over the bus) would commit later,
+    // where the caret has gone, or lose what it composed: the memo commits it itself, where it was
+    // composed, and drops the input method's own copy when that comes.
+    committedOnRequest_ = composed;
+    preedit_.clear();
+    preeditCaret_ = 0;
+    preeditFormats_.clear();
+    ForgetLayouts();
+    editor_.Replace(editor_.Caret(), 0, vcl::WithLfBreaks(composed), Kind::Typing);
+    viewport()->update();
 }

@@ -84,8 +84,10 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
 void TMemo::mouseReleaseEvent(QMouseEvent* event)
 {
     if (const std::optional<int> offset = PreeditOffsetAt(event->position().toPoint())) {
-        if (event->button() == Qt::LeftButton)
+        if (event->button() == Qt::LeftButton) {
+            committedOnRequest_ = preedit_;
             QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, *offset);
+        }
         return;
     }
     if (event->button() != Qt::LeftButton)

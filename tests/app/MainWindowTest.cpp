@@ -233,19 +233,17 @@ TEST(MainWindow, TabOrderEndsInTheMemoWhichKeepsATypedTab)
         QFontMetrics(form.Memo1->font()).horizontalAdvance("ab"));
 }
 
-TEST(MainWindow, PostalCodeBoxTakesDigitsOnlyWithoutInputMethod)
+// Typing is filtered to digits; a paste arrives whole, for prepare to trim.
+TEST(MainWindow, PostalCodeBoxTakesTypedDigitsOnlyWithoutInputMethod)
 {
     ShownWindow window;
     TEdit& edit = *window.form.Edit1;
     edit.clear();
     QTest::keyClicks(&edit, QStringLiteral("1a0-1b"));
     EXPECT_EQ(edit.Text(), u"101");
-    QApplication::clipboard()->setText(QStringLiteral("0047x"));
+    QApplication::clipboard()->setText(QStringLiteral("-0047 "));
     edit.paste();
-    EXPECT_EQ(edit.Text(), u"101");
-    QApplication::clipboard()->setText(QStringLiteral("0047"));
-    edit.paste();
-    EXPECT_EQ(edit.Text(), u"1010047");
+    EXPECT_EQ(edit.Text(), u"101-0047 ");
 
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QCoreApplication::sendEvent(&edit, &query);

@@ -27,8 +27,12 @@ PROPERTIES = "org.freedesktop.DBus.Properties"
 REGISTRY = "org.a11y.atspi.Registry"
 
 # AT-SPI's state numbers, as bits of the two 32-bit words GetState answers.
-STATES = {7: "editable", 11: "focusable", 12: "focused", 17: "multi-line"}
+STATES = {1: "active", 7: "editable", 11: "focusable", 12: "focused", 17: "multi-line"}
+# The roles a screen reader takes for a window of its own: what is focused in one that is not
+# active it does not speak.
+WINDOW_ROLES = {"frame", "dialog", "window"}
 LINE_START = 5  # AT-SPI's boundary of a line, from its start
+MAX_TOLD_UNITS = 1 << 20  # in one text event of the result area
 
 # A reply of the service's shape for 1010047, which the third button lists.
 REPLY = """<?xml version="1.0" encoding="UTF-8"?>
@@ -91,6 +95,18 @@ class Accessible:
         bits = int(words[0]) | int(words[1]) << 32
         return {name for bit, name in STATES.items() if bits >> bit & 1}
 
+    def parent(self):
+        name, path = self.call(PROPERTIES, "Get", ACCESSIBLE, "Parent")
+        return Accessible(self.bus, str(name), str(path))
+
+    def window(self):
+        """What a screen reader takes for the window around this object: the nearest object above
+        with the role of a window, else the one right below the application."""
+        above = self.parent()
+        while above.role() not in WINDOW_ROLES and above.parent().role() != "application":
+            above = above.parent()
+        return above
+
     def text(self):
         return str(self.call("org.a11y.atspi.Text", "GetText", 0, -1))
 
@@ -116,7 +132,8 @@ class ScreenReader:
             self.heard, dbus_interface="org.a11y.atspi.Event.Object", member_keyword="member", path_keyword="path"
         )
         registry = self.bus.get_object(REGISTRY, "/org/a11y/atspi/registry", introspect=False)
-        for event in ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed"):
+        for event in ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed",
+                      "object:state-changed:focused", "object:state-changed:showing"):
             registry.RegisterEvent(event, dbus.Array([], signature="s"), "", dbus_interface=REGISTRY)
 
     def heard(self, detail, position, length, data, *_, member, path):
@@ -198,6 +215,84 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(set(self.fields), {"郵便番号", "結果"})
         self.assertEqual(set(self.buttons), {"リクエスト用XML生成", "送信", "結果表示"})
         self.assertNotIn("multi-line", self.fields["郵便番号"].states())
+
+    def test_tab_focuses_every_control_in_the_active_window_with_its_name(self):
+        window = self.memo.window()
+        self.assertEqual(window.label(), "Kestavo専用 〒から住所検索　XML-RPC")
+        # Without a window manager, the window is given the keyboard as one would give it.
+        xdotool("search", "--sync", "--onlyvisible", "--name", "Kestavo", "windowfocus", "--sync")
+        wait_until(lambda: "active" in window.states(), "the window active")
+        wait_until(lambda: [c.label() for c in self.focused()] == ["リクエスト用XML生成"], "the first button focused")
+        self.reader.events.clear()
+        for _ in range(4):
+            xdotool("key", "Tab")
+        wait_until(lambda: len(self.focused()) == 4, "four controls focused in turn")
+        heard = []
+        for control in self.focused():
+            self.assertEqual(control.window().path, window.path, f"{control.label()} is in the window, not in a frame of its own")
+            heard.append((control.role(), control.label(), control.text() if control.role() == "text" else None))
+        self.assertEqual(heard, [("push button", "送信", None), ("text", "郵便番号", "1010047"),
+                                 ("push button", "結果表示", None), ("text", "結果", "Memo1\n")])
+
+    def test_the_result_is_told_in_a_notification_while_the_focus_stays_on_the_button(self):
+        xdotool("search", "--sync", "--onlyvisible", "--name", "Kestavo", "windowfocus", "--sync")
+        wait_until(lambda: [c.label() for c in self.focused()] == ["リクエスト用XML生成"], "the first button focused")
+        self.assertEqual([e for e in self.reader.events if e[1] == "showing"], [], "the window's first text is no news")
+        button = self.buttons["結果表示"]
+        for _ in range(3):
+            xdotool("key", "Tab")
+        wait_until(lambda: "focused" in button.states(), "the show-result button focused")
+        xdotool("key", "space")
+        wait_until(lambda: self.notices(), "a notification shown")
+        notice = self.notices()[0]
+        self.assertEqual(notice.role(), "notification")
+        self.assertEqual(notice.label(), "結果")
+        self.assertEqual(str(notice.call(PROPERTIES, "Get", ACCESSIBLE, "Description")), LISTING.split("\n")[0])
+        self.assertEqual(self.memo.text(), LISTING)
+        self.assertIn("focused", button.states(), "the focus stays where the user left it")
+        self.assertNotIn("focused", self.memo.states())
+
+    def test_a_listing_past_what_one_event_carries_is_told_in_pieces_and_the_program_stays_on_the_bus(self):
+        members = 90000
+        with open(os.path.join(self.work, "PostXML.xml"), "w", encoding="utf-8") as reply:
+            reply.write("<methodResponse><params><param><value><array><data><value><struct>")
+            for i in range(members):
+                reply.write(f"<member><name>m{i:06}</name><value><string>内神田</string></value></member>")
+            reply.write("</struct></value></data></array></value></param></params></methodResponse>")
+        listing = "".join(f"m{i:06}{' ' * 11}  内神田\n" for i in range(members))
+        self.reader.events.clear()
+        click(self.buttons["結果表示"])
+        def pieces():
+            """What was told inserted since the window's first text was told removed."""
+            changes = self.heard("TextChanged")
+            removed = [i for i, e in enumerate(changes) if e[1] == "delete"]
+            return [e for e in changes[removed[0] + 1:] if e[1] == "insert"] if removed else []
+        wait_until(lambda: sum(e[3] for e in pieces()) == len(listing), "the listing told")
+        pieces = pieces()
+        self.assertGreater(len(pieces), 2)
+        self.assertTrue(all(e[3] <= MAX_TOLD_UNITS for e in pieces), [e[3] for e in pieces])
+        self.assertEqual([e[2] for e in pieces], [sum(e[3] for e in pieces[:i]) for i in range(len(pieces))],
+                         "each piece where the one before ended")
+        self.assertEqual("".join(str(e[4]) for e in pieces), listing)
+        self.assertEqual(self.memo.text(), listing, "the program still answers")
+        # The extents of a range reach no further than the text, and cost what is in view.
+        text = "org.a11y.atspi.Text"
+        first_line = tuple(int(v) for v in self.memo.call(text, "GetRangeExtents", 0, 25, dbus.UInt32(0)))
+        self.assertEqual(tuple(int(v) for v in self.memo.call(text, "GetRangeExtents", -5, 25, dbus.UInt32(0))),
+                         first_line, "the negative offsets add nothing")
+        whole = tuple(int(v) for v in self.memo.call(text, "GetRangeExtents", 0, len(listing) + 10**6, dbus.UInt32(0)))
+        x, y, width, height = self.memo.call("org.a11y.atspi.Component", "GetExtents", dbus.UInt32(0))
+        self.assertTrue(y <= whole[1] and whole[1] + whole[3] <= y + height, (whole, (x, y, width, height)))
+
+    def notices(self):
+        """What was told shown, in turn."""
+        return [Accessible(self.reader.bus, self.memo.name, e[5]) for e in self.reader.events
+                if e[0] == "StateChanged" and e[1] == "showing" and e[2] == 1]
+
+    def focused(self):
+        """What gained the focus, in turn."""
+        return [Accessible(self.reader.bus, self.memo.name, e[5]) for e in self.reader.events
+                if e[0] == "StateChanged" and e[1] == "focused" and e[2] == 1]
 
     def test_the_result_area_reads_as_editable_multi_line_text_through_the_commands(self):
         memo = self.memo

@@ -137,6 +137,8 @@ TEST_P(ShowResultOfReply, ListsTheReplyAndLeavesTheResponseFileAsSent)
             EXPECT_EQ(PressShowResult(form), c.error) << press;
             EXPECT_EQ(MemoLines(*form.Memo1), c.lines) << press;
             EXPECT_EQ(dir.Read(ResponseFile), c.reply) << press;
+            // As in Qt's own text controls, the caret follows the lines to the end.
+            EXPECT_EQ(form.Memo1->Editor().Caret(), form.Memo1->Editor().Store().Size()) << press;
         }
     }
     EXPECT_EQ(dir.Read(ResponseFile), c.reply) << "after the window was destroyed";

@@ -30,6 +30,7 @@ struct FlowCase {
     const char* name;
     const char* typed;  // empty: the window's own 1010047
     std::vector<std::string> lines;
+    bool pasted = false;  // from the clipboard with Ctrl+V rather than typed
 };
 
 using test_support::PrintTo;
@@ -37,7 +38,8 @@ using test_support::PrintTo;
 class WholeFlowTest : public testing::TestWithParam<FlowCase> {};
 
 // The real window and the real service in one private network namespace, on a virtual X server:
-// prepare, send and show, pressed with the mouse; then the result area's text and the saved reply.
+// the code typed or pasted, prepare, send and show pressed with the mouse; then the result area's
+// text and the saved reply.
 TEST_P(WholeFlowTest, ListsTheFirstAddressOfTheCode)
 {
     const TempDir work;
@@ -46,10 +48,15 @@ TEST_P(WholeFlowTest, ListsTheFirstAddressOfTheCode)
     const std::string command = scripts + "/with-xvfb " + scripts + "/with-service " + Quoted(SERVICE_BINARY) + " "
         + Quoted(POSTCODE_FIXTURE_TABLE) + " " + scripts + "/drive-window " + Quoted(WINDOW_BINARY) + " "
         + Quoted(work.path()) + " " + Quoted(work / "screen.png") + " " + Quoted(work / "memo.txt") + " '"
-        + GetParam().typed + "'";
+        + GetParam().typed + "' " + (GetParam().pasted ? "paste" : "type");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     EXPECT_EQ(Lines(work.Read("memo.txt")), GetParam().lines);
+    std::string code = *GetParam().typed ? GetParam().typed : "1010047";
+    code.erase(0, code.find_first_not_of(' '));
+    code.erase(code.find_last_not_of(' ') + 1);
+    EXPECT_NE(work.Read("fetchAddressByPostcode.xml").find("<string>" + code + "</string>"), std::string::npos)
+        << "the request carries the code as entered, less its blanks";
     const auto table = service::PostcodeTable::Load(POSTCODE_FIXTURE_TABLE);
     std::ostringstream logged;
     service::EventLog log(logged);
@@ -70,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(Window, WholeFlowTest,
         FlowCase{"Office", "1008111",
             {"yid                 100811101", "zipcode             1008111", "prefecture          東京都",
                 "city                千代田区", "town                千代田１－１", "prefecture_kana     ﾄｳｷｮｳﾄ",
-                "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ﾁﾖﾀﾞ", "office              宮内庁"}}),
+                "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ﾁﾖﾀﾞ", "office              宮内庁"}},
+        // Pasted whole with its blanks and hyphen, trimmed by prepare, answered by the service.
+        FlowCase{"PastedWithBlanksAndAHyphen", "  101-0047 ",
+            {"yid                 101004701", "zipcode             1010047", "prefecture          東京都",
+                "city                千代田区", "town                内神田", "prefecture_kana     ﾄｳｷｮｳﾄ",
+                "city_kana           ﾁﾖﾀﾞｸ", "town_kana           ｳﾁｶﾝﾀﾞ"},
+            true}),
     test_support::RowName);
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include "tests/support/NamedRow.h"
@@ -45,16 +49,22 @@ class EditNumbersOnlyPaste : public testing::TestWithParam<PastedCase> {};
 TEST_P(EditNumbersOnlyTyping, KeepsTheDigits)
 {
     NumbersOnlyEdit box;
-    QTest::keyClicks(&box.edit, QString::fromUtf8(GetParam().typed));
+    // One key for each character, as a keyboard types them.
+    for (const QChar c : QString::fromUtf8(GetParam().typed)) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&box.edit, &press);
+    }
     EXPECT_EQ(box.edit.Text(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditNumbersOnlyTyping,
     testing::Values(TypedCase{"Digits", "10047", u"1010047"}, TypedCase{"DigitsAmongOthers", "1a0-0.4 7", u"1010047"},
-        TypedCase{"Letters", "abc", u"10"}, TypedCase{"Signs", "+-*/", u"10"}),
+        TypedCase{"Letters", "abc", u"10"}, TypedCase{"Signs", "+-*/", u"10"},
+        TypedCase{"FullWidthDigitsAndBlanks", "１２ \u3000", u"10"}),
     test_support::RowName);
 
-TEST_P(EditNumbersOnlyPaste, WithAnythingButDigitsIsRefusedWhole)
+// Only typing is filtered: what is pasted, dropped or committed by an input method arrives whole.
+TEST_P(EditNumbersOnlyPaste, ArrivesAsItIs)
 {
     NumbersOnlyEdit box;
     QApplication::clipboard()->setText(GetParam().pasted);
@@ -62,11 +72,36 @@ TEST_P(EditNumbersOnlyPaste, WithAnythingButDigitsIsRefusedWhole)
     EXPECT_EQ(box.edit.Text(), GetParam().expected);
 }
 
+TEST_P(EditNumbersOnlyPaste, DroppedArrivesAsItIs)
+{
+    NumbersOnlyEdit box;
+    box.edit.resize(200, 30);
+    QMimeData dragged;
+    dragged.setText(GetParam().pasted);
+    // At the right end of the box, after the text it holds.
+    const QPointF at(195, 15);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box.edit, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box.edit, &drop);
+    EXPECT_EQ(box.edit.Text(), GetParam().expected);
+}
+
+TEST_P(EditNumbersOnlyPaste, CommittedByAnInputMethodArrivesAsItIs)
+{
+    NumbersOnlyEdit box;
+    QInputMethodEvent commit;
+    commit.setCommitString(GetParam().pasted);
+    QCoreApplication::sendEvent(&box.edit, &commit);
+    EXPECT_EQ(box.edit.Text(), GetParam().expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, EditNumbersOnlyPaste,
     testing::Values(PastedCase{"Digits", QStringLiteral("10047"), u"1010047"},
-        PastedCase{"DigitsWithAHyphen", QStringLiteral("100-47"), u"10"},
-        PastedCase{"FullWidthDigits", QStringLiteral("１２"), u"10"},
-        PastedCase{"LeadingBlank", QStringLiteral(" 47"), u"10"}),
+        PastedCase{"DigitsWithAHyphenAndBlanks", QStringLiteral("  100-47 "), u"10  100-47 "},
+        PastedCase{"FullWidthDigits", QStringLiteral("１２"), u"10１２"},
+        PastedCase{"Letters", QStringLiteral("abc"), u"10abc"}),
     test_support::RowName);
 
 TEST(Edit, TakesMoreThanQtsDefaultLimitStillDigitsOnly)

@@ -98,8 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoAccessibleUnits,
         UnitCase{"CharAfter", 8, QAccessible::CharBoundary, Where::After, "h", 9, 10},
         UnitCase{"WordAt", 5, QAccessible::WordBoundary, Where::At, "two", 4, 7},
         UnitCase{"WordAtItsStart", 4, QAccessible::WordBoundary, Where::At, "two", 4, 7},
-        UnitCase{"WordBeforeOnTheLineAbove", 8, QAccessible::WordBoundary, Where::Before, "\n", 7, 8},
-        UnitCase{"WordAfter", 9, QAccessible::WordBoundary, Where::After, " ", 13, 14},
+        UnitCase{"WordBeforeOnTheLineAbove", 8, QAccessible::WordBoundary, Where::Before, "two", 4, 7},
+        UnitCase{"WordAfterPassesTheBlank", 9, QAccessible::WordBoundary, Where::After, "four", 14, 18},
+        UnitCase{"WordAtABlankIsTheWordBefore", 3, QAccessible::WordBoundary, Where::At, "one", 0, 3},
+        UnitCase{"WordAtTheLineBreakIsTheWordBefore", 7, QAccessible::WordBoundary, Where::At, "two", 4, 7},
+        UnitCase{"WordAtAnEmptyLineIsTheWordBefore", 19, QAccessible::WordBoundary, Where::At, "four", 14, 18},
+        UnitCase{"WordAfterAnEmptyLine", 19, QAccessible::WordBoundary, Where::After, "last", 20, 24},
+        UnitCase{"WordBeforeTheFirstIsNone", 2, QAccessible::WordBoundary, Where::Before, "", -1, -1},
+        UnitCase{"WordAfterTheLastIsNone", 22, QAccessible::WordBoundary, Where::After, "", -1, -1},
         UnitCase{"LineAt", 10, QAccessible::LineBoundary, Where::At, "three four\n", 8, 19},
         UnitCase{"LineAtItsStart", 8, QAccessible::LineBoundary, Where::At, "three four\n", 8, 19},
         UnitCase{"LineBefore", 10, QAccessible::LineBoundary, Where::Before, "one two\n", 0, 8},
@@ -155,6 +161,40 @@ TEST(MemoAccessible, EditsAreStepsToUndo)
     EXPECT_EQ(shown.memo->Text(), u"one two");
 }
 
+struct KeptCase {
+    const char* name;
+    int caret;  // in "hello", before the edit
+    int start;
+    int end;
+    QString text;
+    UnicodeString edited;
+    int kept;  // the caret afterwards
+};
+
+class MemoAccessibleEditsKeepTheCaret : public testing::TestWithParam<KeptCase> {};
+
+// An edit an assistive technology makes leaves the caret on the character it stood before, as in
+// Qt's own text controls; one at the caret's own place puts it after the new text.
+TEST_P(MemoAccessibleEditsKeepTheCaret, OnItsCharacter)
+{
+    const AccessibleMemo shown(u"hello");
+    const KeptCase& row = GetParam();
+    shown.memo->Select(row.caret, row.caret);
+    shown.Editable().replaceText(row.start, row.end, row.text);
+    EXPECT_EQ(shown.memo->Text(), row.edited);
+    EXPECT_EQ(shown.Text().cursorPosition(), row.kept);
+    EXPECT_EQ(shown.memo->Editor().Anchor(), row.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoAccessibleEditsKeepTheCaret,
+    testing::Values(KeptCase{"InsertedBeforeTheCaretShiftsIt", 5, 0, 0, QStringLiteral("xy"), u"xyhello", 7},
+        KeptCase{"InsertedAtTheCaretGoesBeforeIt", 2, 2, 2, QStringLiteral("Q"), u"heQllo", 3},
+        KeptCase{"InsertedAfterTheCaretLeavesIt", 1, 4, 4, QStringLiteral("Q"), u"hellQo", 1},
+        KeptCase{"ReplacedBeforeTheCaretShiftsIt", 3, 0, 1, QStringLiteral("ZZZ"), u"ZZZello", 5},
+        KeptCase{"ReplacedAroundTheCaretPutsItAfter", 2, 1, 4, QStringLiteral("-"), u"h-o", 2},
+        KeptCase{"DeletedBeforeTheCaretShiftsItBack", 4, 0, 2, QString(), u"llo", 2}),
+    test_support::RowName);
+
 // Where the memo draws a character is where a point finds it again.
 TEST(MemoAccessible, CharacterBoxesAndPointsAgreeWithTheLayout)
 {
@@ -170,6 +210,35 @@ TEST(MemoAccessible, CharacterBoxesAndPointsAgreeWithTheLayout)
     EXPECT_LT(text.characterRect(0).right(), text.characterRect(1).left());
     EXPECT_GT(text.characterRect(10).top(), text.characterRect(9).bottom()) << "the second line is below";
     EXPECT_EQ(text.offsetAtPoint(view.bottomRight() + QPoint(5, 5)), -1);
+}
+
+// Right-to-left letters too, though each stands to the left of the position after it.
+TEST(MemoAccessible, CharacterBoxesOfHebrewHaveTheirWidths)
+{
+    const AccessibleMemo shown(u"\u05E9\u05DC\u05D5\u05DD ab");
+    const QAccessibleTextInterface& text = shown.Text();
+    for (int offset = 0; offset < text.characterCount(); ++offset)
+        EXPECT_GT(text.characterRect(offset).width(), 0) << offset;
+    // Each letter stands left of the one before it, without overlapping it.
+    for (int offset = 1; offset < 4; ++offset)
+        EXPECT_LE(text.characterRect(offset).right(), text.characterRect(offset - 1).left()) << offset;
+}
+
+// Qt's accessibility bridge unites the boxes of every offset of a range asked for: those outside
+// the text, the negative ones among them, and those of lines out of view add nothing.
+TEST(MemoAccessible, OffsetsOutsideTheTextOrTheViewHaveNoBox)
+{
+    UnicodeString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += u"line\r\n";
+    const AccessibleMemo shown(lines);
+    const QAccessibleTextInterface& text = shown.Text();
+    EXPECT_FALSE(text.characterRect(0).isNull());
+    for (const int offset : {-1, -5, text.characterCount() + 1, 150 * 5})
+        EXPECT_TRUE(text.characterRect(offset).isNull()) << offset;
+    shown.memo->verticalScrollBar()->setValue(150);
+    EXPECT_FALSE(text.characterRect(150 * 5).isNull());
+    EXPECT_TRUE(text.characterRect(0).isNull());
 }
 
 TEST(MemoAccessible, ScrollsASubstringIntoView)

@@ -124,13 +124,21 @@ TEST(MemoEditor, AppendedLinesAreToldAsOneChangeWhenAskedOrBeforeTheNext)
     EXPECT_TRUE(recorder.told.empty());
     editor.TellAppended();
     editor.TellAppended();
-    EXPECT_EQ(recorder.told, (std::vector<Told>{{0, {}, 14, false, true, 0, 0, false, false}}));
+    // The caret at the end stays at the end, as in Qt's own text controls.
+    EXPECT_EQ(recorder.told, (std::vector<Told>{{0, {}, 14, false, true, 14, 14, true, false}}));
 
     recorder.told.clear();
     editor.AppendLine(u"four");
     editor.MoveCaret(1, false);
     EXPECT_EQ(recorder.told,
-        (std::vector<Told>{{14, {}, 5, false, true, 0, 0, false, false}, {0, {}, 0, false, false, 1, 1, true, false}}));
+        (std::vector<Told>{
+            {14, {}, 5, false, true, 19, 19, true, false}, {0, {}, 0, false, false, 1, 1, true, false}}));
+
+    // Elsewhere it keeps its place.
+    recorder.told.clear();
+    editor.AppendLine(u"five");
+    editor.TellAppended();
+    EXPECT_EQ(recorder.told, (std::vector<Told>{{19, {}, 5, false, true, 1, 1, false, false}}));
 }
 
 TEST(MemoEditor, TheGoalColumnLastsForMovesThatAimAtIt)

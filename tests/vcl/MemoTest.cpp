@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QScrollBar>
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "rtl/Exceptions.h"
 #include "tests/support/NamedRow.h"
@@ -232,6 +234,15 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoTyping,
             [](QWidget* w) { QTest::keyClick(w, Qt::Key_End), QTest::keyClick(w, Qt::Key_Delete); }, u"abcd"},
         TypingCase{"BackspaceTakesAWholeSurrogatePair", u"a\U0001F600b",
             [](QWidget* w) { Right(w, 2), QTest::keyClick(w, Qt::Key_Backspace); }, u"ab"},
+        // One character, not the cluster: an accent typed after its letter can be corrected.
+        TypingCase{"BackspaceTakesOneCombiningMark", u"ae\u0301b",
+            [](QWidget* w) { Right(w, 2), QTest::keyClick(w, Qt::Key_Backspace); }, u"aeb"},
+        TypingCase{"BackspaceTakesTheSkinToneOff", u"\U0001F44D\U0001F3FD.",
+            [](QWidget* w) { Right(w, 1), QTest::keyClick(w, Qt::Key_Backspace); }, u"\U0001F44D."},
+        TypingCase{"LeftStillPassesTheWholeCluster", u"ae\u0301b",
+            [](QWidget* w) { Right(w, 2), QTest::keyClick(w, Qt::Key_Left), QTest::keyClicks(w, "x"); }, u"axe\u0301b"},
+        TypingCase{"DeleteStillTakesTheWholeCluster", u"ae\u0301b",
+            [](QWidget* w) { Right(w, 1), QTest::keyClick(w, Qt::Key_Delete); }, u"ab"},
         TypingCase{"CtrlBackspaceDeletesTheWordBefore", u"one two",
             [](QWidget* w) {
                 QTest::keyClick(w, Qt::Key_End), QTest::keyClick(w, Qt::Key_Backspace, Qt::ControlModifier);
@@ -338,13 +349,13 @@ TEST(Memo, ContextMenuOffersTheEditingCommands)
     TMemo& memo = *shown.memo;
     memo.SetText(u"word");
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
-    std::vector<std::pair<QString, bool>> offered;
+    std::vector<std::tuple<QString, QString, bool>> offered;
     QTimer::singleShot(0, [&offered] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         for (QAction* action : menu->actions()) {
             if (!action->isSeparator())
-                offered.emplace_back(action->text(), action->isEnabled());
+                offered.emplace_back(action->text(), action->shortcut().toString(), action->isEnabled());
         }
         menu->actions().back()->trigger();
         menu->close();
@@ -352,8 +363,10 @@ TEST(Memo, ContextMenuOffersTheEditingCommands)
     const QPoint at(5, 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, memo.viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(memo.viewport(), &event);
-    const std::vector<std::pair<QString, bool>> expected{{"&Undo", false}, {"&Redo", false}, {"Cu&t", false},
-        {"&Copy", false}, {"&Paste", true}, {"Delete", false}, {"Select All", true}};
+    // As in Qt's own text controls, Delete shows no key: the key deletes a character, not only the selection.
+    const std::vector<std::tuple<QString, QString, bool>> expected{{"&Undo", "Ctrl+Z", false},
+        {"&Redo", "Ctrl+Y", false}, {"Cu&t", "Ctrl+X", false}, {"&Copy", "Ctrl+C", false}, {"&Paste", "Ctrl+V", true},
+        {"Delete", "", false}, {"Select All", "Ctrl+A", true}};
     EXPECT_EQ(offered, expected);
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("word"));
 }

@@ -1,0 +1,36 @@
+#include "vcl/MemoNotice.h"
+
+#include <QAccessible>
+
+namespace vcl {
+
+void MemoNotice::SetNews(QStringView text)
+{
+    const qsizetype end = text.indexOf(u'\n');
+    QStringView line = text.first(end < 0 ? text.size() : end);
+    // Cut between two units of one character, the line would end in half of it.
+    qsizetype told = std::min(line.size(), MaxToldUnits);
+    if (told < line.size() && line[told].isLowSurrogate())
+        --told;
+    news_ = line.first(told).toString();
+}
+
+QAccessibleInterface* MemoNotice::parent() const { return QAccessible::queryAccessibleInterface(&memo_); }
+
+QString MemoNotice::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Name) {
+        const QAccessibleInterface* memo = parent();
+        return memo == nullptr ? QString() : memo->text(QAccessible::Name);
+    }
+    return t == QAccessible::Description ? news_ : QString();
+}
+
+// Where the memo is, so that a magnifier that follows notifications shows the memo.
+QRect MemoNotice::rect() const
+{
+    const QAccessibleInterface* memo = parent();
+    return memo == nullptr ? QRect() : memo->rect();
+}
+
+}  // namespace vcl
