@@ -15,7 +15,7 @@
 namespace service {
 namespace {
 
-constexpr std::int32_t LargestCode = 9'999'999;
+constexpr std::int64_t LargestCode = 9'999'999;
 
 // The code as a string of seven digits, or as a number that such a string can write: callers that
 // send every numeric-looking string as an int lose the leading zeros, so 600000 is 0600000.
@@ -25,7 +25,7 @@ std::uint32_t RequestedCode(const MethodCall& call)
         throw XMLRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
     if (call.params.size() == 1) {
         const Value& param = call.params.front();
-        if (const auto* number = std::get_if<std::int32_t>(&param); number && *number >= 0 && *number <= LargestCode)
+        if (const auto* number = std::get_if<std::int64_t>(&param); number && *number >= 0 && *number <= LargestCode)
             return static_cast<std::uint32_t>(*number);
         if (const auto* text = std::get_if<std::string>(&param)) {
             const auto code = ParsePostcode(*text);
