@@ -1,5 +1,6 @@
 #include "service/BodyEncoding.h"
 
+#include "service/Utf8Sequence.h"
 #include "service/XMLRpcFault.h"
 #include "service/XmlBlank.h"
 
@@ -65,31 +66,6 @@ bool SameLetters(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return std::ranges::equal(a, b, {}, lower, lower);
-}
-
-bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the UTF-8 sequence at the start of `bytes`, 0 when it is not one: no overlong
-// form, no surrogate, nothing past U+10FFFF.
-std::size_t SequenceLength(std::string_view bytes)
-{
-    const auto byte = [&](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0; };
-    const unsigned char lead = byte(0);
-    if (lead > 0 && lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return Continuation(byte(1)) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return byte(1) >= low && byte(1) <= high && Continuation(byte(2)) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return byte(1) >= low && byte(1) <= high && Continuation(byte(2)) && Continuation(byte(3)) ? 4 : 0;
-    }
-    return 0;
 }
 
 // A document in UCS-4 (with or without its byte order mark), in UTF-16 without one, or in EBCDIC,
@@ -163,7 +139,7 @@ void CheckUtf8(std::string_view text)
     for (std::size_t at = 0; at < text.size();) {
         if (text[at] == '\0')
             Malformed();
-        const std::size_t length = SequenceLength(text.substr(at, 4));
+        const std::size_t length = Utf8SequenceLength(text.substr(at, 4));
         if (length == 0)
             Malformed("the body is not UTF-8");
         at += length;
