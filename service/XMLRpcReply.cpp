@@ -46,13 +46,17 @@ void AppendAddress(std::string& xml, const PostalAddress& address)
 // neither U+FFFE nor U+FFFF.
 bool IsXmlText(std::string_view text)
 {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
+        const unsigned char lead = byte(at);
+        if (lead >= 0x20 && lead < 0x80) {
+            ++at;
+            continue;
+        }
         if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r')
             return false;
-        const std::size_t length = Utf8SequenceLength(text.substr(at, 4));
-        const std::string_view character = text.substr(at, length);
-        if (length == 0 || character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF")
+        const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(text.substr(at, 4));
+        if (length == 0 || (lead == 0xEF && byte(at + 1) == 0xBF && (byte(at + 2) & 0xFE) == 0xBE))
             return false;
         at += length;
     }
