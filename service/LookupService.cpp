@@ -10,12 +10,13 @@
 
 #include <boost/beast/http/field.hpp>
 
+#include <algorithm>
 #include <memory>
 
 namespace service {
 namespace {
 
-constexpr std::int32_t LargestCode = 9'999'999;
+constexpr std::int64_t LargestCode = 9'999'999;
 
 // The code as a string of seven digits, or as a number that such a string can write: callers that
 // send every numeric-looking string as an int lose the leading zeros, so 600000 is 0600000.
@@ -25,7 +26,7 @@ std::uint32_t RequestedCode(const MethodCall& call)
         throw XMLRpcFault(FaultCode::UnknownMethod, "unknown method: " + call.methodName);
     if (call.params.size() == 1) {
         const Value& param = call.params.front();
-        if (const auto* number = std::get_if<std::int32_t>(&param); number && *number >= 0 && *number <= LargestCode)
+        if (const auto* number = std::get_if<std::int64_t>(&param); number && *number >= 0 && *number <= LargestCode)
             return static_cast<std::uint32_t>(*number);
         if (const auto* text = std::get_if<std::string>(&param)) {
             const auto code = ParsePostcode(*text);
@@ -47,6 +48,8 @@ Incident IncidentOf(FaultCode code)
         return Incident::NotXMLRpc;
     case FaultCode::UnknownMethod:
         return Incident::UnknownMethod;
+    case FaultCode::ApplicationError:
+        return Incident::HandlerFailure;
     case FaultCode::WrongParameters:
         break;
     }
@@ -73,7 +76,14 @@ const std::string& LookupService::Addresses(std::uint32_t code)
         return known->second;
     if (replies_.size() >= MaxCachedReplies)
         replies_.clear();
-    return replies_.emplace(code, WriteAddresses(table_.Find(code))).first->second;
+    const auto addresses = table_.Find(code);
+    if (std::ranges::all_of(addresses, HoldsXmlText))
+        return replies_.emplace(code, WriteAddresses(addresses)).first->second;
+    std::string digits = std::to_string(code);
+    digits.insert(0, 7 - std::min<std::size_t>(digits.size(), 7), '0');
+    const std::string fault = "the postal-code table holds a text that is not UTF-8 XML for " + digits;
+    log_.Report(Incident::HandlerFailure, fault);
+    return replies_.emplace(code, WriteFault(FaultCode::ApplicationError, fault)).first->second;
 }
 
 http::response<http::string_body> LookupService::operator()(const http::request<http::string_body>& request)

@@ -35,8 +35,10 @@ public:
     LookupService(const PostcodeTable& table, EventLog& log) : table_(table), log_(log) {}
 
     // The methodResponse for a request body: the addresses of the code, or a fault for a body that
-    // is not a well-formed methodCall in UTF-8, another method, or a parameter list other than one
-    // string holding a postal code or one int from 0 to 9999999.
+    // is not a well-formed methodCall in an encoding it reads, another method, or a parameter list
+    // other than one string holding a postal code or one integer from 0 to 9999999; and
+    // ApplicationError for a code whose texts in the table are not XML's (HoldsXmlText), so that
+    // every reply is well-formed UTF-8 whatever the table holds.
     std::string Answer(std::string_view body);
 
     // 400 (closing) for a malformed absolute-form target, 404 for any target but the endpoint path (alone, or in the

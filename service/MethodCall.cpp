@@ -16,8 +16,10 @@ namespace service {
 namespace {
 
 // The safe options, and: no sharing of the context's dictionary with the document (so freeing a
-// document takes no lock), and errors reported by the result instead of printed.
-constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// document takes no lock), errors reported by the result instead of printed, and the text read as
+// the UTF-8 that Utf8Body made of it, whatever its declaration names.
+constexpr int ParseOptions
+    = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
 // The kept context interns every element name it meets; past this many names, or this many bytes
 // of them, a fresh one is made, so a stream of made-up names cannot grow it without bound.
 constexpr std::size_t DictionaryNames = 4096;
@@ -70,19 +72,24 @@ std::optional<std::string> PlainText(const xmlNode* element)
     return text;
 }
 
-// An int's text: an optional sign and decimal digits, within four bytes.
-Value ReadInteger(const std::string& text)
+// An integer's text: an optional sign and decimal digits, with XML's blanks around them as XML
+// Schema reads an int; within four bytes for an int or i4, eight for an i8.
+Value ReadInteger(std::string_view text, bool eightBytes)
 {
+    constexpr std::string_view Blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(Blanks);
+    text = first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(Blanks) + 1 - first);
     const bool negative = text.starts_with('-');
-    const std::string_view digits = std::string_view(text).substr(negative || text.starts_with('+') ? 1 : 0);
-    std::int64_t magnitude = 0;
+    const std::string_view digits = text.substr(negative || text.starts_with('+') ? 1 : 0);
+    std::uint64_t magnitude = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    if (digits.empty() || digits.front() == '-' || error != std::errc{} || end != digits.data() + digits.size())
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
         return {};
-    const std::int64_t number = negative ? -magnitude : magnitude;
-    if (number < INT32_MIN || number > INT32_MAX)
+    const std::uint64_t largest = eightBytes ? INT64_MAX : INT32_MAX;
+    if (magnitude > largest + (negative ? 1 : 0))
         return {};
-    return static_cast<std::int32_t>(number);
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 Value ReadValue(const xmlNode* value)
@@ -106,14 +113,15 @@ Value ReadValue(const xmlNode* value)
             NotXMLRpc("a value holds an entity reference");
         return std::move(*text);
     }
-    const bool integer = Named(typed, "int") || Named(typed, "i4");
+    const bool eightBytes = Named(typed, "i8");
+    const bool integer = eightBytes || Named(typed, "int") || Named(typed, "i4");
     if (!integer && !Named(typed, "string"))
         return {};
     auto text = PlainText(typed);
     if (!text)
         NotXMLRpc(integer ? "an int holds more than text" : "a string holds more than text");
     if (integer)
-        return ReadInteger(*text);
+        return ReadInteger(*text, eightBytes);
     return std::move(*text);
 }
 
@@ -133,14 +141,15 @@ MethodCall MethodCallParser::Parse(std::string_view body)
         if (!context_)
             throw std::bad_alloc();
     }
-    if (body.size() > INT_MAX)
+    std::string decoded;
+    const std::string_view text = Utf8Body(body, decoded);
+    if (text.size() > INT_MAX)
         throw XMLRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
-    CheckUtf8(body);
-    CheckMarkupBounds(body);
+    CheckMarkupBounds(text);
     // Parsed from the parser's own copy: libxml2 2.9 reads past the end of a buffer it is handed
     // in place (xmlParserInputBufferCreateStatic) on some malformed declarations.
     const Document document(
-        xmlCtxtReadMemory(context_.get(), body.data(), static_cast<int>(body.size()), nullptr, nullptr, ParseOptions));
+        xmlCtxtReadMemory(context_.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, ParseOptions));
     if (!document)
         throw XMLRpcFault(FaultCode::NotWellFormed, "not well-formed XML");
     const xmlNode* root = xmlDocGetRootElement(document.get());

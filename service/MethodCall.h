@@ -13,9 +13,9 @@
 namespace service {
 
 // A param's value as far as the lookup reads one: the text of a string (typed or untyped), the
-// number of an int or i4 (an XML-RPC four-byte integer), or nothing for any other type and for an
-// int whose text is not such a number.
-using Value = std::variant<std::monostate, std::string, std::int32_t>;
+// number of an int or i4 (an XML-RPC four-byte integer) or of an i8 (the common extension's
+// eight-byte one), or nothing for any other type and for an integer whose text is not such a number.
+using Value = std::variant<std::monostate, std::string, std::int64_t>;
 
 struct MethodCall {
     std::string methodName;
@@ -30,9 +30,10 @@ class MethodCallParser {
 public:
     MethodCallParser();
 
-    // Throws XMLRpcFault: NotWellFormed for a body that is not well-formed XML, NotXMLRpc for a
-    // document that is not a methodCall (markup beyond the bounds of CheckMarkupBounds, another
-    // root, no methodName, a param without a value, an entity reference where a text is expected).
+    // Throws XMLRpcFault: UnsupportedEncoding or NotWellFormed for a body that Utf8Body refuses,
+    // NotWellFormed for one that is not well-formed XML, NotXMLRpc for a document that is not a
+    // methodCall (markup beyond the bounds of CheckMarkupBounds, another root, no methodName, a
+    // param without a value, an entity reference where a text is expected).
     MethodCall Parse(std::string_view body);
 
 private:

@@ -1,5 +1,7 @@
 #include "service/PostcodeTable.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -14,9 +16,12 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the table file is little-endian");
 static_assert(sizeof(PostcodeTable::Record) == 4 * (2 + PostcodeTable::Texts));
 
-constexpr std::string_view Magic = "KPC1";
+constexpr std::string_view Magic = "KPC2";
+// The format before the checksum, which a converter of today writes again from its source.
+constexpr std::string_view UncheckedMagic = "KPC1";
 constexpr std::size_t HeaderSize = Magic.size() + 2 * sizeof(std::uint32_t);
 constexpr std::size_t LengthSize = sizeof(std::uint16_t);
+constexpr std::size_t ChecksumSize = sizeof(XXH64_hash_t);
 
 std::string ReadWhole(const std::filesystem::path& file)
 {
@@ -30,11 +35,18 @@ std::string ReadWhole(const std::filesystem::path& file)
     return bytes;
 }
 
-std::uint32_t ReadU32(std::string_view bytes, std::size_t at)
+template <class Number> Number Read(std::string_view bytes, std::size_t at)
 {
-    std::uint32_t value;
+    Number value;
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
+}
+
+// The table's last bytes are the XXH3 of all before them.
+bool ChecksumHolds(std::string_view bytes)
+{
+    const std::size_t covered = bytes.size() - ChecksumSize;
+    return XXH3_64bits(bytes.data(), covered) == Read<XXH64_hash_t>(bytes, covered);
 }
 
 bool TextFits(std::string_view blob, std::uint32_t offset)
@@ -71,30 +83,35 @@ struct ByCode {
 
 PostcodeTable PostcodeTable::Load(const std::filesystem::path& file)
 {
-    const std::string bytes = ReadWhole(file);
+    std::string bytes = ReadWhole(file);
     const auto broken = [&](const std::string& fault) {
         return TableError("not a valid postal-code table: " + file.string() + ": " + fault, file);
     };
+    if (std::string_view(bytes).starts_with(UncheckedMagic))
+        throw broken("a table of an older format, without a checksum");
     if (bytes.size() < HeaderSize || !std::string_view(bytes).starts_with(Magic))
         throw broken("bad header");
-    const std::uint64_t count = ReadU32(bytes, Magic.size());
-    const std::uint64_t blobSize = ReadU32(bytes, Magic.size() + 4);
-    const std::uint64_t size = HeaderSize + count * sizeof(Record) + blobSize;
+    const std::uint64_t count = Read<std::uint32_t>(bytes, Magic.size());
+    const std::uint64_t blobSize = Read<std::uint32_t>(bytes, Magic.size() + 4);
+    const std::uint64_t size = HeaderSize + count * sizeof(Record) + blobSize + ChecksumSize;
     if (bytes.size() != size)
         throw broken((bytes.size() < size ? "truncated, " : "wrong size, ") + std::to_string(bytes.size())
             + " bytes where its header gives " + std::to_string(size));
 
     std::vector<Record> records(count);
     std::memcpy(records.data(), bytes.data() + HeaderSize, count * sizeof(Record));
-    std::string blob = bytes.substr(HeaderSize + count * sizeof(Record));
-    if (!Consistent(records, blob))
+    const std::size_t blobStart = HeaderSize + count * sizeof(Record);
+    if (!Consistent(records, std::string_view(bytes).substr(blobStart, blobSize)))
         throw broken("entries out of order or outside its texts");
-    return PostcodeTable(std::move(records), std::move(blob));
+    if (!ChecksumHolds(bytes))
+        throw broken("its checksum does not match its bytes");
+    return PostcodeTable(std::move(records), std::move(bytes), blobStart);
 }
 
-PostcodeTable::PostcodeTable(std::vector<Record> records, std::string blob)
+PostcodeTable::PostcodeTable(std::vector<Record> records, std::string bytes, std::size_t blobStart)
     : records_(std::move(records)),
-      blob_(std::move(blob))
+      bytes_(std::move(bytes)),
+      blobStart_(blobStart)
 {
 }
 
@@ -108,9 +125,10 @@ std::size_t PostcodeTable::Codes() const noexcept
 
 std::string_view PostcodeTable::Text(std::uint32_t offset) const
 {
+    const char* const text = bytes_.data() + blobStart_ + offset;
     std::uint16_t length;
-    std::memcpy(&length, blob_.data() + offset, sizeof length);
-    return std::string_view(blob_).substr(offset + LengthSize, length);
+    std::memcpy(&length, text, sizeof length);
+    return {text + LengthSize, length};
 }
 
 std::vector<PostalAddress> PostcodeTable::Find(std::uint32_t code) const

@@ -43,8 +43,10 @@ private:
 class PostcodeTable {
 public:
     // Throws TableError when the file cannot be read or is not a whole, consistent table: a bad
-    // header, truncated or of the wrong size for its header's counts, an offset outside the texts,
-    // codes out of order.
+    // header (or the older format without a checksum), truncated or of the wrong size for its
+    // header's counts, an offset outside the texts, codes out of order, or any byte changed
+    // since the converter wrote it (its checksum). A table that loads is the converter's whole
+    // output, whose texts are UTF-8 of characters XML allows.
     static PostcodeTable Load(const std::filesystem::path& file);
 
     // The entries of a code in the source's order; empty for a code the table does not hold.
@@ -62,11 +64,13 @@ public:
     };
 
 private:
-    PostcodeTable(std::vector<Record> records, std::string blob);
+    PostcodeTable(std::vector<Record> records, std::string bytes, std::size_t blobStart);
     std::string_view Text(std::uint32_t offset) const;
 
     std::vector<Record> records_;
-    std::string blob_;
+    // The file's bytes, whose texts start at blobStart_: kept whole rather than copied out.
+    std::string bytes_;
+    std::size_t blobStart_;
 };
 
 }  // namespace service

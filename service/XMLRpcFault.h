@@ -12,6 +12,7 @@ enum class FaultCode : int {
     NotXMLRpc = -32600,
     UnknownMethod = -32601,
     WrongParameters = -32602,
+    ApplicationError = -32500,
 };
 
 // A request that gets an XML-RPC fault instead of a result.

@@ -1,5 +1,8 @@
 #include "service/XMLRpcReply.h"
 
+#include "service/Utf8Sequence.h"
+
+#include <algorithm>
 #include <initializer_list>
 
 namespace service {
@@ -39,7 +42,36 @@ void AppendAddress(std::string& xml, const PostalAddress& address)
     xml += "      </struct></value>\n";
 }
 
+// UTF-8 of XML's characters: no control character but tab, line feed and carriage return, and
+// neither U+FFFE nor U+FFFF.
+bool IsXmlText(std::string_view text)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char lead = byte(at);
+        if (lead >= 0x20 && lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r')
+            return false;
+        const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(text.substr(at, 4));
+        if (length == 0 || (lead == 0xEF && byte(at + 1) == 0xBF && (byte(at + 2) & 0xFE) == 0xBE))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool HoldsXmlText(const PostalAddress& address)
+{
+    return std::ranges::all_of(
+        std::initializer_list<std::string_view>{address.zipcode, address.prefecture, address.city, address.town,
+            address.street, address.office, address.prefecture_kana, address.city_kana, address.town_kana},
+        IsXmlText);
+}
 
 void AppendEscaped(std::string& xml, std::string_view text)
 {

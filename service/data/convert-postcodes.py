@@ -9,12 +9,16 @@ Rows whose code has three digits are prefix hints of the package's own widget, a
 holds the data's date; both are skipped.
 
 The output (little-endian) is read by PostcodeTable.cpp:
-  "KPC1", u32 record count, u32 blob size,
+  "KPC2", u32 record count, u32 blob size,
   records of u32 code, u32 yid, u32 offsets of the nine texts (zipcode first),
-  the blob of texts, each a u16 byte length and its UTF-8 bytes, every text stored once.
+  the blob of texts, each a u16 byte length and its UTF-8 bytes, every text stored once,
+  u64 XXH3 (64 bits, seed 0) of every byte before it, so that the service refuses any changed byte.
+Every text is made of characters an XML document may hold, so that any reply of the table's
+texts is well-formed.
 Records are sorted by code and keep the source order within a code; yid is code * 100 plus
 the entry's place (from 1) among the entries of its code.
 """
+import ctypes
 import json
 import pathlib
 import re
@@ -23,6 +27,20 @@ import sys
 
 ROW_FIELDS = 9
 MAX_PER_CODE = 99
+MAGIC = b"KPC2"
+# What XML 1.0 calls a character; JSON's escapes can write any other code point, a lone surrogate too.
+NOT_XML = re.compile("[^\t\n\r\x20-\ud7ff\ue000-\ufffd\U00010000-\U0010ffff]")
+
+
+def checksum(data):
+    """XXH3 of the bytes, from the library the service links, which its package depends on."""
+    try:
+        xxhash = ctypes.CDLL("libxxhash.so.0")
+    except OSError:
+        sys.exit("convert-postcodes: libxxhash.so.0 is not installed (Debian's libxxhash0)")
+    xxhash.XXH3_64bits.restype = ctypes.c_uint64
+    xxhash.XXH3_64bits.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+    return xxhash.XXH3_64bits(bytes(data), len(data))
 
 
 def read_rows(json_dir):
@@ -63,6 +81,8 @@ def main():
 
     def intern(text):
         if text not in offsets:
+            if NOT_XML.search(text):
+                sys.exit(f"convert-postcodes: a text holds a character XML does not allow: {text[:40]!r}")
             data = text.encode("utf-8")
             if len(data) > 0xFFFF:
                 sys.exit(f"convert-postcodes: text too long: {text[:40]!r}")
@@ -76,7 +96,8 @@ def main():
         packed += struct.pack("<II9I", code, yid, *(intern(t) for t in texts))
     output = pathlib.Path(sys.argv[2])
     temporary = output.with_suffix(output.suffix + ".tmp")
-    temporary.write_bytes(b"KPC1" + struct.pack("<II", len(rows), len(blob)) + packed + blob)
+    table = MAGIC + struct.pack("<II", len(rows), len(blob)) + packed + blob
+    temporary.write_bytes(table + struct.pack("<Q", checksum(table)))
     temporary.replace(output)
     print(f"convert-postcodes: {len(rows)} entries, {len({r[0] for r in rows})} codes -> {output}")
 

@@ -283,6 +283,12 @@ std::string Utf7Call()
     return Declared("UTF-7") + call;
 }
 
+// A call in UTF-16 (little-endian, after its byte order mark) with `units` before its root.
+std::string Utf16Call(std::string_view units)
+{
+    return "\xFF\xFE" + std::string(units) + Encoded(WithoutDeclaration(LookupCall("1010047")), "UTF-16LE");
+}
+
 // A call under a document type whose attribute list gives its elements many namespace defaults.
 std::string DefaultingDoctype()
 {
@@ -338,11 +344,24 @@ std::vector<FaultCase> BadCalls()
         {"InternalEntity",
             "<!DOCTYPE methodCall [<!ENTITY code \"1010047\">]>" + call
                 + "<params><param><value><string>&code;</string></value></param></params></methodCall>",
-            FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
+            FaultOf(-32600, "not an XML-RPC methodCall: an entity declaration")},
         {"ExternalEntity",
             "<!DOCTYPE methodCall [<!ENTITY code SYSTEM \"file:///etc/hostname\">]>" + call
                 + "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: an entity declaration")},
+        {"ParameterEntityReference", "<!DOCTYPE methodCall [ %code; ]>" + call + "</methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: a parameter entity reference")},
+        {"AttributeListAfterAQuotedBracket",
+            "<!DOCTYPE methodCall [<!NOTATION n SYSTEM \"]>\"><!ATTLIST methodName a CDATA \"1\">]>" + call
+                + "</methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: an attribute-list declaration")},
+        {"UnknownDeclarationInTheSubset", "<!DOCTYPE methodCall [<!FOO>]>" + call + "</methodCall>",
             FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
+        // Declared only in the external subset, which is never read: the reference stays unexpanded.
+        {"EntityOfAnExternalSubset",
+            "<!DOCTYPE methodCall SYSTEM \"file://" POSTCODE_FIXTURE_TABLE "\">" + call
+                + "<params><param><value><string>&code;</string></value></param></params></methodCall>",
+            FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
         {"ElementInAString",
             call + "<params><param><value><string>1010047<b/></string></value></param></params></methodCall>",
             FaultOf(-32600, "not an XML-RPC methodCall: a string holds more than text")},
@@ -362,14 +381,27 @@ std::vector<FaultCase> BadCalls()
             FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
         {"EbcdicWithDefaultedAttributes", Encoded(Declared("IBM037") + DefaultingDoctype(), "IBM037"),
             FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
-        {"Utf16WithItsMark", Encoded("\uFEFF" + Declared("UTF-16") + LookupCall("1010047"), "UTF-16LE"),
-            FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
         {"Utf16WithoutAMark", Encoded(Declared("UTF-16") + LookupCall("1010047"), "UTF-16BE"),
             FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
         {"Ucs4", Encoded(LookupCall("1010047"), "UCS-4LE"),
             FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
-        {"DeclaredLatin1", Declared("ISO-8859-1") + LookupCall("1010047"),
-            FaultOf(-32701, "unsupported encoding: ISO-8859-1")},
+        {"Utf16WithALoneSurrogate", Utf16Call(std::string("\0\xD8", 2)),
+            FaultOf(-32700, "not well-formed XML: the body is not UTF-16")},
+        {"Utf16OfAnOddLength", Utf16Call("\x20"), FaultOf(-32700, "not well-formed XML: the body is not UTF-16")},
+        {"Utf16WithANul", Utf16Call(std::string("\x20\0\0\0", 4)), FaultOf(-32700, "not well-formed XML")},
+        {"Utf16WithTwoMarks", Encoded("\uFEFF\uFEFF" + WithoutDeclaration(LookupCall("1010047")), "UTF-16LE"),
+            FaultOf(-32700, "not well-formed XML")},
+        {"Utf16DeclaredAsUtf8", Encoded("\uFEFF" + LookupCall("1010047"), "UTF-16LE"),
+            FaultOf(-32700, "not well-formed XML: UTF-16 by its byte order mark, declared as UTF-8")},
+        {"Utf8MarkDeclaredAsLatin1",
+            "\xEF\xBB\xBF" + Declared("ISO-8859-1") + WithoutDeclaration(LookupCall("1010047")),
+            FaultOf(-32700, "not well-formed XML: UTF-8 by its byte order mark, declared as ISO-8859-1")},
+        {"Utf16DeclaredWithoutAMark", Declared("UTF-16") + WithoutDeclaration(LookupCall("1010047")),
+            FaultOf(-32701, "unsupported encoding: UTF-16")},
+        {"UsAsciiDeclaredOnOtherBytes", Declared("US-ASCII") + WithoutDeclaration(LookupCall("１０１００４７")),
+            FaultOf(-32700, "not well-formed XML")},
+        {"Latin1Decoded", Declared("ISO-8859-1") + "<methodCall><methodName>caf\xE9</methodName></methodCall>",
+            FaultOf(-32601, "unknown method: caf\u00E9")},
         {"DeclaredTwice", "<?xml version='1.0' encoding='UTF-8' encoding='UTF-7'?>" + LookupCall("1010047"),
             FaultOf(-32701, "unsupported encoding: UTF-7")},
         {"NulInAString",
@@ -378,9 +410,19 @@ std::vector<FaultCase> BadCalls()
                 7)),
             FaultOf(-32700, "not well-formed XML")},
         {"NulBeforeTheRoot", std::string("\n\0", 2) + LookupCall("1010047"), FaultOf(-32700, "not well-formed XML")},
-        {"NotUtf8", LookupCall("1010047\xC0\xAF"), FaultOf(-32701, "unsupported encoding: the body is not UTF-8")},
+        {"NotUtf8", LookupCall("1010047\xC0\xAF"), FaultOf(-32700, "not well-formed XML: the body is not UTF-8")},
+        {"NotUtf8Undeclared",
+            WithoutDeclaration(LookupCall("\xFF"
+                                          "1010047")),
+            FaultOf(-32700, "not well-formed XML: the body is not UTF-8")},
         {"DoctypeWithDefaultedAttributes", DefaultingDoctype(),
-            FaultOf(-32600, "not an XML-RPC methodCall: a document type declaration")},
+            FaultOf(-32600, "not an XML-RPC methodCall: an attribute-list declaration")},
+        {"I8ParamPastEightBytes",
+            call + "<params><param><value><i8>9223372036854775808</i8></value></param></params></methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
+        {"IntParamWithABlankInside",
+            call + "<params><param><value><int>101 0047</int></value></param></params></methodCall>",
+            FaultOf(-32602, "fetchAddressByPostcode takes one string, the postal code")},
     };
 }
 
@@ -393,7 +435,7 @@ struct BodyCase {
 
 class HttpServiceEncodingTest : public HttpServiceTable<BodyCase> {};
 
-TEST_P(HttpServiceEncodingTest, TakesUtf8AndItsAsciiSubset)
+TEST_P(HttpServiceEncodingTest, ReadsACallInEveryEncodingItTakes)
 {
     EXPECT_EQ(ReadArrayOfStructs(Answer(GetParam().body)), std::vector<Struct>{Uchikanda});
 }
@@ -407,6 +449,22 @@ std::vector<BodyCase> Utf8Calls()
         {"DeclaredLowerCaseWithBlanks", "<?xml version='1.0' encoding = 'utf-8' standalone='yes'?>" + call},
         {"Undeclared", call},
         {"EncodingInAnInstruction", "<?xml-stylesheet href='encoding'?>" + call},
+        {"Utf16LittleEndian", Encoded("\uFEFF" + call, "UTF-16LE")},
+        {"Utf16BigEndianDeclared", Encoded("\uFEFF" + Declared("UTF-16") + call, "UTF-16BE")},
+        {"Utf16FullWidthCode", Encoded("\uFEFF" + WithoutDeclaration(LookupCall("１０１－００４７")), "UTF-16LE")},
+        {"Utf16SurrogatePair", Encoded("\uFEFF" + Declared("utf-16") + "<!-- \U00020BB7 -->" + call, "UTF-16BE")},
+        {"DeclaredLatin1OnAscii", Declared("ISO-8859-1") + call},
+        {"DeclaredLatin1ByAnAlias", Declared("latin1") + call},
+        {"DeclaredUtf8WithoutAHyphen", Declared("UTF8") + call},
+        {"Utf8MarkDeclaredUtf8", "\xEF\xBB\xBF" + Declared("utf8") + call},
+        {"DoctypeAlone", "<!DOCTYPE methodCall>" + call},
+        {"DoctypeWithElementDeclarations",
+            "<!DOCTYPE methodCall [\n<!ELEMENT methodCall (methodName, params?)>\n<!-- ]> --><?pi ]>?>\n]>" + call},
+        {"DoctypeWithANotationAndPublicId",
+            "<!DOCTYPE methodCall PUBLIC \"-//x//DTD y//EN\" \"y.dtd\" [<!NOTATION n SYSTEM \"a>]b\">]>" + call},
+        // Read, the file (a table, no DTD) would be a fatal error.
+        {"DoctypeWhoseExternalSubsetIsNeverRead",
+            "<!DOCTYPE methodCall SYSTEM \"file://" POSTCODE_FIXTURE_TABLE "\">" + call},
     };
 }
 
@@ -437,7 +495,12 @@ INSTANTIATE_TEST_SUITE_P(Values, HttpServiceIntCodeTest,
             {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
         IntCodeCase{"LeadingZeroKept", "<i4>0600000</i4>",
             {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}},
-        IntCodeCase{"Largest", "<int>9999999</int>", {}}, IntCodeCase{"Zero", "<int>0</int>", {}}),
+        IntCodeCase{"Largest", "<int>9999999</int>", {}}, IntCodeCase{"Zero", "<int>0</int>", {}},
+        IntCodeCase{"Blanks", "<int> 1010047 </int>", {Uchikanda}},
+        IntCodeCase{"LineEnds", "<i4>\r\n\t1010047\n</i4>", {Uchikanda}},
+        IntCodeCase{"EightBytes", "<i8>1010047</i8>", {Uchikanda}},
+        IntCodeCase{"EightBytesLeadingZero", "<i8> 0600000 </i8>",
+            {Address("60000001", "0600000", "北海道", "札幌市中央区", "", "ﾎｯｶｲﾄﾞｳ", "ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ", "")}}),
     test_support::RowName);
 
 TEST_F(HttpServiceTest, UntypedValueIsAString)

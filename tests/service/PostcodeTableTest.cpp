@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,33 @@ struct Damage {
 
 using test_support::PrintTo;
 
+// Where a table's parts lie: the header, the records of 44 bytes it counts, the texts, the checksum.
+constexpr std::size_t RecordsStart = 12;
+constexpr std::size_t ChecksumSize = 8;
+
+std::size_t TextsStart(const std::string& table)
+{
+    std::uint32_t count;
+    std::memcpy(&count, table.data() + 4, sizeof count);
+    return RecordsStart + 44 * std::size_t{count};
+}
+
+std::string Overwritten(std::string good, std::size_t at, std::string_view bytes)
+{
+    good.replace(at, bytes.size(), bytes);
+    return good;
+}
+
+// Bytes from a seeded generator, the same in every run.
+std::string RandomBytes(std::size_t count)
+{
+    std::mt19937 generator(20240117);
+    std::string bytes(count, '\0');
+    for (auto& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
 class PostcodeTableDamageTest : public testing::TestWithParam<Damage> {};
 
 TEST_P(PostcodeTableDamageTest, RefusesADamagedFile)
@@ -99,7 +128,43 @@ INSTANTIATE_TEST_SUITE_P(Damages, PostcodeTableDamageTest,
                 std::swap_ranges(good.begin() + 12, good.begin() + 12 + 44, good.begin() + 12 + 44);
                 return good;
             },
-            "entries out of order or outside its texts"}),
+            "entries out of order or outside its texts"},
+        Damage{"RandomBytesOverTheTexts",
+            [](std::string good) {
+                const std::size_t texts = good.size() - ChecksumSize - TextsStart(good);
+                return Overwritten(good, TextsStart(good) + texts / 4, RandomBytes(texts / 2));
+            },
+            ""},  // refused by whichever check meets it first: a text's length, or the checksum
+        Damage{"BytesOverATownsName",
+            [](std::string good) {
+                return Overwritten(good, good.find("内神田"), std::string_view("\xFF\xFE\0\x01\xFF\xFE", 6));
+            },
+            "its checksum does not match its bytes"},
+        Damage{"ZerosInTheIndex",
+            [](std::string good) { return Overwritten(good, RecordsStart + 2 * 44 + 8, std::string(12, '\0')); },
+            "its checksum does not match its bytes"},
+        Damage{"ChecksumChanged",
+            [](std::string good) {
+                good.back() = static_cast<char>(good.back() ^ 1);
+                return good;
+            },
+            "its checksum does not match its bytes"},
+        Damage{"OlderFormatWithoutAChecksum",
+            [](std::string good) { return "KPC1" + good.substr(4, good.size() - 4 - ChecksumSize); },
+            "a table of an older format, without a checksum"}),
     test_support::RowName);
+
+// Whichever byte changes, even by one bit, the table is refused at load.
+TEST(PostcodeTableTest, RefusesATableWithAnyByteChanged)
+{
+    const std::string good = ReadFile(POSTCODE_FIXTURE_TABLE);
+    const TempDir dir;
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        std::string damaged = good;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        dir.Write("table", damaged);
+        EXPECT_THROW(PostcodeTable::Load(dir / "table"), service::TableError) << "byte " << at << " changed";
+    }
+}
 
 }  // namespace

@@ -225,6 +225,20 @@ TEST(ServiceStartTest, ServesTheNewestValidTableAndSaysWhy)
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+// A table whole in size but changed inside: the same one line and status, from its checksum.
+TEST(ServiceStartTest, RefusesATableChangedInsideInOneLine)
+{
+    const TempDir directory;
+    std::string table = ReadFile(POSTCODE_FIXTURE_TABLE);
+    table.replace(table.find("内神田"), 6, std::string_view("\xFF\xFE\0\x01\xFF\xFE", 6));
+    directory.Write("postcodes.bin", table);
+    Started service({SERVICE_BINARY, "--port", "0", "--data", (directory / "postcodes.bin").string()}, {});
+    EXPECT_EQ(service.WaitForExit(), EX_DATAERR);
+    EXPECT_EQ(service.Err(),
+        "postcode-service: not a valid postal-code table: " + (directory / "postcodes.bin").string()
+            + ": its checksum does not match its bytes\n");
+}
+
 TEST(ServiceStartTest, ServesTheListeningSocketSystemdPasses)
 {
     boost::asio::io_context context;
