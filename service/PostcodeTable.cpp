@@ -28,6 +28,9 @@ std::string ReadWhole(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         throw TableError("cannot open the postal-code table " + file.string(), file);
+    // A folder opens too, and tells no size.
+    if (!std::filesystem::is_regular_file(file))
+        throw TableError("cannot read the postal-code table " + file.string() + ": not a file", file);
     std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
     in.seekg(0);
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))

@@ -57,6 +57,19 @@ TEST(PostcodeTableTest, RefusesAMissingFile)
     EXPECT_THROW(PostcodeTable::Load(dir / "absent"), service::TableError);
 }
 
+// A folder opens for reading, but has no size to read: said as such, not as a failed allocation.
+TEST(PostcodeTableTest, RefusesAFolderInItsPlace)
+{
+    const TempDir dir;
+    try {
+        PostcodeTable::Load(dir.path());
+        ADD_FAILURE() << "a folder loaded as a table";
+    } catch (const service::TableError& refused) {
+        EXPECT_EQ(
+            std::string(refused.what()), "cannot read the postal-code table " + dir.path().string() + ": not a file");
+    }
+}
+
 // A whole table's bytes turned into a damaged copy, and what the refusal says is wrong.
 struct Damage {
     const char* name;
