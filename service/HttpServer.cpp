@@ -128,7 +128,8 @@ void HttpServer::Stop()
 {
     stop_.stopping = true;
     const auto deadline = std::chrono::steady_clock::now() + StopTimeout;
-    // Once every acceptor is closed no connection is taken any more, so the count can only fall.
+    // Once every acceptor is closed, and the connections taken before are counted, no connection
+    // is taken any more, so the count can only fall.
     struct Closing {
         std::atomic<std::size_t> loopsLeft;
         std::promise<void> closed;
@@ -142,9 +143,14 @@ void HttpServer::Stop()
             loop.retry.cancel();
             if (&loop == loops_.front().get())
                 trim_.cancel();
-            loop.idle.CloseKeptAlive();
-            if (--closing->loopsLeft == 0)
-                closing->closed.set_value();
+            loop.idle.StopKeepingAlive();
+            // An accept that succeeded at once, as the acceptor was asked, completes through the
+            // loop's queue, maybe behind this: the connection it took is counted once what is queued
+            // now has run. Left uncounted, it would be closed at the exit with its request unread.
+            boost::asio::post(loop.context, [closing] {
+                if (--closing->loopsLeft == 0)
+                    closing->closed.set_value();
+            });
         });
     }
     boost::asio::post(loops_.front()->context, [this] { trim_.cancel(); });
@@ -199,6 +205,9 @@ void HttpServer::Accept(Loop& loop)
             if (&server == &loop) {
                 Serve(loop, std::move(socket), std::move(slot), std::move(*onLoop));
             } else {
+                // Owed an answer from now, not only once the other loop makes its session: a stop
+                // must not end while the connection is on its way there.
+                ++stop_.open;
                 boost::asio::post(server.context,
                     [this, &server, protocol = endpoint_.protocol(), handle = socket.release(error),
                         slot = std::move(slot), onLoop = std::move(*onLoop)]() mutable {
@@ -209,6 +218,7 @@ void HttpServer::Accept(Loop& loop)
                             ::close(handle);
                             log_.Report(Incident::HandlerFailure, failure.what());
                         }
+                        --stop_.open;
                     });
             }
             Accept(loop);

@@ -58,6 +58,11 @@ public:
     static constexpr std::size_t TrimAfterClosed = 256;
     // How long Stop waits for the answers still owed.
     static constexpr std::chrono::seconds StopTimeout{1};
+    // How long a connection kept alive between requests is given, once the server stops, to send
+    // its next request, which is answered and the connection closed after it. A client may be
+    // sending it as the stop comes, so the connection is not closed under it at once; one that
+    // sends nothing for this long is closed, where no byte of a request has come.
+    static constexpr std::chrono::milliseconds KeptAliveGrace{500};
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event,
     // timer and its copy of the listening socket) and the spare ones: the listener, the standard streams, main's signal
     // loop, a few connections.
@@ -80,10 +85,11 @@ public:
     }
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
-    // Stops accepting and closes the connections kept alive between requests; then waits, up to
-    // StopTimeout, until every request under way, and the first request of every connection
-    // already taken, is answered and its connection closed. Called from another thread than
-    // the loops', once.
+    // Stops accepting, and leaves the connections not yet taken in the listening queue (for the next
+    // process, where the socket was handed over); then waits, up to StopTimeout, until every request
+    // under way, the first request of every connection already taken, and the next request of every
+    // connection kept alive that comes within KeptAliveGrace, is answered and its connection closed.
+    // Called from another thread than the loops', once.
     void Stop();
     // Stops accepting, drops open connections and joins the threads.
     ~HttpServer();

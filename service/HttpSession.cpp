@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace service {
@@ -134,6 +135,9 @@ void HttpSession::AwaitRequest()
         }
     }
     idleEntry_ = idle_.Add(*this);
+    // A reply that said keep-alive may have been sent just before the server began to stop.
+    if (answered_ && stop_.stopping)
+        StopKeepingAlive();
     ArmDeadline();
     socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
         self->LeaveIdle();
@@ -171,6 +175,34 @@ void HttpSession::LeaveIdle()
     if (idleEntry_)
         idle_.Remove(*idleEntry_);
     idleEntry_.reset();
+    lastWait_ = false;
+}
+
+void HttpSession::StopKeepingAlive()
+{
+    if (lastWait_)
+        return;
+    lastWait_ = true;
+    ExpiresAfter(HttpServer::KeptAliveGrace);
+    ArmDeadline();
+}
+
+// The grace is over. A request whose bytes have come is taken by the read under way, and answered.
+// Otherwise no request is in flight; one sent from now on finds the connection closed, however it
+// closes. It closes lingering: its side first, then what the peer still sends is read and dropped,
+// so that the peer sees the connection end and not a reset, which a close with its bytes unread
+// would send.
+void HttpSession::EndKeptAlive()
+{
+    int waiting = 0;
+    if (::ioctl(socket_.native_handle(), FIONREAD, &waiting) == 0 && waiting > 0) {
+        ExpiresAfter(HttpServer::IdleTimeout);
+        return ArmDeadline();
+    }
+    LeaveIdle();
+    beast::error_code ignored;
+    socket_.cancel(ignored);
+    Close();
 }
 
 void HttpSession::CloseIdle()
@@ -381,7 +413,9 @@ void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
 {
     if (error)
         return;
-    if (keepAlive && !stop_.stopping) {
+    // A reply that said keep-alive keeps the connection even if the server has begun to stop since:
+    // the client may send its next request at once.
+    if (keepAlive) {
         SendAtOnce();
         return ReadHeader();
     }
@@ -442,6 +476,8 @@ void HttpSession::AwaitDeadline()
             self->timer_.expires_at(self->deadline_);
             return self->AwaitDeadline();
         }
+        if (self->lastWait_)
+            return self->EndKeptAlive();
         beast::error_code ignored;
         self->socket_.close(ignored);
     });

@@ -30,7 +30,8 @@ namespace service {
 // HEAD goes without its body. As HTTP/1.1 has it, empty lines before a request line are skipped,
 // an HTTP/1.1 request without a Host field, or any with two, gets 400, a later HTTP/1 minor
 // version is served as 1.1, and HTTP/2 or later in a head gets 505; each of these closes. Once the server stops, the
-// reply to a request under way, or to the first request of a connection just taken, closes the connection.
+// reply to a request under way, to the first request of a connection just taken, or to the next request of a
+// connection kept alive, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     // `slot` is its place among the server's connections, `onLoop` among its loop's.
@@ -45,6 +46,9 @@ public:
     void CloseIdle();
     // Whether it has answered a request: waiting for another, it is kept alive.
     bool Answered() const { return answered_; }
+    // The server stops while this connection waits, kept alive, for its next request: it is given
+    // HttpServer::KeptAliveGrace for it, then closed where none has come (EndKeptAlive).
+    void StopKeepingAlive();
 
 private:
     void PrepareParser();
@@ -70,6 +74,7 @@ private:
     void OnWrite(bool keepAlive, boost::beast::error_code error);
     void Close();
     void CloseAtOnce();
+    void EndKeptAlive();
     void ExpiresAfter(std::chrono::steady_clock::duration wait);
     void ArmDeadline();
     void AwaitDeadline();
@@ -96,6 +101,8 @@ private:
     StopState& stop_;
     bool settled_ = false;
     bool answered_ = false;
+    // Waits, kept alive, for a next request while the server stops.
+    bool lastWait_ = false;
     bool sendsAtOnce_ = false;
     EventLog& log_;
     std::optional<http::request_parser<http::string_body>> parser_;

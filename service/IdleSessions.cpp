@@ -41,17 +41,11 @@ std::size_t IdleSessions::CloseOldest(std::size_t count)
     return closed;
 }
 
-void IdleSessions::CloseKeptAlive()
+void IdleSessions::StopKeepingAlive()
 {
-    for (auto waiting = idle_.begin(); waiting != idle_.end();) {
-        HttpSession* keptAlive = waiting->session;
-        if (!keptAlive->Answered()) {
-            ++waiting;
-            continue;
-        }
-        waiting = Forget(idle_, waiting);
-        keptAlive->CloseIdle();
-    }
+    for (const auto& waiting : idle_)
+        if (waiting.session->Answered())
+            waiting.session->StopKeepingAlive();
 }
 
 }  // namespace service

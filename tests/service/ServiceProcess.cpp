@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -45,7 +46,7 @@ std::size_t ServiceProcess::UsableProcessors()
     return static_cast<std::size_t>(CPU_COUNT(&usable));
 }
 
-ServiceProcess::ServiceProcess(const Limits& limits, const std::vector<std::string>& options)
+ServiceProcess::ServiceProcess(const Limits& limits, const std::vector<std::string>& options, int listening)
 {
     const std::string log = (directory_ / "stderr").string();
     // The limit is set by prlimit(1) after the exec, where no tool watching this process (valgrind
@@ -71,6 +72,14 @@ ServiceProcess::ServiceProcess(const Limits& limits, const std::vector<std::stri
         = {"JOURNAL_STREAM=" + std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino)};
     for (char** variable = environ; *variable != nullptr; ++variable)
         environment.emplace_back(*variable);
+    // LISTEN_PID names the service's own process, whose number the child writes in after the fork
+    // (prlimit execs the service in the same process).
+    constexpr std::string_view ListenPid = "LISTEN_PID=";
+    char* pidDigits = nullptr;
+    if (listening >= 0) {
+        environment.emplace_back("LISTEN_FDS=1");
+        pidDigits = environment.emplace_back(std::string(ListenPid) + std::string(12, '\0')).data() + ListenPid.size();
+    }
     std::vector<char*> envp;
     for (auto& variable : environment)
         envp.push_back(variable.data());
@@ -79,7 +88,20 @@ ServiceProcess::ServiceProcess(const Limits& limits, const std::vector<std::stri
     if (pid_ == 0) {
         // Only async-signal-safe calls between fork and exec.
         ::dup2(out, STDERR_FILENO);
-        ::close_range(3, ~0U, 0);
+        if (listening >= 0) {
+            // dup2 onto itself would keep close-on-exec.
+            if (listening == 3)
+                ::fcntl(3, F_SETFD, 0);
+            else
+                ::dup2(listening, 3);
+            char reversed[12];
+            int length = 0;
+            for (pid_t pid = ::getpid(); pid > 0; pid /= 10)
+                reversed[length++] = static_cast<char>('0' + pid % 10);
+            for (int i = 0; i < length; ++i)
+                pidDigits[i] = reversed[length - 1 - i];
+        }
+        ::close_range(listening >= 0 ? 4 : 3, ~0U, 0);
         ::sched_setaffinity(0, sizeof processors, &processors);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);

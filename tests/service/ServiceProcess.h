@@ -14,7 +14,8 @@
 
 // The real service binary in a child process, on an ephemeral loopback port over the fixture
 // table, with limits of its own: its open-file limit and how many processors it may run on (so
-// how many event loops it starts), and any further options. Its standard error goes to a file that Log() reads. Killed,
+// how many event loops it starts), and any further options; or on the listening socket given, handed
+// to it as systemd hands its socket unit's. Its standard error goes to a file that Log() reads. Killed,
 // if still running, when destroyed.
 class ServiceProcess {
 public:
@@ -23,7 +24,7 @@ public:
         std::size_t processors;
     };
 
-    explicit ServiceProcess(const Limits& limits, const std::vector<std::string>& options = {});
+    explicit ServiceProcess(const Limits& limits, const std::vector<std::string>& options = {}, int listening = -1);
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
     ~ServiceProcess();

@@ -84,9 +84,11 @@ TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines)
     EXPECT_EQ(LinesWith(log, "postcode-service").size(), 0u) << log;
 }
 
-// A stop answers what it owes: a request under way and the first request of a connection just
-// taken each get their reply, with the connection closed after it; a connection kept alive
-// between requests is closed at once.
+// A stop answers what it owes: a request under way, the first request of a connection just taken
+// and the next request of a connection kept alive, which its client may be sending as the stop
+// comes, each get their reply, with the connection closed after it. A connection kept alive that
+// sends nothing more is closed once it has had its time, cleanly: its client reads the end of it, not
+// a reset.
 TEST(ServiceProcessTest, AnswersWhatItOwesWhenStopped)
 {
     ServiceProcess service(Roomy);
@@ -95,22 +97,29 @@ TEST(ServiceProcessTest, AnswersWhatItOwesWhenStopped)
     const std::string request = ClientRequest(LookupCall("1010047"));
     ServiceConnection keptAlive(*port);
     ASSERT_TRUE(Answers(keptAlive));
+    ServiceConnection sendsAgain(*port);
+    ASSERT_TRUE(Answers(sendsAgain));
     ServiceConnection underWay(*port);
     underWay.Send(request.substr(0, request.size() / 2));
     ServiceConnection justTaken(*port);
     // Time for the service to take both from the listening queue, which the stop closes.
     std::this_thread::sleep_for(200ms);
     service.Terminate();
-    EXPECT_TRUE(keptAlive.ClosedByServer());
+    for (auto waited = 0ms; LinesWith(service.Log(), "stopping on SIGTERM").empty() && waited < 10s; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+    // The line comes just before the stop begins.
+    std::this_thread::sleep_for(50ms);
     underWay.Send(request.substr(request.size() / 2));
     justTaken.Send(request);
-    for (ServiceConnection* owed : {&underWay, &justTaken}) {
+    sendsAgain.Send(request);
+    for (ServiceConnection* owed : {&underWay, &justTaken, &sendsAgain}) {
         const auto reply = owed->Read();
         const auto addresses = ReadArrayOfStructs(reply.body());
         EXPECT_TRUE(addresses && addresses->size() == 1) << reply.body();
         EXPECT_FALSE(reply.keep_alive());
         EXPECT_TRUE(owed->ClosedByServer());
     }
+    EXPECT_TRUE(keptAlive.ClosedByServer());
     EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
 }
 
