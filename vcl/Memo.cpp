@@ -1,6 +1,5 @@
 #include "vcl/Memo.h"
 
-#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -13,7 +12,6 @@
 #include <utility>
 
 #include "vcl/LineLength.h"
-#include "vcl/MemoAccessible.h"
 #include "vcl/QtText.h"
 
 namespace {
@@ -42,7 +40,6 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
     setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
-    QAccessible::installFactory(MemoAccessibleFactory);
 }
 
 void TMemo::SetScrollBars(TScrollStyle style)

@@ -59,5 +59,5 @@ private:
     qsizetype Clamped(int offset) const;
 };
 
-// Qt's accessibility factory for memos (installed by every memo; Qt keeps one copy of it).
+// Qt's accessibility factory for memos, installed by the application.
 QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object);
