@@ -75,6 +75,13 @@ void TMemo::SetText(const UnicodeString& text)
 
 void TMemo::Changed(const vcl::MemoChange& change)
 {
+    // The view catches up with the appended lines, and hears of them, when control returns to
+    // the event loop.
+    if (change.pending) {
+        ForgetLayouts();
+        QueueRefresh();
+        return;
+    }
     accessibleEvents_.Changed(change, Store());
     if (change.TextChanged() || change.whole)
         ForgetLayouts();
@@ -89,14 +96,6 @@ void TMemo::Changed(const vcl::MemoChange& change)
     }
     // The input method hears of every move of the caret and change of the selection or the text.
     updateMicroFocus();
-}
-
-// The view catches up with the appended lines, and hears of them, when control returns to
-// the event loop.
-void TMemo::LineAppended()
-{
-    ForgetLayouts();
-    QueueRefresh();
 }
 
 // One refresh per turn of the event loop, however many lines came in during it.

@@ -129,7 +129,6 @@ private:
 
     // The one place that hears of every change of the text, the caret and the selection.
     void Changed(const vcl::MemoChange& change) override;
-    void LineAppended() override;
     void QueueRefresh();
 
     // The keys and the commands, turned into the editor's changes.

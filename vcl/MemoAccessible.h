@@ -4,6 +4,11 @@
 
 class TMemo;
 
+namespace vcl {
+class LineStore;
+class MemoEditor;
+}  // namespace vcl
+
 // The memo as assistive technologies (screen readers, and the tools that read a window through
 // the accessibility bus) see it: an editable multi-line text, read from the memo's store on each
 // question, never copied whole. Qt creates one per memo through MemoAccessibleFactory and owns it.
@@ -55,6 +60,9 @@ public:
 
 private:
     TMemo& Memo() const;
+    // The memo's text, caret and selection, which every question reads.
+    const vcl::MemoEditor& Editor() const;
+    const vcl::LineStore& Store() const;
     // offset within 0..characterCount(), -1 taken as the end.
     qsizetype Clamped(int offset) const;
 };

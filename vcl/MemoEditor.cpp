@@ -53,7 +53,9 @@ void MemoEditor::AppendLine(QStringView line)
     // afterwards is the first step.
     if (!history_.Empty())
         history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, ChangeHistory::Kind::Appending);
-    observer_.LineAppended();
+    MemoChange pending;
+    pending.pending = true;
+    observer_.Changed(pending);
 }
 
 void MemoEditor::TellAppended()

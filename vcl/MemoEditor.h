@@ -21,6 +21,9 @@ struct MemoChange {
     bool whole = false;
     // Lines the program appended (AppendLine), told together as one insertion at the end.
     bool appended = false;
+    // One line the program appended, which is told again with the others of its batch when the
+    // observer asks (MemoEditor::TellAppended), as it next refreshes; nothing else is set.
+    bool pending = false;
     qsizetype oldCaret = 0;
     qsizetype oldAnchor = 0;
     qsizetype caret = 0;
@@ -31,12 +34,11 @@ struct MemoChange {
     bool SelectionChanged() const;
 };
 
-// Whoever shows the editor: told of every change once, and of each appended line at once so
-// that it can ask for the batch (MemoEditor::TellAppended) when it next refreshes.
+// Whoever shows the editor: told of every change once, and of each appended line at once, as a
+// pending change, so that it can ask for the batch (MemoEditor::TellAppended) when it next refreshes.
 class MemoObserver {
 public:
     virtual void Changed(const MemoChange& change) = 0;
-    virtual void LineAppended() = 0;
 
 protected:
     ~MemoObserver() = default;
