@@ -128,8 +128,8 @@ const QTextLayout& TMemo::Layout(qsizetype line) const
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     const qsizetype start = Store().LineStart(line);
-    if (!preedit_.isEmpty() && editor_.Caret() >= start && editor_.Caret() <= start + Store().LineLength(line))
-        layout.setPreeditArea(static_cast<int>(editor_.Caret() - start), preedit_);
+    if (!control_.Preedit().isEmpty() && editor_.Caret() >= start && editor_.Caret() <= start + Store().LineLength(line))
+        layout.setPreeditArea(static_cast<int>(editor_.Caret() - start), control_.Preedit());
     layout.beginLayout();
     QTextLine laidOut = layout.createLine();
     laidOut.setLineWidth(qreal{INT_MAX});
@@ -177,11 +177,11 @@ void TMemo::paintEvent(QPaintEvent* event)
     selection.format.setForeground(palette().highlightedText());
     // What is being composed, drawn as the input method asks, else underlined whole.
     const int composedAt = static_cast<int>(editor_.Caret() - Store().LineStart(Store().LineAt(editor_.Caret())));
-    QList<QTextLayout::FormatRange> composing = preeditFormats_;
+    QList<QTextLayout::FormatRange> composing = control_.PreeditFormats();
     if (composing.isEmpty()) {
         QTextLayout::FormatRange underlined;
         underlined.format.setFontUnderline(true);
-        underlined.length = static_cast<int>(preedit_.size());
+        underlined.length = static_cast<int>(control_.Preedit().size());
         composing.append(underlined);
     }
     for (QTextLayout::FormatRange& range : composing)
@@ -204,7 +204,7 @@ void TMemo::paintEvent(QPaintEvent* event)
             formats.append(selection);
         }
         const bool hasCaret = editor_.Caret() >= start && editor_.Caret() <= end;
-        if (hasCaret && !preedit_.isEmpty())
+        if (hasCaret && !control_.Preedit().isEmpty())
             formats.append(composing);
         layout.draw(&painter, QPointF(left, top), formats, event->rect());
         // A selected line break shows as a blank the width of a space after the line.
@@ -213,10 +213,11 @@ void TMemo::paintEvent(QPaintEvent* event)
             painter.fillRect(rect, palette().highlight());
         }
         if (hasFocus() && caretShown_ && hasCaret)
-            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + preeditCaret_));
+            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + control_.PreeditCaret()));
         // Where dragged text would land.
-        if (dropCaret_ && *dropCaret_ >= start && *dropCaret_ <= end)
-            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(*dropCaret_ - start));
+        const std::optional<qsizetype> dropCaret = control_.DropCaret();
+        if (dropCaret && *dropCaret >= start && *dropCaret <= end)
+            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(*dropCaret - start));
     }
     if (widest_ > widestBefore)
         UpdateScrollRanges();
@@ -260,7 +261,7 @@ QRect TMemo::CaretRect(qsizetype position) const
 QRect TMemo::DrawnCaretRect() const
 {
     const qsizetype line = Store().LineAt(editor_.Caret());
-    const qsizetype composed = preedit_.isEmpty() ? 0 : preeditCaret_;
+    const qsizetype composed = control_.Preedit().isEmpty() ? 0 : control_.PreeditCaret();
     return CursorRect(line, editor_.Caret() - Store().LineStart(line) + composed);
 }
 
@@ -338,14 +339,8 @@ void TMemo::RestartBlink()
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == tripleClick_.timerId()) {
-        tripleClick_.stop();
+    if (control_.Timer(event))
         return;
-    }
-    if (event->timerId() == autoScroll_.timerId()) {
-        AutoScroll();
-        return;
-    }
     if (event->timerId() != blink_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -358,7 +353,7 @@ void TMemo::timerEvent(QTimerEvent* event)
 
 void TMemo::focusInEvent(QFocusEvent* event)
 {
-    committedOnRequest_.reset();
+    control_.FocusIn();
     QAbstractScrollArea::focusInEvent(event);
     RestartBlink();
 }
@@ -369,3 +364,41 @@ void TMemo::focusOutEvent(QFocusEvent* event)
     blink_.stop();
     viewport()->update();
 }
+
+void TMemo::Select(qsizetype anchor, qsizetype caret) { editor_.Select(anchor, caret); }
+
+void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
+{
+    editor_.ReplaceAround(position, length, text);
+}
+
+QString TMemo::SelectedText() const { return editor_.SelectedText(); }
+
+// The events that edit, select or compose are the control's.
+bool TMemo::event(QEvent* event) { return control_.OverrideShortcut(event) || QAbstractScrollArea::event(event); }
+
+bool TMemo::focusNextPrevChild(bool next) { return !wantTabs_ && QAbstractScrollArea::focusNextPrevChild(next); }
+
+void TMemo::keyPressEvent(QKeyEvent* event) { control_.KeyPress(event); }
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) { control_.InputMethod(event); }
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const { return control_.InputMethodQuery(query); }
+
+void TMemo::mousePressEvent(QMouseEvent* event) { control_.MousePress(event); }
+
+void TMemo::mouseMoveEvent(QMouseEvent* event) { control_.MouseMove(event); }
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) { control_.MouseRelease(event); }
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) { control_.MouseDoubleClick(event); }
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) { control_.ContextMenu(event); }
+
+void TMemo::dragEnterEvent(QDragEnterEvent* event) { control_.DragEnter(event); }
+
+void TMemo::dragMoveEvent(QDragMoveEvent* event) { control_.DragMove(event); }
+
+void TMemo::dragLeaveEvent(QDragLeaveEvent* /*event*/) { control_.DragLeave(); }
+
+void TMemo::dropEvent(QDropEvent* event) { control_.Drop(event); }

@@ -14,6 +14,7 @@
 #include "vcl/Controls.h"
 #include "vcl/ChangeHistory.h"
 #include "vcl/MemoAccessibleEvents.h"
+#include "vcl/MemoControl.h"
 #include "vcl/MemoEditor.h"
 #include "vcl/MemoLines.h"
 
@@ -57,13 +58,13 @@ public:
     void SetText(const UnicodeString& text);
 
     // What the user's keys, mouse and context menu reach.
-    void Undo();
-    void Redo();
+    void Undo() { control_.Undo(); }
+    void Redo() { control_.Redo(); }
     bool CanUndo() const { return editor_.CanUndo(); }
-    void Cut();
-    void Copy() const;
-    void Paste();
-    void SelectAll();
+    void Cut() { control_.Cut(); }
+    void Copy() const { control_.Copy(); }
+    void Paste() { control_.Paste(); }
+    void SelectAll() { control_.SelectAll(); }
     QString SelectedText() const;
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
     QRect CaretRect(qsizetype position) const;
@@ -112,51 +113,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class Motion {
-        PreviousChar,
-        NextChar,
-        PreviousWord,
-        NextWord,
-        PreviousLine,
-        NextLine,
-        PreviousPage,
-        NextPage,
-        StartOfLine,
-        EndOfLine,
-        StartOfDocument,
-        EndOfDocument,
-    };
+    friend class vcl::MemoControl;
 
     // The one place that hears of every change of the text, the caret and the selection.
     void Changed(const vcl::MemoChange& change) override;
     void QueueRefresh();
-
-    // The keys and the commands, turned into the editor's changes.
-    void DeleteSelection();
-    bool HandleCommandKey(QKeyEvent* event);
-    bool HandleMoveKey(QKeyEvent* event);
-    static std::optional<Motion> DeletionReach(QKeyEvent* event, bool plain);
-    void Move(Motion motion, bool select);
-    qsizetype Target(Motion motion) const;
-    qsizetype LineStep(qsizetype lines) const;
-    qsizetype PreviousCodePoint() const;
-    // Hands the selection to the system's selection clipboard, where it keeps one.
-    void OfferSelection() const;
-
-    // The mouse.
-    bool OnSelection(QPoint point) const;
-    enum class ClickUnit { Word, Line };
-    std::pair<qsizetype, qsizetype> UnitAt(ClickUnit unit, qsizetype position) const;
-    void SelectTo(qsizetype position);
-    void DragSelection();
-    // Lets the input method take what it composes into the text, before the caret leaves it.
-    void CommitPreedit();
-    // Brings what is being composed, and the caret within it, into view.
-    void ShowComposition();
-    std::optional<int> PreeditOffsetAt(QPoint point) const;
-    int PastEdge(QRect view) const;
-    void AutoScroll();
-    void ShowDropCaret(std::optional<qsizetype> position);
 
     // The view.
     // The line laid out, kept until the text, the font or the tab stops change.
@@ -178,36 +139,12 @@ private:
     vcl::MemoEditor editor_{*this};
     TMemoLines lines_{editor_};
     vcl::MemoAccessibleEvents accessibleEvents_{*this};
+    vcl::MemoControl control_{*this, editor_};
     qreal tabStop_ = 80;
-    QString preedit_;  // what an input method is composing at the caret
-    qsizetype preeditCaret_ = 0;  // the caret's place in it
-    // How the input method asks its segments to be drawn (the one being converted, the others),
-    // from the start of the composition; none asked: all of it underlined.
-    QList<QTextLayout::FormatRange> preeditFormats_;
-    // What the memo just had committed when the user ended a composition (empty while it waits for
-    // the input method's answer), which some input methods commit once more when reset right
-    // after; the same text again, before anything else is composed or typed, is that second
-    // commit and is dropped.
-    std::optional<QString> committedOnRequest_;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
     mutable qreal widest_ = 0;  // of the lines laid out since the text was last replaced
     bool wantTabs_ = false;
     bool refreshQueued_ = false;
     bool caretShown_ = true;
     QBasicTimer blink_;
-    // A press within the double-click interval after a double-click, near its point, selects the line.
-    QBasicTimer tripleClick_;
-    QPoint tripleClickPoint_;
-    // What a double- or triple-click selected, while its button is held.
-    struct Clicked {
-        ClickUnit unit;
-        qsizetype start;
-        qsizetype end;
-    };
-    std::optional<Clicked> clicked_;
-    bool mightDrag_ = false;  // the button went down on the selection, which a drag would take along
-    QPoint pressPoint_;
-    QPoint pointer_;  // where the button went down or last moved, in the viewport
-    QBasicTimer autoScroll_;  // while the pointer selects outside the view
-    std::optional<qsizetype> dropCaret_;  // where what is dragged over the memo would land
 };
