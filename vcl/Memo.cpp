@@ -128,7 +128,8 @@ const QTextLayout& TMemo::Layout(qsizetype line) const
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     const qsizetype start = Store().LineStart(line);
-    if (!control_.Preedit().isEmpty() && editor_.Caret() >= start && editor_.Caret() <= start + Store().LineLength(line))
+    if (!control_.Preedit().isEmpty() && editor_.Caret() >= start
+        && editor_.Caret() <= start + Store().LineLength(line))
         layout.setPreeditArea(static_cast<int>(editor_.Caret() - start), control_.Preedit());
     layout.beginLayout();
     QTextLine laidOut = layout.createLine();
@@ -213,7 +214,8 @@ void TMemo::paintEvent(QPaintEvent* event)
             painter.fillRect(rect, palette().highlight());
         }
         if (hasFocus() && caretShown_ && hasCaret)
-            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + control_.PreeditCaret()));
+            layout.drawCursor(
+                &painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + control_.PreeditCaret()));
         // Where dragged text would land.
         const std::optional<qsizetype> dropCaret = control_.DropCaret();
         if (dropCaret && *dropCaret >= start && *dropCaret <= end)
@@ -383,7 +385,11 @@ void TMemo::keyPressEvent(QKeyEvent* event) { control_.KeyPress(event); }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) { control_.InputMethod(event); }
 
-QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const { return control_.InputMethodQuery(query); }
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const QVariant answer = control_.InputMethodQuery(query);
+    return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
+}
 
 void TMemo::mousePressEvent(QMouseEvent* event) { control_.MousePress(event); }
 

@@ -34,8 +34,9 @@ enum TScrollStyle {
 // A multi-line, editable text area whose lines end in line breaks. It holds its text whole
 // and lays out only the lines in view, so taking many lines costs little more than their
 // characters. Its text, caret and selection are a vcl::MemoEditor's, which tells it of every
-// change in Changed.
-class TMemo : public QAbstractScrollArea, public TControl, private vcl::MemoObserver {
+// change in Changed; its keys, mouse, drags, input method and menu are a vcl::MemoControl's, to
+// which each of its handlers hands the event.
+class TMemo : public QAbstractScrollArea, public TControl, private vcl::MemoObserver, private vcl::MemoView {
 public:
     explicit TMemo(QWidget* parent);
 
@@ -67,7 +68,7 @@ public:
     void SelectAll() { control_.SelectAll(); }
     QString SelectedText() const;
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
-    QRect CaretRect(qsizetype position) const;
+    QRect CaretRect(qsizetype position) const override;
 
     // The text, the caret and the selection, which assistive technologies read (vcl/MemoAccessible.h).
     const vcl::MemoEditor& Editor() const { return editor_; }
@@ -84,7 +85,7 @@ public:
     // costs nothing then, and lays out no line.
     QRect CharacterRect(qsizetype position) const;
     // The position nearest point, in the viewport's coordinates.
-    qsizetype PositionAt(QPoint point) const;
+    qsizetype PositionAt(QPoint point) const override;
     // Scrolls the fewest lines and pixels that bring position into view.
     void ShowPosition(qsizetype position);
 
@@ -113,28 +114,28 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    friend class vcl::MemoControl;
-
     // The one place that hears of every change of the text, the caret and the selection.
     void Changed(const vcl::MemoChange& change) override;
     void QueueRefresh();
 
-    // The view.
-    // The line laid out, kept until the text, the font or the tab stops change.
-    const QTextLayout& Layout(qsizetype line) const;
-    void ForgetLayouts();
+    // The view, as the control sees it.
+    QAbstractScrollArea& Widget() override { return *this; }
+    const QAbstractScrollArea& Widget() const override { return *this; }
+    const QTextLayout& Layout(qsizetype line) const override;
+    void ForgetLayouts() override;
+    int VisibleLines() const override;
+    qreal CaretX() const override;
+    QRect DrawnCaretRect() const override;
+    void EnsureCaretVisible() override { ShowPosition(editor_.Caret()); }
+    void ShowColumn(qsizetype line, qsizetype column) override;
+    void RestartBlink() override;
+    void UpdateMicroFocus() override { updateMicroFocus(); }
+
     qreal LineHeight() const;
-    int VisibleLines() const;
-    qreal CaretX() const;
-    QRect DrawnCaretRect() const;
     // A cursor's rectangle at column of line, in the viewport's coordinates.
     QRect CursorRect(qsizetype line, qsizetype column) const;
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
-    void EnsureCaretVisible() { ShowPosition(editor_.Caret()); }
-    // Scrolls the fewest lines and pixels that bring column of line, as laid out, into view.
-    void ShowColumn(qsizetype line, qsizetype column);
-    void RestartBlink();
 
     vcl::MemoEditor editor_{*this};
     TMemoLines lines_{editor_};

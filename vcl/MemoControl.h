@@ -3,6 +3,7 @@
 #include <QBasicTimer>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QTextLayout>
 #include <QVariant>
@@ -18,13 +19,42 @@ class QEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QAbstractScrollArea;
 class QTimerEvent;
-class TMemo;
 
 namespace vcl {
 
 class LineStore;
 class MemoEditor;
+
+// The widget that shows the control's editor: where its lines are laid out, where a point or a
+// position falls in them, and the widget itself, which menus, drags and timers belong to.
+class MemoView {
+public:
+    virtual QAbstractScrollArea& Widget() = 0;
+    virtual const QAbstractScrollArea& Widget() const = 0;
+    // The line laid out, kept until the text, the font or the tab stops change.
+    virtual const QTextLayout& Layout(qsizetype line) const = 0;
+    virtual void ForgetLayouts() = 0;
+    virtual int VisibleLines() const = 0;
+    // The caret's x within its line's layout.
+    virtual qreal CaretX() const = 0;
+    // The caret's rectangle, in the viewport's coordinates, as it stands at position.
+    virtual QRect CaretRect(qsizetype position) const = 0;
+    // Where the caret is drawn: within what is being composed, where the input method puts it.
+    virtual QRect DrawnCaretRect() const = 0;
+    // The position nearest point, in the viewport's coordinates.
+    virtual qsizetype PositionAt(QPoint point) const = 0;
+    virtual void EnsureCaretVisible() = 0;
+    // Scrolls the fewest lines and pixels that bring column of line, as laid out, into view.
+    virtual void ShowColumn(qsizetype line, qsizetype column) = 0;
+    virtual void RestartBlink() = 0;
+    // Tells the input method that the caret, the selection or the composition moved.
+    virtual void UpdateMicroFocus() = 0;
+
+protected:
+    ~MemoView() = default;
+};
 
 // The memo's control, without a widget of its own: it turns the keys, the mouse, drags, the
 // input method and the context menu into the editor's changes, and holds what an input method
@@ -32,7 +62,7 @@ class MemoEditor;
 // where a key or a click lands depends on the view's layout, which it asks the view for.
 class MemoControl {
 public:
-    MemoControl(TMemo& view, MemoEditor& editor) : view_(view), editor_(editor) {}
+    MemoControl(MemoView& view, MemoEditor& editor) : view_(view), editor_(editor) {}
     MemoControl(const MemoControl&) = delete;
     MemoControl& operator=(const MemoControl&) = delete;
 
@@ -41,6 +71,7 @@ public:
     bool OverrideShortcut(QEvent* event);
     void KeyPress(QKeyEvent* event);
     void InputMethod(QInputMethodEvent* event);
+    // An invalid QVariant for a query the widget answers as any widget does.
     QVariant InputMethodQuery(Qt::InputMethodQuery query) const;
     void MousePress(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);
@@ -118,7 +149,7 @@ private:
     void AutoScroll();
     void ShowDropCaret(std::optional<qsizetype> position);
 
-    TMemo& view_;
+    MemoView& view_;
     MemoEditor& editor_;
     QString preedit_;
     qsizetype preeditCaret_ = 0;

@@ -1,5 +1,6 @@
 #include "vcl/MemoControl.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -7,7 +8,6 @@
 #include <algorithm>
 
 #include "vcl/LineStore.h"
-#include "vcl/Memo.h"
 #include "vcl/MemoEditor.h"
 
 namespace {
@@ -55,8 +55,8 @@ void MemoControl::InputMethod(QInputMethodEvent* event)
     }
     view_.ForgetLayouts();
     ShowComposition();
-    view_.viewport()->update();
-    view_.updateMicroFocus();
+    view_.Widget().viewport()->update();
+    view_.UpdateMicroFocus();
     event->accept();
 }
 
@@ -80,9 +80,9 @@ QVariant MemoControl::InputMethodQuery(Qt::InputMethodQuery query) const
         return true;
     case Qt::ImCursorRectangle:
         // Where the caret is drawn, within what is being composed, in the memo's own coordinates.
-        return view_.DrawnCaretRect().translated(view_.viewport()->pos());
+        return view_.DrawnCaretRect().translated(view_.Widget().viewport()->pos());
     case Qt::ImFont:
-        return view_.font();
+        return view_.Widget().font();
     case Qt::ImCursorPosition:
         return static_cast<int>(editor_.Caret() - start);
     case Qt::ImAnchorPosition:
@@ -92,7 +92,7 @@ QVariant MemoControl::InputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImCurrentSelection:
         return editor_.SelectedText();
     default:
-        return view_.QAbstractScrollArea::inputMethodQuery(query);
+        return {};
     }
 }
 
@@ -120,7 +120,7 @@ void MemoControl::CommitPreedit()
     preeditFormats_.clear();
     view_.ForgetLayouts();
     editor_.Replace(editor_.Caret(), 0, vcl::WithLfBreaks(composed), Kind::Typing);
-    view_.viewport()->update();
+    view_.Widget().viewport()->update();
 }
 
 }  // namespace vcl

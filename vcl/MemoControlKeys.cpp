@@ -1,5 +1,6 @@
 #include "vcl/MemoControl.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,7 +13,6 @@
 #include <optional>
 
 #include "vcl/LineStore.h"
-#include "vcl/Memo.h"
 #include "vcl/MemoEditor.h"
 
 namespace {
@@ -155,7 +155,7 @@ void MemoControl::Move(Motion motion, bool select)
         target = motion == Motion::PreviousChar ? editor_.SelectionStart() : editor_.SelectionEnd();
     // A page turns the view with the caret, which keeps its place on the screen.
     if (motion == Motion::PreviousPage || motion == Motion::NextPage) {
-        QScrollBar& bar = *view_.verticalScrollBar();
+        QScrollBar& bar = *view_.Widget().verticalScrollBar();
         bar.setValue(bar.value() + (motion == Motion::NextPage ? view_.VisibleLines() : -view_.VisibleLines()));
     }
     if (vertical)
@@ -262,7 +262,7 @@ void MemoControl::Redo() { editor_.Redo(); }
 void MemoControl::ContextMenu(QContextMenuEvent* event)
 {
     const bool selected = editor_.HasSelection();
-    QMenu menu(&view_);
+    QMenu menu(&view_.Widget());
     const auto add = [&menu](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
         QAction* action = menu.addAction(QCoreApplication::translate("QWidgetTextControl", text), slot);
         action->setShortcut(key);

@@ -1,5 +1,6 @@
 #include "vcl/MemoControl.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -8,14 +9,13 @@
 #include <QInputMethod>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTimerEvent>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimerEvent>
 #include <algorithm>
 
 #include "vcl/LineStore.h"
-#include "vcl/Memo.h"
 #include "vcl/MemoEditor.h"
 #include "vcl/TextMove.h"
 
@@ -80,7 +80,7 @@ void MemoControl::MouseMove(QMouseEvent* event)
         return;
     }
     SelectTo(view_.PositionAt(pointer_));
-    if (PastEdge(view_.viewport()->rect()) < 0)
+    if (PastEdge(view_.Widget().viewport()->rect()) < 0)
         autoScroll_.stop();
     else if (!autoScroll_.isActive())
         AutoScroll();
@@ -120,7 +120,7 @@ void MemoControl::MouseDoubleClick(QMouseEvent* event)
     CommitPreedit();
     mightDrag_ = false;
     tripleClickPoint_ = event->position().toPoint();
-    tripleClick_.start(QApplication::doubleClickInterval(), &view_);
+    tripleClick_.start(QApplication::doubleClickInterval(), &view_.Widget());
     const auto [start, end] = UnitAt(ClickUnit::Word, view_.PositionAt(tripleClickPoint_));
     clicked_ = Clicked{ClickUnit::Word, start, end};
     editor_.Select(start, end);
@@ -194,10 +194,10 @@ void MemoControl::DragSelection()
     mightDrag_ = false;
     auto* data = new QMimeData;
     data->setText(editor_.SelectedText());
-    auto* drag = new QDrag(&view_);
+    auto* drag = new QDrag(&view_.Widget());
     drag->setMimeData(data);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    if (action == Qt::MoveAction && drag->target() != view_.viewport() && drag->target() != &view_)
+    if (action == Qt::MoveAction && drag->target() != view_.Widget().viewport() && drag->target() != &view_.Widget())
         editor_.CutSelection();
 }
 
@@ -240,7 +240,7 @@ void MemoControl::Drop(QDropEvent* event)
     }
     event->acceptProposedAction();
     const qsizetype position = view_.PositionAt(event->position().toPoint());
-    if (event->source() != &view_ || event->dropAction() != Qt::MoveAction) {
+    if (event->source() != &view_.Widget() || event->dropAction() != Qt::MoveAction) {
         editor_.Replace(position, 0, vcl::WithLfBreaks(event->mimeData()->text()), Kind::Single);
         return;
     }
@@ -263,7 +263,7 @@ void MemoControl::ShowDropCaret(std::optional<qsizetype> position)
     if (position == dropCaret_)
         return;
     dropCaret_ = position;
-    view_.viewport()->update();
+    view_.Widget().viewport()->update();
 }
 
 // How far the pointer lies past the edges of view, in pixels; negative inside it.
@@ -278,9 +278,9 @@ int MemoControl::PastEdge(QRect view) const
 void MemoControl::AutoScroll()
 {
     const bool dropping = dropCaret_.has_value();
-    const QRect view = dropping
-        ? view_.viewport()->rect().adjusted(DragScrollMargin, DragScrollMargin, -DragScrollMargin, -DragScrollMargin)
-        : view_.viewport()->rect();
+    const QRect view = dropping ? view_.Widget().viewport()->rect().adjusted(
+                           DragScrollMargin, DragScrollMargin, -DragScrollMargin, -DragScrollMargin)
+                                : view_.Widget().viewport()->rect();
     const int past = PastEdge(view);
     if (past < 0) {
         autoScroll_.stop();
@@ -293,14 +293,14 @@ void MemoControl::AutoScroll()
             else if (at > high)
                 bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
         };
-        step(*view_.verticalScrollBar(), pointer_.y(), view.top(), view.bottom());
-        step(*view_.horizontalScrollBar(), pointer_.x(), view.left(), view.right());
+        step(*view_.Widget().verticalScrollBar(), pointer_.y(), view.top(), view.bottom());
+        step(*view_.Widget().horizontalScrollBar(), pointer_.x(), view.left(), view.right());
         ShowDropCaret(view_.PositionAt(pointer_));
     } else
         // The caret, kept in view, pulls the view along.
         SelectTo(view_.PositionAt(pointer_));
     const int pace = std::max(past, NearestPace);
-    autoScroll_.start(PaceScale / (pace * pace), &view_);
+    autoScroll_.start(PaceScale / (pace * pace), &view_.Widget());
 }
 
 bool MemoControl::Timer(QTimerEvent* event)
