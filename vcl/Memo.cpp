@@ -256,7 +256,7 @@ qreal TMemo::CaretX() const
 QRect TMemo::CaretRect(qsizetype position) const
 {
     const qsizetype line = Store().LineAt(position);
-    return CursorRect(line, position - Store().LineStart(line));
+    return CaretRectAtColumn(line, position - Store().LineStart(line));
 }
 
 // Within what an input method is composing, the caret stands where the input method puts it.
@@ -264,10 +264,10 @@ QRect TMemo::DrawnCaretRect() const
 {
     const qsizetype line = Store().LineAt(editor_.Caret());
     const qsizetype composed = control_.Preedit().isEmpty() ? 0 : control_.PreeditCaret();
-    return CursorRect(line, editor_.Caret() - Store().LineStart(line) + composed);
+    return CaretRectAtColumn(line, editor_.Caret() - Store().LineStart(line) + composed);
 }
 
-QRect TMemo::CursorRect(qsizetype line, qsizetype column) const
+QRect TMemo::CaretRectAtColumn(qsizetype line, qsizetype column) const
 {
     const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(column));
     const qreal height = LineHeight();

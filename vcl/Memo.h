@@ -132,8 +132,8 @@ private:
     void UpdateMicroFocus() override { updateMicroFocus(); }
 
     qreal LineHeight() const;
-    // A cursor's rectangle at column of line, in the viewport's coordinates.
-    QRect CursorRect(qsizetype line, qsizetype column) const;
+    // The caret's rectangle as it would stand at column of line, in the viewport's coordinates.
+    QRect CaretRectAtColumn(qsizetype line, qsizetype column) const;
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
 

@@ -27,9 +27,10 @@ std::optional<QTextBoundaryFinder::BoundaryType> FinderType(QAccessible::TextBou
     }
 }
 
-// A piece of the text, the lines before, at and after an offset with their LFs, in which units
-// are found as Qt's own text interfaces find them in the whole text: between the boundaries that
-// start or end an item, skipping those (inside a run of spaces) that do neither.
+// A piece of the text around an offset: its line and the lines either side, with the LFs between
+// them (not the one that ends the last). Units are found in it as Qt's own text interfaces find
+// them in the whole text, between the boundaries that start or end an item, skipping those
+// (inside a run of spaces) that do neither; a sentence longer than the piece is cut at its edges.
 class Neighbourhood {
 public:
     Neighbourhood(const vcl::LineStore& store, qsizetype offset, QTextBoundaryFinder::BoundaryType type)
@@ -60,8 +61,8 @@ public:
 
     qsizetype Start() const { return start_; }
 
-    // The nearest boundary at or before position, or after it, where an item starts or ends;
-    // -1 when the piece has none.
+    // The nearest boundary at or before position, or the next one after it, for the reason
+    // asked (an item's start or its end); -1 when the piece has none.
     qsizetype ItemAtOrBefore(qsizetype position, QTextBoundaryFinder::BoundaryReason reason)
     {
         finder_.setPosition(position - start_);
@@ -92,7 +93,7 @@ private:
     QTextBoundaryFinder finder_;
 };
 
-// The line that holds offset, with the LF that ends it.
+// Line line, with the LF that ends it (the last line has none).
 Span LineSpan(const vcl::LineStore& store, qsizetype line)
 {
     const qsizetype start = store.LineStart(line);

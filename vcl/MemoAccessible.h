@@ -11,7 +11,8 @@ class MemoEditor;
 
 // The memo as assistive technologies (screen readers, and the tools that read a window through
 // the accessibility bus) see it: an editable multi-line text, read from the memo's store on each
-// question, never copied whole. Qt creates one per memo through MemoAccessibleFactory and owns it.
+// question, and copied only as far as the question reaches (the whole text only when it asks for
+// all of it). Qt creates one per memo through MemoAccessibleFactory and owns it.
 class TMemoAccessible : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {
@@ -49,7 +50,7 @@ public:
     // -1 for a point outside the text's area.
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
-    // The memo's text has no attributes of its own.
+    // Nothing is told of the text's font or colours: the whole text is one run without attributes.
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
     // Edits as the user's own typing does: each is one step to undo. The caret keeps its place in

@@ -116,7 +116,7 @@ void MemoEditor::Undo()
     TellAppended();
     if (!history_.CanUndo())
         return;
-    const TextChange& step = history_.Undo();
+    const UndoRecord& step = history_.Undo();
     Apply(step.position, step.inserted.size(), step.removed, step.inserted);
 }
 
@@ -125,7 +125,7 @@ void MemoEditor::Redo()
     TellAppended();
     if (!history_.CanRedo())
         return;
-    const TextChange& step = history_.Redo();
+    const UndoRecord& step = history_.Redo();
     Apply(step.position, step.removed.size(), step.inserted, step.removed);
 }
 

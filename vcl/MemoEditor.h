@@ -71,7 +71,7 @@ public:
     void SetText(QString text);
     // Appends line (any breaks) and a line break; after the user's own changes, the lines
     // appended in a row are one step to undo. Observers hear of them in TellAppended. A caret or
-    // an anchor at the end stays at the end, as another editor's cursor at the end would.
+    // an anchor at the end stays at the end, as another editor's caret at the end would.
     void AppendLine(QStringView line);
     // Tells the observer of the lines appended since it was last told, as one change. Every
     // other change tells them first.
@@ -80,7 +80,7 @@ public:
     // Replaces length units at position with text (LF breaks); the caret goes after it.
     void Replace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind);
     // The same as a step of its own, made from outside (an assistive technology): the caret and
-    // the anchor keep their places in the text, as another editor's cursor would; each moves with
+    // the anchor keep their places in the text, as another editor's caret would; each moves with
     // the text after the change, or at its start.
     void ReplaceAround(qsizetype position, qsizetype length, const QString& text);
     void ReplaceSelection(const QString& text, ChangeHistory::Kind kind);
