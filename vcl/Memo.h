@@ -120,7 +120,6 @@ private:
 
     // The view, as the control sees it.
     QAbstractScrollArea& Widget() override { return *this; }
-    const QAbstractScrollArea& Widget() const override { return *this; }
     const QTextLayout& Layout(qsizetype line) const override;
     void ForgetLayouts() override;
     int VisibleLines() const override;

@@ -32,7 +32,6 @@ class MemoEditor;
 class MemoView {
 public:
     virtual QAbstractScrollArea& Widget() = 0;
-    virtual const QAbstractScrollArea& Widget() const = 0;
     // The line laid out, kept until the text, the font or the tab stops change.
     virtual const QTextLayout& Layout(qsizetype line) const = 0;
     virtual void ForgetLayouts() = 0;
