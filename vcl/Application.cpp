@@ -1,5 +1,6 @@
 #include "vcl/Application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 #include "rtl/Exceptions.h"
 #include "rtl/FileDescriptor.h"
 #include "vcl/Form.h"
+#include "vcl/MemoAccessible.h"
+#include "vcl/Panel.h"
 #include "vcl/QtText.h"
 
 TApplication* Application = nullptr;
@@ -145,6 +148,14 @@ std::unique_ptr<QTranslator> TranslatePlatform()
     return translator;
 }
 
+// How assistive technologies see the controls whose role or text Qt's own interfaces would get
+// wrong: installed once, before any window, as Qt installs its own.
+void InstallAccessibleFactories()
+{
+    QAccessible::installFactory(MemoAccessibleFactory);
+    QAccessible::installFactory(PanelAccessibleFactory);
+}
+
 // Sets the program's icon once the first window has been drawn: the images add a quarter of a
 // megabyte that the window system would otherwise take in before it shows the window.
 class IconAfterFirstFrame : public QObject {
@@ -167,6 +178,7 @@ protected:
 
 TApplication::TApplication(int& argc, char** argv) : qt_(MakeApplication(argc, argv)), translator_(TranslatePlatform())
 {
+    InstallAccessibleFactories();
     Application = this;
 }
 

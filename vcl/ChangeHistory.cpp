@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-void ChangeHistory::Record(TextChange change, Kind kind)
+void ChangeHistory::Record(UndoRecord change, Kind kind)
 {
     steps_.resize(done_);
     if (!Merged(change, kind))
@@ -11,11 +11,11 @@ void ChangeHistory::Record(TextChange change, Kind kind)
     merging_ = kind != Kind::Single;
 }
 
-bool ChangeHistory::Merged(const TextChange& change, Kind kind)
+bool ChangeHistory::Merged(const UndoRecord& change, Kind kind)
 {
     if (!merging_ || steps_.empty() || steps_.back().kind != kind)
         return false;
-    TextChange& last = steps_.back().change;
+    UndoRecord& last = steps_.back().change;
     switch (kind) {
     case Kind::Typing:
     case Kind::Appending:
@@ -42,13 +42,13 @@ bool ChangeHistory::Merged(const TextChange& change, Kind kind)
     return false;
 }
 
-const TextChange& ChangeHistory::Undo()
+const UndoRecord& ChangeHistory::Undo()
 {
     merging_ = false;
     return steps_[--done_].change;
 }
 
-const TextChange& ChangeHistory::Redo()
+const UndoRecord& ChangeHistory::Redo()
 {
     merging_ = false;
     return steps_[done_++].change;

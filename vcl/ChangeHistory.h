@@ -5,8 +5,9 @@
 
 namespace vcl {
 
-// One change of a text: at position, removed was replaced by inserted.
-struct TextChange {
+// One change of a text as the history keeps it to undo: at position, removed was replaced by
+// inserted.
+struct UndoRecord {
     qsizetype position;
     QString removed;
     QString inserted;
@@ -28,20 +29,20 @@ public:
     bool CanRedo() const { return done_ < steps_.size(); }
 
     // Drops whatever could be redone.
-    void Record(TextChange change, Kind kind);
+    void Record(UndoRecord change, Kind kind);
     // The next change starts a step of its own, whatever its kind.
     void Seal() { merging_ = false; }
     // The step to take back: apply it in reverse.
-    const TextChange& Undo();
+    const UndoRecord& Undo();
     // The step to apply again.
-    const TextChange& Redo();
+    const UndoRecord& Redo();
     void Clear();
 
 private:
-    bool Merged(const TextChange& change, Kind kind);
+    bool Merged(const UndoRecord& change, Kind kind);
 
     struct Step {
-        TextChange change;
+        UndoRecord change;
         Kind kind;
     };
     std::vector<Step> steps_;

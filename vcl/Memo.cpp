@@ -1,6 +1,5 @@
 #include "vcl/Memo.h"
 
-#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -13,7 +12,6 @@
 #include <utility>
 
 #include "vcl/LineLength.h"
-#include "vcl/MemoAccessible.h"
 #include "vcl/QtText.h"
 
 namespace {
@@ -42,7 +40,6 @@ TMemo::TMemo(QWidget* parent) : QAbstractScrollArea(parent)
     setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setSingleStep(HorizontalStep);
-    QAccessible::installFactory(MemoAccessibleFactory);
 }
 
 void TMemo::SetScrollBars(TScrollStyle style)
@@ -78,6 +75,13 @@ void TMemo::SetText(const UnicodeString& text)
 
 void TMemo::Changed(const vcl::MemoChange& change)
 {
+    // The view catches up with the appended lines, and hears of them, when control returns to
+    // the event loop.
+    if (change.pending) {
+        ForgetLayouts();
+        QueueRefresh();
+        return;
+    }
     accessibleEvents_.Changed(change, Store());
     if (change.TextChanged() || change.whole)
         ForgetLayouts();
@@ -92,14 +96,6 @@ void TMemo::Changed(const vcl::MemoChange& change)
     }
     // The input method hears of every move of the caret and change of the selection or the text.
     updateMicroFocus();
-}
-
-// The view catches up with the appended lines, and hears of them, when control returns to
-// the event loop.
-void TMemo::LineAppended()
-{
-    ForgetLayouts();
-    QueueRefresh();
 }
 
 // One refresh per turn of the event loop, however many lines came in during it.
@@ -132,8 +128,9 @@ const QTextLayout& TMemo::Layout(qsizetype line) const
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     const qsizetype start = Store().LineStart(line);
-    if (!preedit_.isEmpty() && editor_.Caret() >= start && editor_.Caret() <= start + Store().LineLength(line))
-        layout.setPreeditArea(static_cast<int>(editor_.Caret() - start), preedit_);
+    if (!control_.Preedit().isEmpty() && editor_.Caret() >= start
+        && editor_.Caret() <= start + Store().LineLength(line))
+        layout.setPreeditArea(static_cast<int>(editor_.Caret() - start), control_.Preedit());
     layout.beginLayout();
     QTextLine laidOut = layout.createLine();
     laidOut.setLineWidth(qreal{INT_MAX});
@@ -181,11 +178,11 @@ void TMemo::paintEvent(QPaintEvent* event)
     selection.format.setForeground(palette().highlightedText());
     // What is being composed, drawn as the input method asks, else underlined whole.
     const int composedAt = static_cast<int>(editor_.Caret() - Store().LineStart(Store().LineAt(editor_.Caret())));
-    QList<QTextLayout::FormatRange> composing = preeditFormats_;
+    QList<QTextLayout::FormatRange> composing = control_.PreeditFormats();
     if (composing.isEmpty()) {
         QTextLayout::FormatRange underlined;
         underlined.format.setFontUnderline(true);
-        underlined.length = static_cast<int>(preedit_.size());
+        underlined.length = static_cast<int>(control_.Preedit().size());
         composing.append(underlined);
     }
     for (QTextLayout::FormatRange& range : composing)
@@ -208,7 +205,7 @@ void TMemo::paintEvent(QPaintEvent* event)
             formats.append(selection);
         }
         const bool hasCaret = editor_.Caret() >= start && editor_.Caret() <= end;
-        if (hasCaret && !preedit_.isEmpty())
+        if (hasCaret && !control_.Preedit().isEmpty())
             formats.append(composing);
         layout.draw(&painter, QPointF(left, top), formats, event->rect());
         // A selected line break shows as a blank the width of a space after the line.
@@ -217,10 +214,12 @@ void TMemo::paintEvent(QPaintEvent* event)
             painter.fillRect(rect, palette().highlight());
         }
         if (hasFocus() && caretShown_ && hasCaret)
-            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + preeditCaret_));
+            layout.drawCursor(
+                &painter, QPointF(left, top), static_cast<int>(editor_.Caret() - start + control_.PreeditCaret()));
         // Where dragged text would land.
-        if (dropCaret_ && *dropCaret_ >= start && *dropCaret_ <= end)
-            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(*dropCaret_ - start));
+        const std::optional<qsizetype> dropCaret = control_.DropCaret();
+        if (dropCaret && *dropCaret >= start && *dropCaret <= end)
+            layout.drawCursor(&painter, QPointF(left, top), static_cast<int>(*dropCaret - start));
     }
     if (widest_ > widestBefore)
         UpdateScrollRanges();
@@ -257,18 +256,18 @@ qreal TMemo::CaretX() const
 QRect TMemo::CaretRect(qsizetype position) const
 {
     const qsizetype line = Store().LineAt(position);
-    return CursorRect(line, position - Store().LineStart(line));
+    return CaretRectAtColumn(line, position - Store().LineStart(line));
 }
 
 // Within what an input method is composing, the caret stands where the input method puts it.
 QRect TMemo::DrawnCaretRect() const
 {
     const qsizetype line = Store().LineAt(editor_.Caret());
-    const qsizetype composed = preedit_.isEmpty() ? 0 : preeditCaret_;
-    return CursorRect(line, editor_.Caret() - Store().LineStart(line) + composed);
+    const qsizetype composed = control_.Preedit().isEmpty() ? 0 : control_.PreeditCaret();
+    return CaretRectAtColumn(line, editor_.Caret() - Store().LineStart(line) + composed);
 }
 
-QRect TMemo::CursorRect(qsizetype line, qsizetype column) const
+QRect TMemo::CaretRectAtColumn(qsizetype line, qsizetype column) const
 {
     const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(column));
     const qreal height = LineHeight();
@@ -342,14 +341,8 @@ void TMemo::RestartBlink()
 
 void TMemo::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == tripleClick_.timerId()) {
-        tripleClick_.stop();
+    if (control_.Timer(event))
         return;
-    }
-    if (event->timerId() == autoScroll_.timerId()) {
-        AutoScroll();
-        return;
-    }
     if (event->timerId() != blink_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -362,7 +355,7 @@ void TMemo::timerEvent(QTimerEvent* event)
 
 void TMemo::focusInEvent(QFocusEvent* event)
 {
-    committedOnRequest_.reset();
+    control_.FocusIn();
     QAbstractScrollArea::focusInEvent(event);
     RestartBlink();
 }
@@ -373,3 +366,45 @@ void TMemo::focusOutEvent(QFocusEvent* event)
     blink_.stop();
     viewport()->update();
 }
+
+void TMemo::Select(qsizetype anchor, qsizetype caret) { editor_.Select(anchor, caret); }
+
+void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
+{
+    editor_.ReplaceAround(position, length, text);
+}
+
+QString TMemo::SelectedText() const { return editor_.SelectedText(); }
+
+// The events that edit, select or compose are the control's.
+bool TMemo::event(QEvent* event) { return control_.OverrideShortcut(event) || QAbstractScrollArea::event(event); }
+
+bool TMemo::focusNextPrevChild(bool next) { return !wantTabs_ && QAbstractScrollArea::focusNextPrevChild(next); }
+
+void TMemo::keyPressEvent(QKeyEvent* event) { control_.KeyPress(event); }
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event) { control_.InputMethod(event); }
+
+QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const QVariant answer = control_.InputMethodQuery(query);
+    return answer.isValid() ? answer : QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) { control_.MousePress(event); }
+
+void TMemo::mouseMoveEvent(QMouseEvent* event) { control_.MouseMove(event); }
+
+void TMemo::mouseReleaseEvent(QMouseEvent* event) { control_.MouseRelease(event); }
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) { control_.MouseDoubleClick(event); }
+
+void TMemo::contextMenuEvent(QContextMenuEvent* event) { control_.ContextMenu(event); }
+
+void TMemo::dragEnterEvent(QDragEnterEvent* event) { control_.DragEnter(event); }
+
+void TMemo::dragMoveEvent(QDragMoveEvent* event) { control_.DragMove(event); }
+
+void TMemo::dragLeaveEvent(QDragLeaveEvent* /*event*/) { control_.DragLeave(); }
+
+void TMemo::dropEvent(QDropEvent* event) { control_.Drop(event); }

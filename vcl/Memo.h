@@ -14,6 +14,7 @@
 #include "vcl/Controls.h"
 #include "vcl/ChangeHistory.h"
 #include "vcl/MemoAccessibleEvents.h"
+#include "vcl/MemoControl.h"
 #include "vcl/MemoEditor.h"
 #include "vcl/MemoLines.h"
 
@@ -33,8 +34,9 @@ enum TScrollStyle {
 // A multi-line, editable text area whose lines end in line breaks. It holds its text whole
 // and lays out only the lines in view, so taking many lines costs little more than their
 // characters. Its text, caret and selection are a vcl::MemoEditor's, which tells it of every
-// change in Changed.
-class TMemo : public QAbstractScrollArea, public TControl, private vcl::MemoObserver {
+// change in Changed; its keys, mouse, drags, input method and menu are a vcl::MemoControl's, to
+// which each of its handlers hands the event.
+class TMemo : public QAbstractScrollArea, public TControl, private vcl::MemoObserver, private vcl::MemoView {
 public:
     explicit TMemo(QWidget* parent);
 
@@ -57,16 +59,16 @@ public:
     void SetText(const UnicodeString& text);
 
     // What the user's keys, mouse and context menu reach.
-    void Undo();
-    void Redo();
+    void Undo() { control_.Undo(); }
+    void Redo() { control_.Redo(); }
     bool CanUndo() const { return editor_.CanUndo(); }
-    void Cut();
-    void Copy() const;
-    void Paste();
-    void SelectAll();
+    void Cut() { control_.Cut(); }
+    void Copy() const { control_.Copy(); }
+    void Paste() { control_.Paste(); }
+    void SelectAll() { control_.SelectAll(); }
     QString SelectedText() const;
     // The caret's rectangle, in the viewport's coordinates, as it stands at position.
-    QRect CaretRect(qsizetype position) const;
+    QRect CaretRect(qsizetype position) const override;
 
     // The text, the caret and the selection, which assistive technologies read (vcl/MemoAccessible.h).
     const vcl::MemoEditor& Editor() const { return editor_; }
@@ -83,7 +85,7 @@ public:
     // costs nothing then, and lays out no line.
     QRect CharacterRect(qsizetype position) const;
     // The position nearest point, in the viewport's coordinates.
-    qsizetype PositionAt(QPoint point) const;
+    qsizetype PositionAt(QPoint point) const override;
     // Scrolls the fewest lines and pixels that bring position into view.
     void ShowPosition(qsizetype position);
 
@@ -112,103 +114,37 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class Motion {
-        PreviousChar,
-        NextChar,
-        PreviousWord,
-        NextWord,
-        PreviousLine,
-        NextLine,
-        PreviousPage,
-        NextPage,
-        StartOfLine,
-        EndOfLine,
-        StartOfDocument,
-        EndOfDocument,
-    };
-
     // The one place that hears of every change of the text, the caret and the selection.
     void Changed(const vcl::MemoChange& change) override;
-    void LineAppended() override;
     void QueueRefresh();
 
-    // The keys and the commands, turned into the editor's changes.
-    void DeleteSelection();
-    bool HandleCommandKey(QKeyEvent* event);
-    bool HandleMoveKey(QKeyEvent* event);
-    static std::optional<Motion> DeletionReach(QKeyEvent* event, bool plain);
-    void Move(Motion motion, bool select);
-    qsizetype Target(Motion motion) const;
-    qsizetype LineStep(qsizetype lines) const;
-    qsizetype PreviousCodePoint() const;
-    // Hands the selection to the system's selection clipboard, where it keeps one.
-    void OfferSelection() const;
+    // The view, as the control sees it.
+    QAbstractScrollArea& Widget() override { return *this; }
+    const QTextLayout& Layout(qsizetype line) const override;
+    void ForgetLayouts() override;
+    int VisibleLines() const override;
+    qreal CaretX() const override;
+    QRect DrawnCaretRect() const override;
+    void EnsureCaretVisible() override { ShowPosition(editor_.Caret()); }
+    void ShowColumn(qsizetype line, qsizetype column) override;
+    void RestartBlink() override;
+    void UpdateMicroFocus() override { updateMicroFocus(); }
 
-    // The mouse.
-    bool OnSelection(QPoint point) const;
-    enum class ClickUnit { Word, Line };
-    std::pair<qsizetype, qsizetype> UnitAt(ClickUnit unit, qsizetype position) const;
-    void SelectTo(qsizetype position);
-    void DragSelection();
-    // Lets the input method take what it composes into the text, before the caret leaves it.
-    void CommitPreedit();
-    // Brings what is being composed, and the caret within it, into view.
-    void ShowComposition();
-    std::optional<int> PreeditOffsetAt(QPoint point) const;
-    int PastEdge(QRect view) const;
-    void AutoScroll();
-    void ShowDropCaret(std::optional<qsizetype> position);
-
-    // The view.
-    // The line laid out, kept until the text, the font or the tab stops change.
-    const QTextLayout& Layout(qsizetype line) const;
-    void ForgetLayouts();
     qreal LineHeight() const;
-    int VisibleLines() const;
-    qreal CaretX() const;
-    QRect DrawnCaretRect() const;
-    // A cursor's rectangle at column of line, in the viewport's coordinates.
-    QRect CursorRect(qsizetype line, qsizetype column) const;
+    // The caret's rectangle as it would stand at column of line, in the viewport's coordinates.
+    QRect CaretRectAtColumn(qsizetype line, qsizetype column) const;
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
-    void EnsureCaretVisible() { ShowPosition(editor_.Caret()); }
-    // Scrolls the fewest lines and pixels that bring column of line, as laid out, into view.
-    void ShowColumn(qsizetype line, qsizetype column);
-    void RestartBlink();
 
     vcl::MemoEditor editor_{*this};
     TMemoLines lines_{editor_};
     vcl::MemoAccessibleEvents accessibleEvents_{*this};
+    vcl::MemoControl control_{*this, editor_};
     qreal tabStop_ = 80;
-    QString preedit_;  // what an input method is composing at the caret
-    qsizetype preeditCaret_ = 0;  // the caret's place in it
-    // How the input method asks its segments to be drawn (the one being converted, the others),
-    // from the start of the composition; none asked: all of it underlined.
-    QList<QTextLayout::FormatRange> preeditFormats_;
-    // What the memo just had committed when the user ended a composition (empty while it waits for
-    // the input method's answer), which some input methods commit once more when reset right
-    // after; the same text again, before anything else is composed or typed, is that second
-    // commit and is dropped.
-    std::optional<QString> committedOnRequest_;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> layouts_;
     mutable qreal widest_ = 0;  // of the lines laid out since the text was last replaced
     bool wantTabs_ = false;
     bool refreshQueued_ = false;
     bool caretShown_ = true;
     QBasicTimer blink_;
-    // A press within the double-click interval after a double-click, near its point, selects the line.
-    QBasicTimer tripleClick_;
-    QPoint tripleClickPoint_;
-    // What a double- or triple-click selected, while its button is held.
-    struct Clicked {
-        ClickUnit unit;
-        qsizetype start;
-        qsizetype end;
-    };
-    std::optional<Clicked> clicked_;
-    bool mightDrag_ = false;  // the button went down on the selection, which a drag would take along
-    QPoint pressPoint_;
-    QPoint pointer_;  // where the button went down or last moved, in the viewport
-    QBasicTimer autoScroll_;  // while the pointer selects outside the view
-    std::optional<qsizetype> dropCaret_;  // where what is dragged over the memo would land
 };

@@ -27,9 +27,10 @@ std::optional<QTextBoundaryFinder::BoundaryType> FinderType(QAccessible::TextBou
     }
 }
 
-// A piece of the text, the lines before, at and after an offset with their LFs, in which units
-// are found as Qt's own text interfaces find them in the whole text: between the boundaries that
-// start or end an item, skipping those (inside a run of spaces) that do neither.
+// A piece of the text around an offset: its line and the lines either side, with the LFs between
+// them (not the one that ends the last). Units are found in it as Qt's own text interfaces find
+// them in the whole text, between the boundaries that start or end an item, skipping those
+// (inside a run of spaces) that do neither; a sentence longer than the piece is cut at its edges.
 class Neighbourhood {
 public:
     Neighbourhood(const vcl::LineStore& store, qsizetype offset, QTextBoundaryFinder::BoundaryType type)
@@ -60,8 +61,8 @@ public:
 
     qsizetype Start() const { return start_; }
 
-    // The nearest boundary at or before position, or after it, where an item starts or ends;
-    // -1 when the piece has none.
+    // The nearest boundary at or before position, or the next one after it, for the reason
+    // asked (an item's start or its end); -1 when the piece has none.
     qsizetype ItemAtOrBefore(qsizetype position, QTextBoundaryFinder::BoundaryReason reason)
     {
         finder_.setPosition(position - start_);
@@ -92,7 +93,7 @@ private:
     QTextBoundaryFinder finder_;
 };
 
-// The line that holds offset, with the LF that ends it.
+// Line line, with the LF that ends it (the last line has none).
 Span LineSpan(const vcl::LineStore& store, qsizetype line)
 {
     const qsizetype start = store.LineStart(line);
@@ -158,6 +159,10 @@ TMemoAccessible::TMemoAccessible(TMemo& memo) : QAccessibleWidget(&memo, QAccess
 
 TMemo& TMemoAccessible::Memo() const { return *static_cast<TMemo*>(widget()); }
 
+const vcl::MemoEditor& TMemoAccessible::Editor() const { return Memo().Editor(); }
+
+const vcl::LineStore& TMemoAccessible::Store() const { return Editor().Store(); }
+
 void* TMemoAccessible::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::TextInterface)
@@ -178,29 +183,26 @@ QAccessible::State TMemoAccessible::state() const
 
 qsizetype TMemoAccessible::Clamped(int offset) const
 {
-    const qsizetype size = Memo().Editor().Store().Size();
+    const qsizetype size = Store().Size();
     return offset < 0 ? size : std::min<qsizetype>(offset, size);
 }
 
 void TMemoAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
-    const TMemo& memo = Memo();
-    if (selectionIndex != 0 || memo.Editor().Caret() == memo.Editor().Anchor()) {
-        *startOffset = *endOffset = 0;
-        return;
-    }
-    *startOffset = static_cast<int>(std::min(memo.Editor().Caret(), memo.Editor().Anchor()));
-    *endOffset = static_cast<int>(std::max(memo.Editor().Caret(), memo.Editor().Anchor()));
+    const vcl::MemoEditor& editor = Editor();
+    const bool selected = selectionIndex == 0 && editor.HasSelection();
+    *startOffset = selected ? static_cast<int>(editor.SelectionStart()) : 0;
+    *endOffset = selected ? static_cast<int>(editor.SelectionEnd()) : 0;
 }
 
-int TMemoAccessible::selectionCount() const { return Memo().Editor().Caret() == Memo().Editor().Anchor() ? 0 : 1; }
+int TMemoAccessible::selectionCount() const { return Editor().HasSelection() ? 1 : 0; }
 
 void TMemoAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
 
 void TMemoAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        Memo().Select(Memo().Editor().Caret(), Memo().Editor().Caret());
+        Memo().Select(Editor().Caret(), Editor().Caret());
 }
 
 void TMemoAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
@@ -209,38 +211,35 @@ void TMemoAccessible::setSelection(int selectionIndex, int startOffset, int endO
         Memo().Select(Clamped(startOffset), Clamped(endOffset));
 }
 
-int TMemoAccessible::cursorPosition() const { return static_cast<int>(Memo().Editor().Caret()); }
+int TMemoAccessible::cursorPosition() const { return static_cast<int>(Editor().Caret()); }
 
 void TMemoAccessible::setCursorPosition(int position) { Memo().Select(Clamped(position), Clamped(position)); }
 
 QString TMemoAccessible::text(int startOffset, int endOffset) const
 {
     const qsizetype start = Clamped(startOffset);
-    return Memo().Editor().Store().Slice(start, std::max<qsizetype>(0, Clamped(endOffset) - start));
+    return Store().Slice(start, std::max<qsizetype>(0, Clamped(endOffset) - start));
 }
 
 QString TMemoAccessible::textBeforeOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const vcl::LineStore& store = Memo().Editor().Store();
-    return TextOf(store, UnitSpan(store, Clamped(offset), boundaryType, -1), startOffset, endOffset);
+    return TextOf(Store(), UnitSpan(Store(), Clamped(offset), boundaryType, -1), startOffset, endOffset);
 }
 
 QString TMemoAccessible::textAfterOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const vcl::LineStore& store = Memo().Editor().Store();
-    return TextOf(store, UnitSpan(store, Clamped(offset), boundaryType, 1), startOffset, endOffset);
+    return TextOf(Store(), UnitSpan(Store(), Clamped(offset), boundaryType, 1), startOffset, endOffset);
 }
 
 QString TMemoAccessible::textAtOffset(
     int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset, int* endOffset) const
 {
-    const vcl::LineStore& store = Memo().Editor().Store();
-    return TextOf(store, UnitSpan(store, Clamped(offset), boundaryType, 0), startOffset, endOffset);
+    return TextOf(Store(), UnitSpan(Store(), Clamped(offset), boundaryType, 0), startOffset, endOffset);
 }
 
-int TMemoAccessible::characterCount() const { return static_cast<int>(Memo().Editor().Store().Size()); }
+int TMemoAccessible::characterCount() const { return static_cast<int>(Store().Size()); }
 
 // Offsets outside the text have no box, the negative ones among them, as in Qt's own text
 // controls: a client that asks for the extents of a range unites the box of every offset in it.

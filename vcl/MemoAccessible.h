@@ -4,9 +4,15 @@
 
 class TMemo;
 
+namespace vcl {
+class LineStore;
+class MemoEditor;
+}  // namespace vcl
+
 // The memo as assistive technologies (screen readers, and the tools that read a window through
 // the accessibility bus) see it: an editable multi-line text, read from the memo's store on each
-// question, never copied whole. Qt creates one per memo through MemoAccessibleFactory and owns it.
+// question, and copied only as far as the question reaches (the whole text only when it asks for
+// all of it). Qt creates one per memo through MemoAccessibleFactory and owns it.
 class TMemoAccessible : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {
@@ -44,7 +50,7 @@ public:
     // -1 for a point outside the text's area.
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int startIndex, int endIndex) override;
-    // The memo's text has no attributes of its own.
+    // Nothing is told of the text's font or colours: the whole text is one run without attributes.
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
     // Edits as the user's own typing does: each is one step to undo. The caret keeps its place in
@@ -55,9 +61,12 @@ public:
 
 private:
     TMemo& Memo() const;
+    // The memo's text, caret and selection, which every question reads.
+    const vcl::MemoEditor& Editor() const;
+    const vcl::LineStore& Store() const;
     // offset within 0..characterCount(), -1 taken as the end.
     qsizetype Clamped(int offset) const;
 };
 
-// Qt's accessibility factory for memos (installed by every memo; Qt keeps one copy of it).
+// Qt's accessibility factory for memos, installed by the application.
 QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object);

@@ -53,7 +53,9 @@ void MemoEditor::AppendLine(QStringView line)
     // afterwards is the first step.
     if (!history_.Empty())
         history_.Record({at, QString(), store_.Slice(at, store_.Size() - at)}, ChangeHistory::Kind::Appending);
-    observer_.LineAppended();
+    MemoChange pending;
+    pending.pending = true;
+    observer_.Changed(pending);
 }
 
 void MemoEditor::TellAppended()
@@ -114,7 +116,7 @@ void MemoEditor::Undo()
     TellAppended();
     if (!history_.CanUndo())
         return;
-    const TextChange& step = history_.Undo();
+    const UndoRecord& step = history_.Undo();
     Apply(step.position, step.inserted.size(), step.removed, step.inserted);
 }
 
@@ -123,7 +125,7 @@ void MemoEditor::Redo()
     TellAppended();
     if (!history_.CanRedo())
         return;
-    const TextChange& step = history_.Redo();
+    const UndoRecord& step = history_.Redo();
     Apply(step.position, step.removed.size(), step.inserted, step.removed);
 }
 

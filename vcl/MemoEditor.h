@@ -21,6 +21,9 @@ struct MemoChange {
     bool whole = false;
     // Lines the program appended (AppendLine), told together as one insertion at the end.
     bool appended = false;
+    // One line the program appended, which is told again with the others of its batch when the
+    // observer asks (MemoEditor::TellAppended), as it next refreshes; nothing else is set.
+    bool pending = false;
     qsizetype oldCaret = 0;
     qsizetype oldAnchor = 0;
     qsizetype caret = 0;
@@ -31,12 +34,11 @@ struct MemoChange {
     bool SelectionChanged() const;
 };
 
-// Whoever shows the editor: told of every change once, and of each appended line at once so
-// that it can ask for the batch (MemoEditor::TellAppended) when it next refreshes.
+// Whoever shows the editor: told of every change once, and of each appended line at once, as a
+// pending change, so that it can ask for the batch (MemoEditor::TellAppended) when it next refreshes.
 class MemoObserver {
 public:
     virtual void Changed(const MemoChange& change) = 0;
-    virtual void LineAppended() = 0;
 
 protected:
     ~MemoObserver() = default;
@@ -69,7 +71,7 @@ public:
     void SetText(QString text);
     // Appends line (any breaks) and a line break; after the user's own changes, the lines
     // appended in a row are one step to undo. Observers hear of them in TellAppended. A caret or
-    // an anchor at the end stays at the end, as another editor's cursor at the end would.
+    // an anchor at the end stays at the end, as another editor's caret at the end would.
     void AppendLine(QStringView line);
     // Tells the observer of the lines appended since it was last told, as one change. Every
     // other change tells them first.
@@ -78,7 +80,7 @@ public:
     // Replaces length units at position with text (LF breaks); the caret goes after it.
     void Replace(qsizetype position, qsizetype length, const QString& text, ChangeHistory::Kind kind);
     // The same as a step of its own, made from outside (an assistive technology): the caret and
-    // the anchor keep their places in the text, as another editor's cursor would; each moves with
+    // the anchor keep their places in the text, as another editor's caret would; each moves with
     // the text after the change, or at its start.
     void ReplaceAround(qsizetype position, qsizetype length, const QString& text);
     void ReplaceSelection(const QString& text, ChangeHistory::Kind kind);

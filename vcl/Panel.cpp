@@ -1,9 +1,6 @@
 #include "vcl/Panel.h"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
-
-namespace {
 
 // Qt exposes a plain frame with the role of a top-level frame, which screen readers take for a
 // window of its own, never active, and whose controls' focus they then ignore: a panel is a pane
@@ -15,14 +12,10 @@ QAccessibleInterface* PanelAccessibleFactory(const QString& /*className*/, QObje
     return panel == nullptr ? nullptr : new QAccessibleWidget(panel, QAccessible::Pane);
 }
 
-}  // namespace
-
 TPanel::TPanel(QWidget* parent) : QFrame(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     SetBevelOuter(bvRaised);
-    // Qt keeps one copy of the factory, however many panels install it.
-    QAccessible::installFactory(PanelAccessibleFactory);
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel)

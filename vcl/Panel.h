@@ -2,6 +2,10 @@
 
 #include <QFrame>
 
+class QAccessibleInterface;
+class QObject;
+class QString;
+
 #include "vcl/Controls.h"
 
 enum TBevelCut {
@@ -17,3 +21,6 @@ public:
     void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
     void SetBevelOuter(TBevelCut bevel);
 };
+
+// Qt's accessibility factory for panels, installed by the application.
+QAccessibleInterface* PanelAccessibleFactory(const QString& className, QObject* object);

@@ -15,7 +15,6 @@ using test_support::PrintTo;
 class Unheard : public vcl::MemoObserver {
 public:
     void Changed(const vcl::MemoChange& /*change*/) override {}
-    void LineAppended() override {}
 };
 
 void Type(vcl::MemoEditor& e, const char* text)

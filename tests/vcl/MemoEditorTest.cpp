@@ -38,10 +38,13 @@ class Recorder : public vcl::MemoObserver {
 public:
     void Changed(const vcl::MemoChange& c) override
     {
+        if (c.pending) {
+            ++appendedLines;
+            return;
+        }
         told.push_back({c.position, c.removed, c.inserted, c.whole, c.appended, c.caret, c.anchor, c.CaretMoved(),
             c.SelectionChanged()});
     }
-    void LineAppended() override { ++appendedLines; }
 
     std::vector<Told> told;
     int appendedLines = 0;

@@ -1,5 +1,6 @@
-#include "vcl/Memo.h"
+#include "vcl/MemoControl.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -7,6 +8,7 @@
 #include <algorithm>
 
 #include "vcl/LineStore.h"
+#include "vcl/MemoEditor.h"
 
 namespace {
 
@@ -14,7 +16,9 @@ using Kind = vcl::ChangeHistory::Kind;
 
 }  // namespace
 
-void TMemo::inputMethodEvent(QInputMethodEvent* event)
+namespace vcl {
+
+void MemoControl::InputMethod(QInputMethodEvent* event)
 {
     const bool composing = !preedit_.isEmpty();
     if (committedOnRequest_ && !committedOnRequest_->isEmpty() && !composing
@@ -49,25 +53,25 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
         if (attribute.type == QInputMethodEvent::TextFormat && format.isValid())
             preeditFormats_.append({attribute.start, attribute.length, format});
     }
-    ForgetLayouts();
+    view_.ForgetLayouts();
     ShowComposition();
-    viewport()->update();
-    updateMicroFocus();
+    view_.Widget().viewport()->update();
+    view_.UpdateMicroFocus();
     event->accept();
 }
 
-void TMemo::ShowComposition()
+void MemoControl::ShowComposition()
 {
     if (preedit_.isEmpty())
         return;
     const qsizetype line = Store().LineAt(editor_.Caret());
     const qsizetype column = editor_.Caret() - Store().LineStart(line);
     // Its end where there is room, and the caret within it in any case.
-    ShowColumn(line, column + preedit_.size());
-    ShowColumn(line, column + preeditCaret_);
+    view_.ShowColumn(line, column + preedit_.size());
+    view_.ShowColumn(line, column + preeditCaret_);
 }
 
-QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+QVariant MemoControl::InputMethodQuery(Qt::InputMethodQuery query) const
 {
     const qsizetype line = Store().LineAt(editor_.Caret());
     const qsizetype start = Store().LineStart(line);
@@ -76,9 +80,9 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
         return true;
     case Qt::ImCursorRectangle:
         // Where the caret is drawn, within what is being composed, in the memo's own coordinates.
-        return DrawnCaretRect().translated(viewport()->pos());
+        return view_.DrawnCaretRect().translated(view_.Widget().viewport()->pos());
     case Qt::ImFont:
-        return font();
+        return view_.Widget().font();
     case Qt::ImCursorPosition:
         return static_cast<int>(editor_.Caret() - start);
     case Qt::ImAnchorPosition:
@@ -86,13 +90,13 @@ QVariant TMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImSurroundingText:
         return Store().Line(line).toString();
     case Qt::ImCurrentSelection:
-        return SelectedText();
+        return editor_.SelectedText();
     default:
-        return QAbstractScrollArea::inputMethodQuery(query);
+        return {};
     }
 }
 
-void TMemo::CommitPreedit()
+void MemoControl::CommitPreedit()
 {
     if (preedit_.isEmpty())
         return;
@@ -114,7 +118,9 @@ void TMemo::CommitPreedit()
     preedit_.clear();
     preeditCaret_ = 0;
     preeditFormats_.clear();
-    ForgetLayouts();
+    view_.ForgetLayouts();
     editor_.Replace(editor_.Caret(), 0, vcl::WithLfBreaks(composed), Kind::Typing);
-    viewport()->update();
+    view_.Widget().viewport()->update();
 }
+
+}  // namespace vcl

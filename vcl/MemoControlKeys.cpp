@@ -1,5 +1,6 @@
-#include "vcl/Memo.h"
+#include "vcl/MemoControl.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "vcl/LineStore.h"
+#include "vcl/MemoEditor.h"
 
 namespace {
 
@@ -28,35 +30,34 @@ bool IsTypedText(const QString& text)
 
 }  // namespace
 
-bool TMemo::event(QEvent* event)
+namespace vcl {
+
+bool MemoControl::OverrideShortcut(QEvent* event)
 {
     // The keys the memo handles itself outrank the window's shortcuts while it has the focus.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if ((plain && IsTypedText(key->text())) || key == QKeySequence::Undo || key == QKeySequence::Redo
-            || key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
-            || key == QKeySequence::SelectAll)
-            event->accept();
-        return true;
-    }
-    return QAbstractScrollArea::event(event);
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if ((plain && IsTypedText(key->text())) || key == QKeySequence::Undo || key == QKeySequence::Redo
+        || key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
+        || key == QKeySequence::SelectAll)
+        event->accept();
+    return true;
 }
 
-bool TMemo::focusNextPrevChild(bool next) { return !wantTabs_ && QAbstractScrollArea::focusNextPrevChild(next); }
-
-void TMemo::keyPressEvent(QKeyEvent* event)
+void MemoControl::KeyPress(QKeyEvent* event)
 {
     committedOnRequest_.reset();
     if (HandleCommandKey(event) || HandleMoveKey(event)) {
         event->accept();
-        RestartBlink();
+        view_.RestartBlink();
         return;
     }
     event->ignore();
 }
 
-bool TMemo::HandleCommandKey(QKeyEvent* event)
+bool MemoControl::HandleCommandKey(QKeyEvent* event)
 {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (event == QKeySequence::SelectAll)
@@ -89,7 +90,7 @@ bool TMemo::HandleCommandKey(QKeyEvent* event)
     return true;
 }
 
-std::optional<TMemo::Motion> TMemo::DeletionReach(QKeyEvent* event, bool plain)
+std::optional<MemoControl::Motion> MemoControl::DeletionReach(QKeyEvent* event, bool plain)
 {
     if (event == QKeySequence::DeleteStartOfWord)
         return Motion::PreviousWord;
@@ -102,7 +103,7 @@ std::optional<TMemo::Motion> TMemo::DeletionReach(QKeyEvent* event, bool plain)
     return std::nullopt;
 }
 
-bool TMemo::HandleMoveKey(QKeyEvent* event)
+bool MemoControl::HandleMoveKey(QKeyEvent* event)
 {
     struct MoveKey {
         QKeySequence::StandardKey key;
@@ -144,7 +145,7 @@ bool TMemo::HandleMoveKey(QKeyEvent* event)
     return false;
 }
 
-void TMemo::Move(Motion motion, bool select)
+void MemoControl::Move(Motion motion, bool select)
 {
     const bool vertical = motion == Motion::PreviousLine || motion == Motion::NextLine || motion == Motion::PreviousPage
         || motion == Motion::NextPage;
@@ -154,25 +155,25 @@ void TMemo::Move(Motion motion, bool select)
         target = motion == Motion::PreviousChar ? editor_.SelectionStart() : editor_.SelectionEnd();
     // A page turns the view with the caret, which keeps its place on the screen.
     if (motion == Motion::PreviousPage || motion == Motion::NextPage) {
-        QScrollBar& bar = *verticalScrollBar();
-        bar.setValue(bar.value() + (motion == Motion::NextPage ? VisibleLines() : -VisibleLines()));
+        QScrollBar& bar = *view_.Widget().verticalScrollBar();
+        bar.setValue(bar.value() + (motion == Motion::NextPage ? view_.VisibleLines() : -view_.VisibleLines()));
     }
     if (vertical)
-        editor_.MoveCaretAiming(target, select, editor_.GoalX().value_or(CaretX()));
+        editor_.MoveCaretAiming(target, select, editor_.GoalX().value_or(view_.CaretX()));
     else
         editor_.MoveCaret(target, select);
     // A move that goes nowhere still brings the caret back into view.
-    EnsureCaretVisible();
+    view_.EnsureCaretVisible();
     if (select)
         OfferSelection();
 }
 
-qsizetype TMemo::Target(Motion motion) const
+qsizetype MemoControl::Target(Motion motion) const
 {
     const qsizetype line = Store().LineAt(editor_.Caret());
     const qsizetype start = Store().LineStart(line);
     const qsizetype end = start + Store().LineLength(line);
-    const QTextLayout& layout = Layout(line);
+    const QTextLayout& layout = view_.Layout(line);
     const int column = static_cast<int>(editor_.Caret() - start);
     switch (motion) {
     case Motion::PreviousChar:
@@ -192,9 +193,9 @@ qsizetype TMemo::Target(Motion motion) const
     case Motion::NextLine:
         return LineStep(1);
     case Motion::PreviousPage:
-        return LineStep(-VisibleLines());
+        return LineStep(-view_.VisibleLines());
     case Motion::NextPage:
-        return LineStep(VisibleLines());
+        return LineStep(view_.VisibleLines());
     case Motion::StartOfLine:
         return start;
     case Motion::EndOfLine:
@@ -208,7 +209,7 @@ qsizetype TMemo::Target(Motion motion) const
 }
 
 // The start of the character before the caret: its two units when it lies outside the BMP.
-qsizetype TMemo::PreviousCodePoint() const
+qsizetype MemoControl::PreviousCodePoint() const
 {
     const qsizetype caret = editor_.Caret();
     const QString& units = Store().Units();
@@ -218,59 +219,50 @@ qsizetype TMemo::PreviousCodePoint() const
 }
 
 // The position lines below the caret (above when negative) nearest the column aimed at.
-qsizetype TMemo::LineStep(qsizetype lines) const
+qsizetype MemoControl::LineStep(qsizetype lines) const
 {
     const qsizetype from = Store().LineAt(editor_.Caret());
     const qsizetype line = std::clamp<qsizetype>(from + lines, 0, Store().LineCount() - 1);
     if (line == from)
         return editor_.Caret();
-    return Store().LineStart(line) + Layout(line).lineAt(0).xToCursor(editor_.GoalX().value_or(CaretX()));
+    return Store().LineStart(line) + view_.Layout(line).lineAt(0).xToCursor(editor_.GoalX().value_or(view_.CaretX()));
 }
 
-void TMemo::Select(qsizetype anchor, qsizetype caret) { editor_.Select(anchor, caret); }
-
-void TMemo::ReplaceText(qsizetype position, qsizetype length, const QString& text)
-{
-    editor_.ReplaceAround(position, length, text);
-}
-
-void TMemo::SelectAll()
+void MemoControl::SelectAll()
 {
     editor_.Select(0, Store().Size());
     OfferSelection();
 }
 
-QString TMemo::SelectedText() const { return editor_.SelectedText(); }
-
-void TMemo::Copy() const
+void MemoControl::Copy() const
 {
     if (editor_.HasSelection())
-        QGuiApplication::clipboard()->setText(SelectedText());
+        QGuiApplication::clipboard()->setText(editor_.SelectedText());
 }
 
-void TMemo::Cut()
+void MemoControl::Cut()
 {
     Copy();
     editor_.CutSelection();
 }
 
-void TMemo::Paste()
+void MemoControl::Paste()
 {
     const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text());
     if (!text.isEmpty())
         editor_.Paste(text);
 }
 
-void TMemo::DeleteSelection() { editor_.ReplaceSelection(QString(), Kind::Deleting); }
+void MemoControl::DeleteSelection() { editor_.ReplaceSelection(QString(), Kind::Deleting); }
 
-void TMemo::Undo() { editor_.Undo(); }
+void MemoControl::Undo() { editor_.Undo(); }
 
-void TMemo::Redo() { editor_.Redo(); }
+void MemoControl::Redo() { editor_.Redo(); }
 
-void TMemo::contextMenuEvent(QContextMenuEvent* event)
+void MemoControl::ContextMenu(QContextMenuEvent* event)
 {
     const bool selected = editor_.HasSelection();
-    QMenu menu(this);
+    QMenu menu(&view_.Widget());
     const auto add = [&menu](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
         QAction* action = menu.addAction(QCoreApplication::translate("QWidgetTextControl", text), slot);
         action->setShortcut(key);
@@ -288,3 +280,7 @@ void TMemo::contextMenuEvent(QContextMenuEvent* event)
     add("Select All", QKeySequence::SelectAll, Store().Size() > 0, [this] { SelectAll(); });
     menu.exec(event->globalPos());
 }
+
+const LineStore& MemoControl::Store() const { return editor_.Store(); }
+
+}  // namespace vcl

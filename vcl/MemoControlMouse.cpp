@@ -1,5 +1,6 @@
-#include "vcl/Memo.h"
+#include "vcl/MemoControl.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -11,9 +12,11 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTimerEvent>
 #include <algorithm>
 
 #include "vcl/LineStore.h"
+#include "vcl/MemoEditor.h"
 #include "vcl/TextMove.h"
 
 namespace {
@@ -32,7 +35,9 @@ constexpr int NearestPace = 7;
 
 }  // namespace
 
-void TMemo::mousePressEvent(QMouseEvent* event)
+namespace vcl {
+
+void MemoControl::MousePress(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     // A click on what is being composed is the input method's, told on the release.
@@ -41,7 +46,7 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     CommitPreedit();
     // The middle button pastes what another window last selected, where the systems keep that.
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        editor_.MoveCaret(PositionAt(point), false);
+        editor_.MoveCaret(view_.PositionAt(point), false);
         const QString text = vcl::WithLfBreaks(QGuiApplication::clipboard()->text(QClipboard::Selection));
         if (!text.isEmpty())
             editor_.Paste(text);
@@ -60,11 +65,11 @@ void TMemo::mousePressEvent(QMouseEvent* event)
     } else if (!extend && OnSelection(point))
         mightDrag_ = true;  // the release places the caret, unless a drag takes the text first
     else
-        editor_.MoveCaret(PositionAt(point), extend);
-    RestartBlink();
+        editor_.MoveCaret(view_.PositionAt(point), extend);
+    view_.RestartBlink();
 }
 
-void TMemo::mouseMoveEvent(QMouseEvent* event)
+void MemoControl::MouseMove(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         return;
@@ -74,14 +79,14 @@ void TMemo::mouseMoveEvent(QMouseEvent* event)
             DragSelection();
         return;
     }
-    SelectTo(PositionAt(pointer_));
-    if (PastEdge(viewport()->rect()) < 0)
+    SelectTo(view_.PositionAt(pointer_));
+    if (PastEdge(view_.Widget().viewport()->rect()) < 0)
         autoScroll_.stop();
     else if (!autoScroll_.isActive())
         AutoScroll();
 }
 
-void TMemo::mouseReleaseEvent(QMouseEvent* event)
+void MemoControl::MouseRelease(QMouseEvent* event)
 {
     if (const std::optional<int> offset = PreeditOffsetAt(event->position().toPoint())) {
         if (event->button() == Qt::LeftButton) {
@@ -96,61 +101,61 @@ void TMemo::mouseReleaseEvent(QMouseEvent* event)
     clicked_.reset();
     if (mightDrag_) {
         mightDrag_ = false;
-        editor_.MoveCaret(PositionAt(event->position().toPoint()), false);
+        editor_.MoveCaret(view_.PositionAt(event->position().toPoint()), false);
     }
     OfferSelection();
 }
 
-void TMemo::OfferSelection() const
+void MemoControl::OfferSelection() const
 {
     if (editor_.HasSelection() && QGuiApplication::clipboard()->supportsSelection())
-        QGuiApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+        QGuiApplication::clipboard()->setText(editor_.SelectedText(), QClipboard::Selection);
 }
 
 // Selects the word under the pointer, as the text's word boundaries give it.
-void TMemo::mouseDoubleClickEvent(QMouseEvent* event)
+void MemoControl::MouseDoubleClick(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     CommitPreedit();
     mightDrag_ = false;
     tripleClickPoint_ = event->position().toPoint();
-    tripleClick_.start(QApplication::doubleClickInterval(), this);
-    const auto [start, end] = UnitAt(ClickUnit::Word, PositionAt(tripleClickPoint_));
+    tripleClick_.start(QApplication::doubleClickInterval(), &view_.Widget());
+    const auto [start, end] = UnitAt(ClickUnit::Word, view_.PositionAt(tripleClickPoint_));
     clicked_ = Clicked{ClickUnit::Word, start, end};
     editor_.Select(start, end);
     OfferSelection();
 }
 
 // Where point falls within what an input method is composing, as an offset into it.
-std::optional<int> TMemo::PreeditOffsetAt(QPoint point) const
+std::optional<int> MemoControl::PreeditOffsetAt(QPoint point) const
 {
     if (preedit_.isEmpty())
         return std::nullopt;
-    const QRect caret = CaretRect(editor_.Caret());
+    const QRect caret = view_.CaretRect(editor_.Caret());
     // The caret's line is laid out with the composition in it, so positions on it count its units.
-    const qsizetype offset = PositionAt(point) - editor_.Caret();
+    const qsizetype offset = view_.PositionAt(point) - editor_.Caret();
     if (point.y() < caret.top() || point.y() > caret.bottom() || offset < 0 || offset > preedit_.size())
         return std::nullopt;
     return static_cast<int>(offset);
 }
 
 // On the selected text itself, not in the blank after a line nor below the last one.
-bool TMemo::OnSelection(QPoint point) const
+bool MemoControl::OnSelection(QPoint point) const
 {
-    const qsizetype position = PositionAt(point);
+    const qsizetype position = view_.PositionAt(point);
     if (!editor_.HasSelection() || position < editor_.SelectionStart() || position > editor_.SelectionEnd())
         return false;
     const qsizetype line = Store().LineAt(position);
-    const QRect start = CaretRect(Store().LineStart(line));
+    const QRect start = view_.CaretRect(Store().LineStart(line));
     const qreal x = point.x() - start.left();
     return point.y() >= start.top() && point.y() <= start.bottom() && x >= 0
-        && x <= Layout(line).lineAt(0).naturalTextWidth();
+        && x <= view_.Layout(line).lineAt(0).naturalTextWidth();
 }
 
 // The word (as the text's word boundaries give it) or the line with its line break that holds
 // position.
-std::pair<qsizetype, qsizetype> TMemo::UnitAt(ClickUnit unit, qsizetype position) const
+std::pair<qsizetype, qsizetype> MemoControl::UnitAt(ClickUnit unit, qsizetype position) const
 {
     const qsizetype line = Store().LineAt(position);
     const qsizetype start = Store().LineStart(line);
@@ -169,7 +174,7 @@ std::pair<qsizetype, qsizetype> TMemo::UnitAt(ClickUnit unit, qsizetype position
 
 // The selection the pointer drags: after a double- or triple-click, whole words or lines from
 // the one clicked to the one at position.
-void TMemo::SelectTo(qsizetype position)
+void MemoControl::SelectTo(qsizetype position)
 {
     if (!clicked_) {
         editor_.MoveCaret(position, true);
@@ -184,29 +189,29 @@ void TMemo::SelectTo(qsizetype position)
 
 // Offers the selection to any window that takes text. Dropped back into the memo it moves
 // there (the drop does that); dropped elsewhere as a move, it leaves the memo.
-void TMemo::DragSelection()
+void MemoControl::DragSelection()
 {
     mightDrag_ = false;
     auto* data = new QMimeData;
-    data->setText(SelectedText());
-    auto* drag = new QDrag(this);
+    data->setText(editor_.SelectedText());
+    auto* drag = new QDrag(&view_.Widget());
     drag->setMimeData(data);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    if (action == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
+    if (action == Qt::MoveAction && drag->target() != view_.Widget().viewport() && drag->target() != &view_.Widget())
         editor_.CutSelection();
 }
 
-void TMemo::dragEnterEvent(QDragEnterEvent* event)
+void MemoControl::DragEnter(QDragEnterEvent* event)
 {
     if (!event->mimeData()->hasText()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    ShowDropCaret(PositionAt(event->position().toPoint()));
+    ShowDropCaret(view_.PositionAt(event->position().toPoint()));
 }
 
-void TMemo::dragMoveEvent(QDragMoveEvent* event)
+void MemoControl::DragMove(QDragMoveEvent* event)
 {
     if (!event->mimeData()->hasText()) {
         event->ignore();
@@ -214,18 +219,18 @@ void TMemo::dragMoveEvent(QDragMoveEvent* event)
     }
     event->acceptProposedAction();
     pointer_ = event->position().toPoint();
-    ShowDropCaret(PositionAt(pointer_));
+    ShowDropCaret(view_.PositionAt(pointer_));
     if (!autoScroll_.isActive())
         AutoScroll();
 }
 
-void TMemo::dragLeaveEvent(QDragLeaveEvent* /*event*/)
+void MemoControl::DragLeave()
 {
     autoScroll_.stop();
     ShowDropCaret(std::nullopt);
 }
 
-void TMemo::dropEvent(QDropEvent* event)
+void MemoControl::Drop(QDropEvent* event)
 {
     autoScroll_.stop();
     ShowDropCaret(std::nullopt);
@@ -234,8 +239,8 @@ void TMemo::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    const qsizetype position = PositionAt(event->position().toPoint());
-    if (event->source() != this || event->dropAction() != Qt::MoveAction) {
+    const qsizetype position = view_.PositionAt(event->position().toPoint());
+    if (event->source() != &view_.Widget() || event->dropAction() != Qt::MoveAction) {
         editor_.Replace(position, 0, vcl::WithLfBreaks(event->mimeData()->text()), Kind::Single);
         return;
     }
@@ -253,16 +258,16 @@ void TMemo::dropEvent(QDropEvent* event)
         editor_.MoveCaret(move.movedEnd, false);
 }
 
-void TMemo::ShowDropCaret(std::optional<qsizetype> position)
+void MemoControl::ShowDropCaret(std::optional<qsizetype> position)
 {
     if (position == dropCaret_)
         return;
     dropCaret_ = position;
-    viewport()->update();
+    view_.Widget().viewport()->update();
 }
 
 // How far the pointer lies past the edges of view, in pixels; negative inside it.
-int TMemo::PastEdge(QRect view) const
+int MemoControl::PastEdge(QRect view) const
 {
     return std::max({view.top() - pointer_.y(), pointer_.y() - view.bottom(), view.left() - pointer_.x(),
         pointer_.x() - view.right()});
@@ -270,12 +275,12 @@ int TMemo::PastEdge(QRect view) const
 
 // While the pointer selects outside the view, or drags text near its edge, the view turns
 // toward it, the faster the farther the pointer is, as Qt's own text controls pace it.
-void TMemo::AutoScroll()
+void MemoControl::AutoScroll()
 {
     const bool dropping = dropCaret_.has_value();
-    const QRect view = dropping
-        ? viewport()->rect().adjusted(DragScrollMargin, DragScrollMargin, -DragScrollMargin, -DragScrollMargin)
-        : viewport()->rect();
+    const QRect view = dropping ? view_.Widget().viewport()->rect().adjusted(
+                           DragScrollMargin, DragScrollMargin, -DragScrollMargin, -DragScrollMargin)
+                                : view_.Widget().viewport()->rect();
     const int past = PastEdge(view);
     if (past < 0) {
         autoScroll_.stop();
@@ -288,12 +293,27 @@ void TMemo::AutoScroll()
             else if (at > high)
                 bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
         };
-        step(*verticalScrollBar(), pointer_.y(), view.top(), view.bottom());
-        step(*horizontalScrollBar(), pointer_.x(), view.left(), view.right());
-        ShowDropCaret(PositionAt(pointer_));
+        step(*view_.Widget().verticalScrollBar(), pointer_.y(), view.top(), view.bottom());
+        step(*view_.Widget().horizontalScrollBar(), pointer_.x(), view.left(), view.right());
+        ShowDropCaret(view_.PositionAt(pointer_));
     } else
         // The caret, kept in view, pulls the view along.
-        SelectTo(PositionAt(pointer_));
+        SelectTo(view_.PositionAt(pointer_));
     const int pace = std::max(past, NearestPace);
-    autoScroll_.start(PaceScale / (pace * pace), this);
+    autoScroll_.start(PaceScale / (pace * pace), &view_.Widget());
 }
+
+bool MemoControl::Timer(QTimerEvent* event)
+{
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return true;
+    }
+    if (event->timerId() == autoScroll_.timerId()) {
+        AutoScroll();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vcl
