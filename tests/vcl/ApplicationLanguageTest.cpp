@@ -39,7 +39,7 @@ std::string ContextMenuOf(QWidget& widget)
     });
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(4, 4), widget.mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(&widget, &event);
-    QTest::qWaitFor([&items] { return !items.isEmpty(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&items] { return !items.isEmpty(); }, 2000)) << "no context menu came";
     return items.join(QStringLiteral(" / ")).toStdString();
 }
 
