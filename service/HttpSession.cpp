@@ -303,17 +303,25 @@ void HttpSession::Refuse(beast::error_code error)
 
 // The parser reads HTTP/1.0 and 1.1 only, and has left the whole head unread. A later HTTP/1
 // minor version is read, and answered, as 1.1, the one this server speaks: its digit is rewritten
-// in place and the head read again. HTTP/2 or later gets 505.
+// in place and the head read again, which the parser then refuses, if at all, for another reason
+// than that digit, so it is rewritten at most once. HTTP/2 or later gets 505. The request line
+// ends at the first line feed, which must follow a carriage return; until the line feed comes,
+// the line is what has come of it.
 void HttpSession::RefuseVersion()
 {
     const std::string_view head(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-    const std::string_view line = head.substr(0, head.find("\r\n"));
+    const std::size_t end = head.find('\n');
+    if (end != std::string_view::npos && (end == 0 || head[end - 1] != '\r'))
+        return RefuseHead(http::status::bad_request, "Bad Request\n", "a request line without CRLF");
+    std::string_view line = head.substr(0, end == std::string_view::npos ? head.size() : end - 1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
     constexpr std::string_view Name = " HTTP/";
     const std::size_t at = line.size() - std::min(line.size(), Name.size() + 3);
     const bool numbered = line.size() >= Name.size() + 3 && line.substr(at, Name.size()) == Name
         && line[at + Name.size() + 1] == '.' && std::isdigit(static_cast<unsigned char>(line[at + Name.size()]))
         && std::isdigit(static_cast<unsigned char>(line.back()));
-    if (numbered && line[at + Name.size()] == '1') {
+    if (numbered && line[at + Name.size()] == '1' && line.back() > '1') {
         static_cast<char*>(buffer_.data().data())[line.size() - 1] = '1';
         PrepareParser();
         return ReadHead();

@@ -562,6 +562,64 @@ std::vector<StrictCase> StrictHeads()
 
 INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceStrictTest, testing::ValuesIn(StrictHeads()), test_support::RowName);
 
+// How long a client beside an attack waits for a reply before it gives up.
+constexpr std::chrono::seconds ReplyBound{5};
+
+struct HostileCase {
+    const char* name;
+    std::vector<std::string> pieces;
+};
+
+class HttpServiceHostileHeadTest : public HttpServiceTable<HostileCase> {};
+
+// A request line that ends in a bare line feed, followed by a line that looks like the end of a
+// request line, must not be read again and again: each such connection gets 400 and is closed, and
+// the clients beside them are answered throughout.
+TEST_P(HttpServiceHostileHeadTest, RefusesTheHeadAndGoesOnAnswering)
+{
+    std::atomic<int> answered = 0;
+    std::jthread goodClients([this, &answered] {
+        for (int i = 0; i < 30; ++i) {
+            try {
+                ServiceConnection connection(server_.Port(), ReplyBound);
+                connection.Send(ClientRequest(LookupCall("1010047")));
+                answered += ReadArrayOfStructs(connection.Read().body()) == std::vector<Struct>{Uchikanda};
+            } catch (const boost::system::system_error&) {
+            }
+        }
+    });
+    // Two for each of the server's loops.
+    for (int i = 0; i < 8; ++i) {
+        ServiceConnection hostile(server_.Port(), ReplyBound);
+        for (const auto& piece : GetParam().pieces) {
+            hostile.Send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::optional<http::response<http::string_body>> reply;
+        try {
+            reply = hostile.Read();
+        } catch (const boost::system::system_error&) {
+        }
+        ASSERT_TRUE(reply) << "no reply to connection " << i;
+        EXPECT_EQ(reply->result(), http::status::bad_request) << i;
+        EXPECT_EQ(reply->body(), "Bad Request\n") << i;
+        EXPECT_TRUE(hostile.ClosedByServer()) << i;
+    }
+    goodClients.join();
+    EXPECT_EQ(answered, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceHostileHeadTest,
+    testing::Values(HostileCase{"BareLineFeedThenVersion", {"GET / HTTP/1.1\nX: HTTP/1.1\r\n"}},
+        HostileCase{"BareLineFeedThenVersionUnended", {"GET / HTTP/1.1\nX: HTTP/1.1"}},
+        HostileCase{"LaterMinorVersionThenBareLineFeed", {"GET / HTTP/1.2\nX: HTTP/1.2\r\n\r\n"}},
+        HostileCase{"LaterMinorVersionSplitBeforeTheLineFeed", {"GET / HTTP/1.2", "\nX: HTTP/1.9\r\n\r\n"}},
+        HostileCase{"LaterMinorVersionThenBareCarriageReturn", {"GET / HTTP/1.3\rX: HTTP/1.3\r\n\r\n"}},
+        HostileCase{"TwoDigitMinorVersion", {"GET / HTTP/1.12\r\nHost: x\r\n\r\n"}},
+        HostileCase{"BareLineFeedInACall",
+            {"POST /service/xmlrpc/ HTTP/1.1\nHost: x\r\nContent-Length: 0\r\n\r\n"}}),
+    test_support::RowName);
+
 // A client may end a request with an extra CRLF, even one whose carriage return and line feed
 // arrive apart; the next request on the connection is read past it.
 TEST_F(HttpServiceTest, ReadsPastAStrayLineEndBetweenKeptAliveRequests)
