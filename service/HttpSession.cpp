@@ -8,7 +8,6 @@
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
@@ -187,25 +186,28 @@ void HttpSession::ReadHead()
     if (const auto parsed = ParseBuffered())
         return OnHeader(*parsed);
     idleEntry_ = idle_.AddHeading(*this);
-    AwaitRestOfHead();
+    AwaitRestOf(&HttpSession::OnHeader);
 }
 
-// The head is read on into the buffer, and parsed as it grows, until it is whole; it may not
-// outgrow the buffer. A peer that goes away part-way through it has sent a partial message.
-void HttpSession::AwaitRestOfHead()
+// The head, or the body, is read on into the buffer and parsed as it grows until it is whole, and
+// then handed to `whole`; neither may outgrow the buffer (what of a body is parsed leaves it). A
+// peer that goes away part-way through has sent a partial message. The parser must see more bytes
+// each time it is given them again, so no composed read, which would first hand it the buffer it
+// has just parsed, reads a body.
+void HttpSession::AwaitRestOf(void (HttpSession::*whole)(beast::error_code))
 {
     if (buffer_.size() >= buffer_.max_size())
-        return OnHeader(http::error::buffer_overflow);
+        return (this->*whole)(http::error::buffer_overflow);
     ArmDeadline();
-    socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
+    socket_.async_read_some(ReadSpace(), [self = shared_from_this(), whole](beast::error_code error, std::size_t read) {
         if (error == boost::asio::error::eof)
-            return self->OnHeader(http::error::partial_message);
+            return ((*self).*whole)(http::error::partial_message);
         if (error)
-            return self->OnHeader(error);
+            return ((*self).*whole)(error);
         self->buffer_.commit(read);
         if (const auto parsed = self->ParseBuffered())
-            return self->OnHeader(*parsed);
-        self->AwaitRestOfHead();
+            return ((*self).*whole)(*parsed);
+        self->AwaitRestOf(whole);
     });
 }
 
@@ -238,9 +240,7 @@ void HttpSession::ReadBody()
         return OnBody({});
     if (const auto parsed = ParseBuffered())
         return OnBody(*parsed);
-    ArmDeadline();
-    http::async_read(socket_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+    AwaitRestOf(&HttpSession::OnBody);
 }
 
 // What has come whole, as nearly every request does in its first read, is parsed from the buffer

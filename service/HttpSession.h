@@ -55,7 +55,7 @@ private:
     Received ReceiveNow();
     void LeaveIdle();
     void ReadHead();
-    void AwaitRestOfHead();
+    void AwaitRestOf(void (HttpSession::*whole)(boost::beast::error_code));
     std::optional<boost::beast::error_code> ParseBuffered();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();

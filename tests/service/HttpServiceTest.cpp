@@ -616,8 +616,7 @@ INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceHostileHeadTest,
         HostileCase{"LaterMinorVersionSplitBeforeTheLineFeed", {"GET / HTTP/1.2", "\nX: HTTP/1.9\r\n\r\n"}},
         HostileCase{"LaterMinorVersionThenBareCarriageReturn", {"GET / HTTP/1.3\rX: HTTP/1.3\r\n\r\n"}},
         HostileCase{"TwoDigitMinorVersion", {"GET / HTTP/1.12\r\nHost: x\r\n\r\n"}},
-        HostileCase{"BareLineFeedInACall",
-            {"POST /service/xmlrpc/ HTTP/1.1\nHost: x\r\nContent-Length: 0\r\n\r\n"}}),
+        HostileCase{"BareLineFeedInACall", {"POST /service/xmlrpc/ HTTP/1.1\nHost: x\r\nContent-Length: 0\r\n\r\n"}}),
     test_support::RowName);
 
 // A client may end a request with an extra CRLF, even one whose carriage return and line feed
@@ -738,6 +737,29 @@ TEST_F(HttpServiceTest, ReadsAChunkedCallWithExtensionsAndATrailer)
     ServiceConnection connection(server_.Port());
     connection.Send(Chunked(LookupCall("1010047"), ";a=1;b=\"two\"", "T: t\r\n"));
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+}
+
+// A chunked body may come in pieces too, split anywhere: within a chunk-size line, its data, or the
+// last chunk and the empty line that ends the body, also when the last chunk is the only one.
+TEST_F(HttpServiceTest, ReadsAChunkedCallThatComesInPieces)
+{
+    const std::string call = Chunked(LookupCall("1010047"), "", "");
+    const std::string empty
+        = "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n";
+    const std::size_t bodyStart = call.find("\r\n\r\n") + 4;
+    const std::vector<std::pair<std::string, std::size_t>> pieces{{call, bodyStart + 1}, {call, bodyStart + 10},
+        {call, call.size() - 4}, {call, call.size() - 1}, {empty, empty.size() - 1}, {empty, empty.size() - 3}};
+    for (const auto& [request, split] : pieces) {
+        ServiceConnection connection(server_.Port());
+        connection.Send(std::string_view(request).substr(0, split));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        connection.Send(std::string_view(request).substr(split));
+        const auto reply = connection.Read();
+        EXPECT_EQ(reply.result(), http::status::ok) << split;
+        if (&request == &call) {
+            EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda}) << split;
+        }
+    }
 }
 
 TEST_F(HttpServiceTest, ServesManyClientsAtOnce)

@@ -62,7 +62,8 @@ Struct ReadStruct(const xmlNode* structure)
 }  // namespace
 
 ServiceConnection::ServiceConnection(unsigned short port, std::optional<std::chrono::milliseconds> bound)
-    : socket_(context_), bound_(bound)
+    : socket_(context_),
+      bound_(bound)
 {
     socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
 }
