@@ -2,6 +2,7 @@
 
 #include "service/PlainReply.h"
 #include "service/ReplyBytes.h"
+#include "service/RequestTarget.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/write.hpp>
@@ -220,6 +221,9 @@ void HttpSession::OnHeader(beast::error_code error)
     const std::size_t hosts = request.count(http::field::host);
     if (hosts > 1 || (hosts == 0 && request.version() == 11))
         return RefuseHead(http::status::bad_request, "Bad Request\n", hosts > 1 ? "two Host fields" : "no Host field");
+    const auto host = request[http::field::host];
+    if (hosts == 1 && !IsValidHost({host.data(), host.size()}))
+        return RefuseHead(http::status::bad_request, "Bad Request\n", "an invalid Host field");
     if (UnreadableCoding(request))
         return Refuse(http::error::bad_transfer_encoding);
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))

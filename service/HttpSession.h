@@ -28,7 +28,8 @@ namespace service {
 // since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
 // gets 431 and the connection closed; "100 Continue" goes only to HTTP/1.1 clients; the reply to
 // HEAD goes without its body. As HTTP/1.1 has it, empty lines before a request line are skipped,
-// an HTTP/1.1 request without a Host field, or any with two, gets 400, a later HTTP/1 minor
+// an HTTP/1.1 request without a Host field, or any with two or with one that is not a host and port
+// (an empty one among them, as nginx has it), gets 400, a later HTTP/1 minor
 // version is served as 1.1, and HTTP/2 or later in a head gets 505; each of these closes. Once the server stops, the
 // reply to a request under way, or to the first request of a connection just taken, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {

@@ -557,6 +557,17 @@ std::vector<StrictCase> StrictHeads()
         {"Http19", Http11Call("HTTP/1.9", "Host: x\r\n"), http::status::ok, 11},
         {"Http12WithoutHost", Http11Call("HTTP/1.2", ""), http::status::bad_request, 11},
         {"Http20", Http11Call("HTTP/2.0", "Host: x\r\n"), http::status::http_version_not_supported, 11},
+        {"HostWithPort", Http11Call("HTTP/1.1", "Host: x:8080\r\n"), http::status::ok, 11},
+        {"Ipv6Host", Http11Call("HTTP/1.1", "Host: [::1]:80\r\n"), http::status::ok, 11},
+        {"HostWithASpace", Http11Call("HTTP/1.1", "Host: a b\r\n"), http::status::bad_request, 11},
+        {"HostWithAPathAndUser", Http11Call("HTTP/1.1", "Host: a/b@c\r\n"), http::status::bad_request, 11},
+        {"HostWithUser", Http11Call("HTTP/1.1", "Host: u@h\r\n"), http::status::bad_request, 11},
+        {"HostWithALetterInItsPort", Http11Call("HTTP/1.1", "Host: h:8o\r\n"), http::status::bad_request, 11},
+        {"EmptyHost", Http11Call("HTTP/1.1", "Host:\r\n"), http::status::bad_request, 11},
+        {"EmptyHostOnHttp10", Http11Call("HTTP/1.0", "Host: \r\n"), http::status::bad_request, 10},
+        {"EmptyHostBesideAnAbsoluteTarget",
+            "POST http://localhost/service/xmlrpc/ HTTP/1.1\r\nHost:\r\nContent-Length: 0\r\n\r\n",
+            http::status::bad_request, 11},
     };
 }
 
