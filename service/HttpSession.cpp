@@ -55,6 +55,16 @@ bool SkipEmptyLines(beast::flat_buffer& buffer)
     return buffer.size() > 0 && std::string_view(bytes + at, buffer.size()) != "\r";
 }
 
+// Whether a head too large to read is so for its request line, which is refused as its target's
+// fault, 414, as nginx refuses a request line that outgrows its buffer. The parser takes the line
+// from the buffer once it has read it; until then the buffer starts with it, and holds no line feed
+// while the line goes on.
+bool TargetTooLong(const http::request_parser<http::string_body>& parser, const beast::flat_buffer& buffer)
+{
+    const std::string_view read(static_cast<const char*>(buffer.data().data()), buffer.size());
+    return !parser.is_header_done() && parser.get().target().empty() && read.find('\n') == std::string_view::npos;
+}
+
 Incident IncidentOf(const beast::error_code& error)
 {
     if (error == http::error::body_limit)
@@ -299,9 +309,12 @@ void HttpSession::Refuse(beast::error_code error)
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
     if (error == http::error::body_limit)
         return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
-    if (error == http::error::header_limit || error == http::error::buffer_overflow)
+    if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+        if (TargetTooLong(*parser_, buffer_))
+            return Write(PlainReply(http::status::uri_too_long, version, "URI Too Long\n"));
         return Write(
             PlainReply(http::status::request_header_fields_too_large, version, "Request Header Fields Too Large\n"));
+    }
     Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));
 }
 

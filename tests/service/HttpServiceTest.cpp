@@ -515,6 +515,13 @@ std::vector<StatusCase> NotCallsToTheEndpoint()
         {"HeadTooLarge",
             "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::MaxHeaderSize, 'x') + "\r\n\r\n",
             http::status::request_header_fields_too_large},
+        {"TargetTooLong", "GET /" + std::string(9 * 1024, 'x') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+            http::status::uri_too_long},
+        {"TargetFillingTheHead", "GET /" + std::string(HttpServer::MaxHeaderSize, 'x'), http::status::uri_too_long},
+        {"FieldsPastTheBoundAfterALongTarget",
+            "GET /" + std::string(HttpServer::MaxHeaderSize / 2, 'x')
+                + " HTTP/1.1\r\nHost: x\r\nX: " + std::string(HttpServer::MaxHeaderSize / 2, 'x') + "\r\n\r\n",
+            http::status::request_header_fields_too_large},
     };
 }
 
