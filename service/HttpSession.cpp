@@ -41,6 +41,23 @@ bool UnreadableCoding(const http::request_header<>& request)
     return request.version() < 11 || !beast::iequals(request[http::field::transfer_encoding], "chunked");
 }
 
+// Whether a Transfer-Encoding list names a coding other than chunked, which this server does not
+// implement (RFC 9112 6.1); one that names chunked alone, but not just once, has faulty framing.
+bool NamesOtherCoding(beast::string_view codings)
+{
+    constexpr beast::string_view Blanks = " \t";
+    while (!codings.empty()) {
+        const std::size_t comma = std::min(codings.find(','), codings.size());
+        beast::string_view name = codings.substr(0, std::min(codings.find(';'), comma));
+        codings.remove_prefix(std::min(comma + 1, codings.size()));
+        name.remove_prefix(std::min(name.find_first_not_of(Blanks), name.size()));
+        name.remove_suffix(name.size() - std::min(name.find_last_not_of(Blanks) + 1, name.size()));
+        if (!name.empty() && !beast::iequals(name, "chunked"))
+            return true;
+    }
+    return false;
+}
+
 // Drops the empty lines a client may send before a request line (a stray CRLF after the body of a
 // kept-alive request); false when nothing of a request line is left. A carriage return alone may
 // still be the start of such a line.
@@ -234,8 +251,13 @@ void HttpSession::OnHeader(beast::error_code error)
     const auto host = request[http::field::host];
     if (hosts == 1 && !IsValidHost({host.data(), host.size()}))
         return RefuseHead(http::status::bad_request, "Bad Request\n", "an invalid Host field");
-    if (UnreadableCoding(request))
-        return Refuse(http::error::bad_transfer_encoding);
+    if (UnreadableCoding(request)) {
+        const auto codings = request[http::field::transfer_encoding];
+        if (request.version() < 11 || !NamesOtherCoding(codings))
+            return Refuse(http::error::bad_transfer_encoding);
+        log_.Report(Incident::TransferCoding, {codings.data(), codings.size()});
+        return Write(PlainReply(http::status::not_implemented, request.version(), "Not Implemented\n"));
+    }
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
         return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};

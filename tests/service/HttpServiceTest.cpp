@@ -707,7 +707,7 @@ TEST_F(HttpServiceTest, CutsOffARefusedPeerThatKeepsSending)
 {
     ServiceConnection connection(server_.Port());
     connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n");
-    EXPECT_EQ(connection.Read().result(), http::status::bad_request);
+    EXPECT_EQ(connection.Read().result(), http::status::not_implemented);
     EXPECT_TRUE(connection.ClosedByServer());
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     bool cutOff = false;
@@ -731,12 +731,36 @@ std::vector<StatusCase> FaultyFramings()
     };
     std::string http10 = Chunked(call, "", "");
     http10.replace(http10.find("HTTP/1.1"), 8, "HTTP/1.0");
+    const auto head = [&](const std::string& fields, const std::string& body) {
+        return "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n" + fields + "\r\n" + body;
+    };
+    std::string gzip10 = coded("gzip");
+    gzip10.replace(gzip10.find("HTTP/1.1"), 8, "HTTP/1.0");
     return {
-        {"Gzip", coded("gzip"), http::status::bad_request},
-        {"GzipUnderChunked", coded("gzip, chunked"), http::status::bad_request},
-        {"GzipOverChunked", coded("chunked, gzip"), http::status::bad_request},
-        {"Identity", coded("identity"), http::status::bad_request},
+        {"Gzip", coded("gzip"), http::status::not_implemented},
+        {"GzipUnderChunked", coded("gzip, chunked"), http::status::not_implemented},
+        {"GzipOverChunked", coded("chunked, gzip"), http::status::not_implemented},
+        {"Identity", coded("identity"), http::status::not_implemented},
+        {"XChunked", coded("xchunked"), http::status::not_implemented},
+        {"ChunkedTwice", coded("chunked, chunked"), http::status::bad_request},
+        {"NoCoding", coded(""), http::status::bad_request},
         {"ChunkedInHttp10", http10, http::status::bad_request},
+        {"GzipInHttp10", gzip10, http::status::bad_request},
+        {"LengthAndChunked", head("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n"),
+            http::status::bad_request},
+        {"LengthAndGzip", head("Content-Length: 5\r\nTransfer-Encoding: gzip\r\n", "0\r\n\r\n"),
+            http::status::bad_request},
+        {"TwoLengths", head("Content-Length: 3\r\nContent-Length: 4\r\n", "abcd"), http::status::bad_request},
+        {"TwoCodingFields", head("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n"),
+            http::status::bad_request},
+        {"HugeChunkSize", head("Transfer-Encoding: chunked\r\n", "ffffffffffffffffffff\r\nx\r\n0\r\n\r\n"),
+            http::status::bad_request},
+        {"ChunkSizePastTheBodyBound", head("Transfer-Encoding: chunked\r\n", "ffffffffffffffff\r\nx\r\n0\r\n\r\n"),
+            http::status::payload_too_large},
+        {"SpaceBeforeTheColon", "POST /service/xmlrpc/ HTTP/1.1\r\nHost : x\r\nContent-Length: 0\r\n\r\n",
+            http::status::bad_request},
+        {"NulInAField", head(std::string("X: a\0b\r\nContent-Length: 0\r\n", 27), ""), http::status::bad_request},
+        {"BareCarriageReturnInAField", head("X: a\rb\r\nContent-Length: 0\r\n", ""), http::status::bad_request},
         {"LongChunkExtension", Chunked(call, ";e=" + std::string(HttpServer::MaxHeaderSize, 'x'), ""),
             http::status::request_header_fields_too_large},
         {"ManyChunkExtensions", Chunked(call, Repeated(";e", 5000), ""), http::status::request_header_fields_too_large},
