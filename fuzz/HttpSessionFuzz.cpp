@@ -9,6 +9,7 @@
 #include "service/IdleSessions.h"
 #include "service/LookupService.h"
 #include "service/PostcodeTable.h"
+#include "service/ReplyDate.h"
 #include "service/StopState.h"
 
 #include <boost/asio/io_context.hpp>
@@ -56,8 +57,8 @@ public:
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             Find("no socket pair");
         peer_ = ends[1];
-        auto session = std::make_shared<service::HttpSession>(
-            tcp::socket(context_, tcp::v4(), ends[0]), *slots_.Take(), *slots_.Take(), handler_, idle_, stop_, log_);
+        auto session = std::make_shared<service::HttpSession>(tcp::socket(context_, tcp::v4(), ends[0]), *slots_.Take(),
+            *slots_.Take(), handler_, idle_, date_, stop_, log_);
         session->Start();
         session_ = session;
     }
@@ -133,6 +134,7 @@ private:
     service::StopState stop_;
     service::ConnectionSlots slots_{2};
     boost::asio::io_context context_{1};
+    service::ReplyDate date_{context_};
     int peer_ = -1;
     std::weak_ptr<service::HttpSession> session_;
     // The first bytes the session sent.

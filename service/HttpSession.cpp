@@ -96,13 +96,14 @@ Incident IncidentOf(const beast::error_code& error)
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
-    const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
+    const RequestHandler& handler, IdleSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       slot_(std::move(slot)),
       onLoop_(std::move(onLoop)),
       handler_(handler),
       idle_(idle),
+      date_(date),
       stop_(stop),
       log_(log)
 {
@@ -383,6 +384,9 @@ void HttpSession::Write(http::response<http::string_body> reply)
     // the server stops.
     if (stop_.stopping)
         reply.keep_alive(false);
+    // Every reply is dated, by the clock its loop reads once a second.
+    const auto date = date_.Value();
+    reply.set(http::field::date, beast::string_view(date.data(), date.size()));
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     answered_ = true;
     const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;

@@ -3,6 +3,7 @@
 #include "service/ConnectionSlots.h"
 #include "service/HttpServer.h"
 #include "service/IdleSessions.h"
+#include "service/ReplyDate.h"
 #include "service/RequestHandler.h"
 #include "service/StopState.h"
 
@@ -38,7 +39,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     // `slot` is its place among the server's connections, `onLoop` among its loop's.
     HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
-        const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
+        const RequestHandler& handler, IdleSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log);
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession();
@@ -96,6 +97,7 @@ private:
     const RequestHandler& handler_;
     IdleSessions& idle_;
     std::optional<IdleSessions::Entry> idleEntry_;
+    const ReplyDate& date_;
     StopState& stop_;
     bool settled_ = false;
     bool answered_ = false;

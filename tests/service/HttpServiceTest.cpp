@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <memory>
@@ -42,6 +43,21 @@ Struct Office(Struct address, const char* office)
 Struct FaultOf(int code, const std::string& text)
 {
     return {{"faultCode", "int", std::to_string(code)}, {"faultString", "string", text}};
+}
+
+// Whether a reply's Date is an IMF-fixdate (RFC 9110) within a few seconds of now: the service's
+// clock is read once a second.
+testing::AssertionResult DatedNow(const http::response<http::string_body>& reply)
+{
+    const std::string date(reply[http::field::date]);
+    std::tm utc{};
+    const char* end = strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    if (!end || *end != '\0' || date.size() != 29)
+        return testing::AssertionFailure() << "no IMF-fixdate: \"" << date << '"';
+    const auto off = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(timegm(&utc));
+    if (off < std::chrono::seconds(-1) || off > std::chrono::seconds(3))
+        return testing::AssertionFailure() << date << " is not now";
+    return testing::AssertionSuccess();
 }
 
 const Struct Uchikanda = Address("101004701", "1010047", "東京都", "千代田区", "内神田", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ｳﾁｶﾝﾀﾞ");
@@ -118,11 +134,28 @@ TEST_F(HttpServiceTest, RepliesAsTheClientExpects)
     EXPECT_EQ(reply[http::field::connection], "keep-alive");
     EXPECT_EQ(reply[http::field::content_type], "text/xml; charset=utf-8");
     EXPECT_EQ(reply[http::field::content_length], std::to_string(reply.body().size()));
+    EXPECT_TRUE(DatedNow(reply));
     EXPECT_TRUE(reply.body().starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<methodResponse>"));
 
     // Kept alive as asked: a second request goes over the same connection.
     connection.Send(ClientRequest(LookupCall("0600000")));
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()).value().size(), 1u);
+}
+
+// The loop's clock goes on: a connection kept alive past a second is told the new second's date.
+TEST_F(HttpServiceTest, DatesEachReplyAsTheSecondsPass)
+{
+    ServiceConnection connection(server_.Port());
+    std::vector<std::string> dates;
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        connection.Send(ClientRequest(LookupCall("1010047")));
+        const auto reply = connection.Read();
+        EXPECT_TRUE(DatedNow(reply));
+        dates.emplace_back(reply[http::field::date]);
+    }
+    EXPECT_NE(dates.front(), dates.back());
 }
 
 // The head of a request up to its Content-Length.
@@ -184,6 +217,7 @@ TEST_P(HttpServiceHeadTest, AnswersHeadWithoutABody)
     connection.Send(std::string("HEAD ") + GetParam().target + " HTTP/1.1\r\nHost: x\r\n\r\n");
     const auto head = connection.ReadHeadReply();
     EXPECT_EQ(head.result(), GetParam().status);
+    EXPECT_TRUE(DatedNow(head));
     EXPECT_NE(head[http::field::content_length], "0");
     // Had the body been sent, it would now be read as the reply to this request.
     connection.Send(ClientRequest(body));
@@ -489,6 +523,7 @@ TEST_P(HttpServiceRefusalTest, RefusesWhatIsNotACallToTheEndpoint)
 {
     const auto reply = Exchange(GetParam().request);
     EXPECT_EQ(reply.result(), GetParam().status);
+    EXPECT_TRUE(DatedNow(reply));
     if (GetParam().status == http::status::method_not_allowed) {
         EXPECT_EQ(reply[http::field::allow], "POST");
     }
@@ -542,6 +577,7 @@ TEST_P(HttpServiceStrictTest, ReadsTheHeadAsHttp11IsStrict)
     const auto reply = Exchange(GetParam().request);
     EXPECT_EQ(reply.result(), GetParam().status);
     EXPECT_EQ(reply.version(), GetParam().replyVersion);
+    EXPECT_TRUE(DatedNow(reply));
 }
 
 // A call in HTTP/1.1 with those head lines after its request line.
@@ -697,7 +733,9 @@ TEST_P(HttpServiceFramingTest, RefusesFaultyOrOversizedFramingAndCloses)
 {
     ServiceConnection connection(server_.Port());
     connection.Send(GetParam().request);
-    EXPECT_EQ(connection.Read().result(), GetParam().status);
+    const auto reply = connection.Read();
+    EXPECT_EQ(reply.result(), GetParam().status);
+    EXPECT_TRUE(DatedNow(reply));
     EXPECT_TRUE(connection.ClosedByServer());
 }
 
@@ -842,7 +880,9 @@ TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn)
         for (int i = 0; i < 3; ++i) {
             ServiceConnection connection(server.Port());
             connection.Send(ClientRequest(LookupCall("1010047")));
-            EXPECT_EQ(connection.Read().result(), http::status::internal_server_error);
+            const auto reply = connection.Read();
+            EXPECT_EQ(reply.result(), http::status::internal_server_error);
+            EXPECT_TRUE(DatedNow(reply));
         }
     }
     EXPECT_EQ(logged.str(), "<4>handler-failure: out of luck\n");
