@@ -725,6 +725,44 @@ std::string Chunked(std::string_view body, std::string_view extension, std::stri
     return request.str();
 }
 
+struct PipelinedCase {
+    const char* name;
+    std::string first;
+    http::status status;
+    std::string between;
+};
+
+class HttpServicePipelinedTest : public HttpServiceTable<PipelinedCase> {};
+
+// Two requests written at once, with empty lines between them: both are answered, in order.
+TEST_P(HttpServicePipelinedTest, AnswersBothRequestsPastTheEmptyLines)
+{
+    ServiceConnection connection(server_.Port(), ReplyBound);
+    connection.Send(GetParam().first + GetParam().between + ClientRequest(LookupCall("1010047")));
+    EXPECT_EQ(connection.Read().result(), GetParam().status);
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+}
+
+std::vector<PipelinedCase> PipelinedRequests()
+{
+    const std::string call = LookupCall("1010047");
+    const std::string get = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    return {
+        {"CallsOfTheClient", ClientRequest(call), http::status::ok, "\r\n"},
+        {"Http11Call",
+            "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(call.size()) + "\r\n\r\n"
+                + call,
+            http::status::ok, "\r\n"},
+        {"ChunkedCall", Chunked(call, "", ""), http::status::ok, "\r\n"},
+        {"GetWithoutABody", get, http::status::not_found, "\r\n"},
+        {"TwoEmptyLines", get, http::status::not_found, "\r\n\r\n"},
+        {"BareLineFeed", get, http::status::not_found, "\n"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HttpServicePipelinedTest, testing::ValuesIn(PipelinedRequests()), test_support::RowName);
+
 class HttpServiceFramingTest : public HttpServiceTable<StatusCase> {};
 
 // The framing cannot be trusted, or costs more than a head may, so what follows must not be read
