@@ -256,7 +256,7 @@ void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slo
 {
     try {
         std::make_shared<HttpSession>(
-            std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.idle, stop_, log_)
+            std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.idle, loop.date, stop_, log_)
             ->Start();
     } catch (const std::exception& failure) {
         log_.Report(Incident::HandlerFailure, failure.what());

@@ -3,6 +3,7 @@
 #include "service/ConnectionSlots.h"
 #include "service/EventLog.h"
 #include "service/IdleSessions.h"
+#include "service/ReplyDate.h"
 #include "service/RequestHandler.h"
 #include "service/ServiceOptions.h"
 #include "service/StopState.h"
@@ -110,6 +111,7 @@ private:
         std::optional<tcp::acceptor> acceptor;
         boost::asio::steady_timer retry{context};
         std::chrono::milliseconds pause = FirstPause;
+        ReplyDate date{context};
     };
 
     void Accept(Loop& loop);

@@ -2,13 +2,13 @@
 
 #include "service/PlainReply.h"
 #include "service/ReplyBytes.h"
+#include "service/RequestTarget.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
@@ -42,6 +42,23 @@ bool UnreadableCoding(const http::request_header<>& request)
     return request.version() < 11 || !beast::iequals(request[http::field::transfer_encoding], "chunked");
 }
 
+// Whether a Transfer-Encoding list names a coding other than chunked, which this server does not
+// implement (RFC 9112 6.1); one that names chunked alone, but not just once, has faulty framing.
+bool NamesOtherCoding(beast::string_view codings)
+{
+    constexpr beast::string_view Blanks = " \t";
+    while (!codings.empty()) {
+        const std::size_t comma = std::min(codings.find(','), codings.size());
+        beast::string_view name = codings.substr(0, std::min(codings.find(';'), comma));
+        codings.remove_prefix(std::min(comma + 1, codings.size()));
+        name.remove_prefix(std::min(name.find_first_not_of(Blanks), name.size()));
+        name.remove_suffix(name.size() - std::min(name.find_last_not_of(Blanks) + 1, name.size()));
+        if (!name.empty() && !beast::iequals(name, "chunked"))
+            return true;
+    }
+    return false;
+}
+
 // Drops the empty lines a client may send before a request line (a stray CRLF after the body of a
 // kept-alive request); false when nothing of a request line is left. A carriage return alone may
 // still be the start of such a line.
@@ -54,6 +71,16 @@ bool SkipEmptyLines(beast::flat_buffer& buffer)
         at += read[at] == '\n' ? 1 : 2;
     buffer.consume(at);
     return buffer.size() > 0 && std::string_view(bytes + at, buffer.size()) != "\r";
+}
+
+// Whether a head too large to read is so for its request line, which is refused as its target's
+// fault, 414, as nginx refuses a request line that outgrows its buffer. The parser takes the line
+// from the buffer once it has read it; until then the buffer starts with it, and holds no line feed
+// while the line goes on.
+bool TargetTooLong(const http::request_parser<http::string_body>& parser, const beast::flat_buffer& buffer)
+{
+    const std::string_view read(static_cast<const char*>(buffer.data().data()), buffer.size());
+    return !parser.is_header_done() && parser.get().target().empty() && read.find('\n') == std::string_view::npos;
 }
 
 Incident IncidentOf(const beast::error_code& error)
@@ -70,13 +97,14 @@ Incident IncidentOf(const beast::error_code& error)
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
-    const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log)
+    const RequestHandler& handler, IdleSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       slot_(std::move(slot)),
       onLoop_(std::move(onLoop)),
       handler_(handler),
       idle_(idle),
+      date_(date),
       stop_(stop),
       log_(log)
 {
@@ -219,25 +247,28 @@ void HttpSession::ReadHead()
     if (const auto parsed = ParseBuffered())
         return OnHeader(*parsed);
     idleEntry_ = idle_.AddHeading(*this);
-    AwaitRestOfHead();
+    AwaitRestOf(&HttpSession::OnHeader);
 }
 
-// The head is read on into the buffer, and parsed as it grows, until it is whole; it may not
-// outgrow the buffer. A peer that goes away part-way through it has sent a partial message.
-void HttpSession::AwaitRestOfHead()
+// The head, or the body, is read on into the buffer and parsed as it grows until it is whole, and
+// then handed to `whole`; neither may outgrow the buffer (what of a body is parsed leaves it). A
+// peer that goes away part-way through has sent a partial message. The parser must see more bytes
+// each time it is given them again, so no composed read, which would first hand it the buffer it
+// has just parsed, reads a body.
+void HttpSession::AwaitRestOf(void (HttpSession::*whole)(beast::error_code))
 {
     if (buffer_.size() >= buffer_.max_size())
-        return OnHeader(http::error::buffer_overflow);
+        return (this->*whole)(http::error::buffer_overflow);
     ArmDeadline();
-    socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
+    socket_.async_read_some(ReadSpace(), [self = shared_from_this(), whole](beast::error_code error, std::size_t read) {
         if (error == boost::asio::error::eof)
-            return self->OnHeader(http::error::partial_message);
+            return ((*self).*whole)(http::error::partial_message);
         if (error)
-            return self->OnHeader(error);
+            return ((*self).*whole)(error);
         self->buffer_.commit(read);
         if (const auto parsed = self->ParseBuffered())
-            return self->OnHeader(*parsed);
-        self->AwaitRestOfHead();
+            return ((*self).*whole)(*parsed);
+        self->AwaitRestOf(whole);
     });
 }
 
@@ -250,8 +281,16 @@ void HttpSession::OnHeader(beast::error_code error)
     const std::size_t hosts = request.count(http::field::host);
     if (hosts > 1 || (hosts == 0 && request.version() == 11))
         return RefuseHead(http::status::bad_request, "Bad Request\n", hosts > 1 ? "two Host fields" : "no Host field");
-    if (UnreadableCoding(request))
-        return Refuse(http::error::bad_transfer_encoding);
+    const auto host = request[http::field::host];
+    if (hosts == 1 && !IsValidHost({host.data(), host.size()}))
+        return RefuseHead(http::status::bad_request, "Bad Request\n", "an invalid Host field");
+    if (UnreadableCoding(request)) {
+        const auto codings = request[http::field::transfer_encoding];
+        if (request.version() < 11 || !NamesOtherCoding(codings))
+            return Refuse(http::error::bad_transfer_encoding);
+        log_.Report(Incident::TransferCoding, {codings.data(), codings.size()});
+        return Write(PlainReply(http::status::not_implemented, request.version(), "Not Implemented\n"));
+    }
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
         return ReadBody();
     continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
@@ -270,9 +309,7 @@ void HttpSession::ReadBody()
         return OnBody({});
     if (const auto parsed = ParseBuffered())
         return OnBody(*parsed);
-    ArmDeadline();
-    http::async_read(socket_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+    AwaitRestOf(&HttpSession::OnBody);
 }
 
 // What has come whole, as nearly every request does in its first read, is parsed from the buffer
@@ -327,25 +364,36 @@ void HttpSession::Refuse(beast::error_code error)
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
     if (error == http::error::body_limit)
         return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
-    if (error == http::error::header_limit || error == http::error::buffer_overflow)
+    if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+        if (TargetTooLong(*parser_, buffer_))
+            return Write(PlainReply(http::status::uri_too_long, version, "URI Too Long\n"));
         return Write(
             PlainReply(http::status::request_header_fields_too_large, version, "Request Header Fields Too Large\n"));
+    }
     Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));
 }
 
 // The parser reads HTTP/1.0 and 1.1 only, and has left the whole head unread. A later HTTP/1
 // minor version is read, and answered, as 1.1, the one this server speaks: its digit is rewritten
-// in place and the head read again. HTTP/2 or later gets 505.
+// in place and the head read again, which the parser then refuses, if at all, for another reason
+// than that digit, so it is rewritten at most once. HTTP/2 or later gets 505. The request line
+// ends at the first line feed, which must follow a carriage return; until the line feed comes,
+// the line is what has come of it.
 void HttpSession::RefuseVersion()
 {
     const std::string_view head(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-    const std::string_view line = head.substr(0, head.find("\r\n"));
+    const std::size_t end = head.find('\n');
+    if (end != std::string_view::npos && (end == 0 || head[end - 1] != '\r'))
+        return RefuseHead(http::status::bad_request, "Bad Request\n", "a request line without CRLF");
+    std::string_view line = head.substr(0, end == std::string_view::npos ? head.size() : end - 1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
     constexpr std::string_view Name = " HTTP/";
     const std::size_t at = line.size() - std::min(line.size(), Name.size() + 3);
     const bool numbered = line.size() >= Name.size() + 3 && line.substr(at, Name.size()) == Name
         && line[at + Name.size() + 1] == '.' && std::isdigit(static_cast<unsigned char>(line[at + Name.size()]))
         && std::isdigit(static_cast<unsigned char>(line.back()));
-    if (numbered && line[at + Name.size()] == '1') {
+    if (numbered && line[at + Name.size()] == '1' && line.back() > '1') {
         static_cast<char*>(buffer_.data().data())[line.size() - 1] = '1';
         PrepareParser();
         return ReadHead();
@@ -368,6 +416,9 @@ void HttpSession::Write(http::response<http::string_body> reply)
     // the server stops.
     if (stop_.stopping)
         reply.keep_alive(false);
+    // Every reply is dated, by the clock its loop reads once a second.
+    const auto date = date_.Value();
+    reply.set(http::field::date, beast::string_view(date.data(), date.size()));
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
     answered_ = true;
     const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;

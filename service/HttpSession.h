@@ -3,6 +3,7 @@
 #include "service/ConnectionSlots.h"
 #include "service/HttpServer.h"
 #include "service/IdleSessions.h"
+#include "service/ReplyDate.h"
 #include "service/RequestHandler.h"
 #include "service/StopState.h"
 
@@ -23,20 +24,23 @@ namespace service {
 // One connection: reads a request, answers it, and goes on while both sides keep the connection
 // alive. Lives as long as an operation of its own is pending, and holds its slot until its socket
 // closes. Until it has a whole head it is one of its loop's idle sessions. A peer that goes away
-// part-way through a request is owed nothing: its socket is closed at once. A body framed by a transfer coding other
-// than chunked alone, or by any transfer coding in HTTP/1.0, gets 400 and the connection closed,
-// since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
-// gets 431 and the connection closed; "100 Continue" goes only to HTTP/1.1 clients; the reply to
-// HEAD goes without its body. As HTTP/1.1 has it, empty lines before a request line are skipped,
-// an HTTP/1.1 request without a Host field, or any with two, gets 400, a later HTTP/1 minor
-// version is served as 1.1, and HTTP/2 or later in a head gets 505; each of these closes. Once the server stops, the
-// reply to a request under way, to the first request of a connection just taken, or to the next request of a
-// connection kept alive, closes the connection.
+// part-way through a request is owed nothing: its socket is closed at once. A body framed by a
+// transfer coding other than chunked gets 501, as this server implements no other; one framed by
+// chunked named more than once, or by any transfer coding in HTTP/1.0, gets 400, since its length
+// cannot be trusted; a chunk-size line or a trailer larger than a head may be gets 431; a request
+// line longer than a head may be gets 414; each of these closes the connection. "100 Continue"
+// goes only to HTTP/1.1 clients; the reply to HEAD goes without its body. As HTTP/1.1 has it,
+// empty lines before a request line are skipped, an HTTP/1.1 request without a Host field, or any
+// with two or with one that is not a host and port (an empty one among them, as nginx has it), or
+// with a request line not ended by CRLF, gets 400, a later HTTP/1 minor version is served as 1.1,
+// and HTTP/2 or later in a head gets 505; each of these closes. Once the server stops, the reply to
+// a request under way, to the first request of a connection just taken, or to the next request of
+// a connection kept alive, closes the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     // `slot` is its place among the server's connections, `onLoop` among its loop's.
     HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
-        const RequestHandler& handler, IdleSessions& idle, StopState& stop, EventLog& log);
+        const RequestHandler& handler, IdleSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log);
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession();
@@ -59,7 +63,7 @@ private:
     Received ReceiveNow();
     void LeaveIdle();
     void ReadHead();
-    void AwaitRestOfHead();
+    void AwaitRestOf(void (HttpSession::*whole)(boost::beast::error_code));
     std::optional<boost::beast::error_code> ParseBuffered();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
@@ -98,6 +102,7 @@ private:
     const RequestHandler& handler_;
     IdleSessions& idle_;
     std::optional<IdleSessions::Entry> idleEntry_;
+    const ReplyDate& date_;
     StopState& stop_;
     bool settled_ = false;
     bool answered_ = false;

@@ -95,4 +95,6 @@ std::optional<std::string_view> RequestPath(std::string_view target)
     return end == rest.size() ? "/" : rest.substr(end);
 }
 
+bool IsValidHost(std::string_view value) { return Authority(value); }
+
 }  // namespace service

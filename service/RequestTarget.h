@@ -12,4 +12,8 @@ namespace service {
 // http URI must not (RFC 9110).
 std::optional<std::string_view> RequestPath(std::string_view target);
 
+// Whether a Host field's value is uri-host [ ":" port ] (RFC 9112): a host that is not empty, no
+// user information, nothing after the port.
+bool IsValidHost(std::string_view value);
+
 }  // namespace service

@@ -39,6 +39,18 @@ std::size_t UsableProcessors()
     return std::thread::hardware_concurrency();
 }
 
+// Once a stop is asked for, the process ends by the end of the server's drain time and a moment
+// more, whatever its loops are doing: a loop that never comes back to its work (held by one
+// connection) could not be joined, and the stopped service would never end.
+void EndAfterTheDrain(int status)
+{
+    constexpr std::chrono::milliseconds Grace{200};
+    std::thread([status, bound = service::HttpServer::StopTimeout + Grace] {
+        std::this_thread::sleep_for(bound);
+        std::_Exit(status);
+    }).detach();
+}
+
 // What the log says to do about a broken table of the installed program's; nothing for another.
 std::string RepairOf(const std::filesystem::path& table)
 {
@@ -132,6 +144,7 @@ int main(int argc, char* argv[])
         log.Notice(start.str());
 
         signals.run();
+        EndAfterTheDrain(0);
         const int status = stopping();
         server.Stop();
         return status;

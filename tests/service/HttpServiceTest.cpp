@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <memory>
@@ -42,6 +43,21 @@ Struct Office(Struct address, const char* office)
 Struct FaultOf(int code, const std::string& text)
 {
     return {{"faultCode", "int", std::to_string(code)}, {"faultString", "string", text}};
+}
+
+// Whether a reply's Date is an IMF-fixdate (RFC 9110) within a few seconds of now: the service's
+// clock is read once a second.
+testing::AssertionResult DatedNow(const http::response<http::string_body>& reply)
+{
+    const std::string date(reply[http::field::date]);
+    std::tm utc{};
+    const char* end = strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    if (!end || *end != '\0' || date.size() != 29)
+        return testing::AssertionFailure() << "no IMF-fixdate: \"" << date << '"';
+    const auto off = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(timegm(&utc));
+    if (off < std::chrono::seconds(-1) || off > std::chrono::seconds(3))
+        return testing::AssertionFailure() << date << " is not now";
+    return testing::AssertionSuccess();
 }
 
 const Struct Uchikanda = Address("101004701", "1010047", "東京都", "千代田区", "内神田", "ﾄｳｷｮｳﾄ", "ﾁﾖﾀﾞｸ", "ｳﾁｶﾝﾀﾞ");
@@ -118,11 +134,28 @@ TEST_F(HttpServiceTest, RepliesAsTheClientExpects)
     EXPECT_EQ(reply[http::field::connection], "keep-alive");
     EXPECT_EQ(reply[http::field::content_type], "text/xml; charset=utf-8");
     EXPECT_EQ(reply[http::field::content_length], std::to_string(reply.body().size()));
+    EXPECT_TRUE(DatedNow(reply));
     EXPECT_TRUE(reply.body().starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<methodResponse>"));
 
     // Kept alive as asked: a second request goes over the same connection.
     connection.Send(ClientRequest(LookupCall("0600000")));
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()).value().size(), 1u);
+}
+
+// The loop's clock goes on: a connection kept alive past a second is told the new second's date.
+TEST_F(HttpServiceTest, DatesEachReplyAsTheSecondsPass)
+{
+    ServiceConnection connection(server_.Port());
+    std::vector<std::string> dates;
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        connection.Send(ClientRequest(LookupCall("1010047")));
+        const auto reply = connection.Read();
+        EXPECT_TRUE(DatedNow(reply));
+        dates.emplace_back(reply[http::field::date]);
+    }
+    EXPECT_NE(dates.front(), dates.back());
 }
 
 // The head of a request up to its Content-Length.
@@ -184,6 +217,7 @@ TEST_P(HttpServiceHeadTest, AnswersHeadWithoutABody)
     connection.Send(std::string("HEAD ") + GetParam().target + " HTTP/1.1\r\nHost: x\r\n\r\n");
     const auto head = connection.ReadHeadReply();
     EXPECT_EQ(head.result(), GetParam().status);
+    EXPECT_TRUE(DatedNow(head));
     EXPECT_NE(head[http::field::content_length], "0");
     // Had the body been sent, it would now be read as the reply to this request.
     connection.Send(ClientRequest(body));
@@ -552,6 +586,7 @@ TEST_P(HttpServiceRefusalTest, RefusesWhatIsNotACallToTheEndpoint)
 {
     const auto reply = Exchange(GetParam().request);
     EXPECT_EQ(reply.result(), GetParam().status);
+    EXPECT_TRUE(DatedNow(reply));
     if (GetParam().status == http::status::method_not_allowed) {
         EXPECT_EQ(reply[http::field::allow], "POST");
     }
@@ -578,6 +613,13 @@ std::vector<StatusCase> NotCallsToTheEndpoint()
         {"HeadTooLarge",
             "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::MaxHeaderSize, 'x') + "\r\n\r\n",
             http::status::request_header_fields_too_large},
+        {"TargetTooLong", "GET /" + std::string(9 * 1024, 'x') + " HTTP/1.1\r\nHost: x\r\n\r\n",
+            http::status::uri_too_long},
+        {"TargetFillingTheHead", "GET /" + std::string(HttpServer::MaxHeaderSize, 'x'), http::status::uri_too_long},
+        {"FieldsPastTheBoundAfterALongTarget",
+            "GET /" + std::string(HttpServer::MaxHeaderSize / 2, 'x')
+                + " HTTP/1.1\r\nHost: x\r\nX: " + std::string(HttpServer::MaxHeaderSize / 2, 'x') + "\r\n\r\n",
+            http::status::request_header_fields_too_large},
     };
 }
 
@@ -598,6 +640,7 @@ TEST_P(HttpServiceStrictTest, ReadsTheHeadAsHttp11IsStrict)
     const auto reply = Exchange(GetParam().request);
     EXPECT_EQ(reply.result(), GetParam().status);
     EXPECT_EQ(reply.version(), GetParam().replyVersion);
+    EXPECT_TRUE(DatedNow(reply));
 }
 
 // A call in HTTP/1.1 with those head lines after its request line.
@@ -620,10 +663,78 @@ std::vector<StrictCase> StrictHeads()
         {"Http19", Http11Call("HTTP/1.9", "Host: x\r\n"), http::status::ok, 11},
         {"Http12WithoutHost", Http11Call("HTTP/1.2", ""), http::status::bad_request, 11},
         {"Http20", Http11Call("HTTP/2.0", "Host: x\r\n"), http::status::http_version_not_supported, 11},
+        {"HostWithPort", Http11Call("HTTP/1.1", "Host: x:8080\r\n"), http::status::ok, 11},
+        {"Ipv6Host", Http11Call("HTTP/1.1", "Host: [::1]:80\r\n"), http::status::ok, 11},
+        {"HostWithASpace", Http11Call("HTTP/1.1", "Host: a b\r\n"), http::status::bad_request, 11},
+        {"HostWithAPathAndUser", Http11Call("HTTP/1.1", "Host: a/b@c\r\n"), http::status::bad_request, 11},
+        {"HostWithUser", Http11Call("HTTP/1.1", "Host: u@h\r\n"), http::status::bad_request, 11},
+        {"HostWithALetterInItsPort", Http11Call("HTTP/1.1", "Host: h:8o\r\n"), http::status::bad_request, 11},
+        {"EmptyHost", Http11Call("HTTP/1.1", "Host:\r\n"), http::status::bad_request, 11},
+        {"EmptyHostOnHttp10", Http11Call("HTTP/1.0", "Host: \r\n"), http::status::bad_request, 10},
+        {"EmptyHostBesideAnAbsoluteTarget",
+            "POST http://localhost/service/xmlrpc/ HTTP/1.1\r\nHost:\r\nContent-Length: 0\r\n\r\n",
+            http::status::bad_request, 11},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceStrictTest, testing::ValuesIn(StrictHeads()), test_support::RowName);
+
+// How long a client beside an attack waits for a reply before it gives up.
+constexpr std::chrono::seconds ReplyBound{5};
+
+struct HostileCase {
+    const char* name;
+    std::vector<std::string> pieces;
+};
+
+class HttpServiceHostileHeadTest : public HttpServiceTable<HostileCase> {};
+
+// A request line that ends in a bare line feed, followed by a line that looks like the end of a
+// request line, must not be read again and again: each such connection gets 400 and is closed, and
+// the clients beside them are answered throughout.
+TEST_P(HttpServiceHostileHeadTest, RefusesTheHeadAndGoesOnAnswering)
+{
+    std::atomic<int> answered = 0;
+    std::jthread goodClients([this, &answered] {
+        for (int i = 0; i < 30; ++i) {
+            try {
+                ServiceConnection connection(server_.Port(), ReplyBound);
+                connection.Send(ClientRequest(LookupCall("1010047")));
+                answered += ReadArrayOfStructs(connection.Read().body()) == std::vector<Struct>{Uchikanda};
+            } catch (const boost::system::system_error&) {
+            }
+        }
+    });
+    // Two for each of the server's loops.
+    for (int i = 0; i < 8; ++i) {
+        ServiceConnection hostile(server_.Port(), ReplyBound);
+        for (const auto& piece : GetParam().pieces) {
+            hostile.Send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::optional<http::response<http::string_body>> reply;
+        try {
+            reply = hostile.Read();
+        } catch (const boost::system::system_error&) {
+        }
+        ASSERT_TRUE(reply) << "no reply to connection " << i;
+        EXPECT_EQ(reply->result(), http::status::bad_request) << i;
+        EXPECT_EQ(reply->body(), "Bad Request\n") << i;
+        EXPECT_TRUE(hostile.ClosedByServer()) << i;
+    }
+    goodClients.join();
+    EXPECT_EQ(answered, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, HttpServiceHostileHeadTest,
+    testing::Values(HostileCase{"BareLineFeedThenVersion", {"GET / HTTP/1.1\nX: HTTP/1.1\r\n"}},
+        HostileCase{"BareLineFeedThenVersionUnended", {"GET / HTTP/1.1\nX: HTTP/1.1"}},
+        HostileCase{"LaterMinorVersionThenBareLineFeed", {"GET / HTTP/1.2\nX: HTTP/1.2\r\n\r\n"}},
+        HostileCase{"LaterMinorVersionSplitBeforeTheLineFeed", {"GET / HTTP/1.2", "\nX: HTTP/1.9\r\n\r\n"}},
+        HostileCase{"LaterMinorVersionThenBareCarriageReturn", {"GET / HTTP/1.3\rX: HTTP/1.3\r\n\r\n"}},
+        HostileCase{"TwoDigitMinorVersion", {"GET / HTTP/1.12\r\nHost: x\r\n\r\n"}},
+        HostileCase{"BareLineFeedInACall", {"POST /service/xmlrpc/ HTTP/1.1\nHost: x\r\nContent-Length: 0\r\n\r\n"}}),
+    test_support::RowName);
 
 // A client may end a request with an extra CRLF, even one whose carriage return and line feed
 // arrive apart; the next request on the connection is read past it.
@@ -677,6 +788,44 @@ std::string Chunked(std::string_view body, std::string_view extension, std::stri
     return request.str();
 }
 
+struct PipelinedCase {
+    const char* name;
+    std::string first;
+    http::status status;
+    std::string between;
+};
+
+class HttpServicePipelinedTest : public HttpServiceTable<PipelinedCase> {};
+
+// Two requests written at once, with empty lines between them: both are answered, in order.
+TEST_P(HttpServicePipelinedTest, AnswersBothRequestsPastTheEmptyLines)
+{
+    ServiceConnection connection(server_.Port(), ReplyBound);
+    connection.Send(GetParam().first + GetParam().between + ClientRequest(LookupCall("1010047")));
+    EXPECT_EQ(connection.Read().result(), GetParam().status);
+    EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+}
+
+std::vector<PipelinedCase> PipelinedRequests()
+{
+    const std::string call = LookupCall("1010047");
+    const std::string get = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    return {
+        {"CallsOfTheClient", ClientRequest(call), http::status::ok, "\r\n"},
+        {"Http11Call",
+            "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(call.size()) + "\r\n\r\n"
+                + call,
+            http::status::ok, "\r\n"},
+        {"ChunkedCall", Chunked(call, "", ""), http::status::ok, "\r\n"},
+        {"GetWithoutABody", get, http::status::not_found, "\r\n"},
+        {"TwoEmptyLines", get, http::status::not_found, "\r\n\r\n"},
+        {"BareLineFeed", get, http::status::not_found, "\n"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, HttpServicePipelinedTest, testing::ValuesIn(PipelinedRequests()), test_support::RowName);
+
 class HttpServiceFramingTest : public HttpServiceTable<StatusCase> {};
 
 // The framing cannot be trusted, or costs more than a head may, so what follows must not be read
@@ -685,7 +834,9 @@ TEST_P(HttpServiceFramingTest, RefusesFaultyOrOversizedFramingAndCloses)
 {
     ServiceConnection connection(server_.Port());
     connection.Send(GetParam().request);
-    EXPECT_EQ(connection.Read().result(), GetParam().status);
+    const auto reply = connection.Read();
+    EXPECT_EQ(reply.result(), GetParam().status);
+    EXPECT_TRUE(DatedNow(reply));
     EXPECT_TRUE(connection.ClosedByServer());
 }
 
@@ -695,7 +846,7 @@ TEST_F(HttpServiceTest, CutsOffARefusedPeerThatKeepsSending)
 {
     ServiceConnection connection(server_.Port());
     connection.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n");
-    EXPECT_EQ(connection.Read().result(), http::status::bad_request);
+    EXPECT_EQ(connection.Read().result(), http::status::not_implemented);
     EXPECT_TRUE(connection.ClosedByServer());
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     bool cutOff = false;
@@ -719,12 +870,36 @@ std::vector<StatusCase> FaultyFramings()
     };
     std::string http10 = Chunked(call, "", "");
     http10.replace(http10.find("HTTP/1.1"), 8, "HTTP/1.0");
+    const auto head = [&](const std::string& fields, const std::string& body) {
+        return "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n" + fields + "\r\n" + body;
+    };
+    std::string gzip10 = coded("gzip");
+    gzip10.replace(gzip10.find("HTTP/1.1"), 8, "HTTP/1.0");
     return {
-        {"Gzip", coded("gzip"), http::status::bad_request},
-        {"GzipUnderChunked", coded("gzip, chunked"), http::status::bad_request},
-        {"GzipOverChunked", coded("chunked, gzip"), http::status::bad_request},
-        {"Identity", coded("identity"), http::status::bad_request},
+        {"Gzip", coded("gzip"), http::status::not_implemented},
+        {"GzipUnderChunked", coded("gzip, chunked"), http::status::not_implemented},
+        {"GzipOverChunked", coded("chunked, gzip"), http::status::not_implemented},
+        {"Identity", coded("identity"), http::status::not_implemented},
+        {"XChunked", coded("xchunked"), http::status::not_implemented},
+        {"ChunkedTwice", coded("chunked, chunked"), http::status::bad_request},
+        {"NoCoding", coded(""), http::status::bad_request},
         {"ChunkedInHttp10", http10, http::status::bad_request},
+        {"GzipInHttp10", gzip10, http::status::bad_request},
+        {"LengthAndChunked", head("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n"),
+            http::status::bad_request},
+        {"LengthAndGzip", head("Content-Length: 5\r\nTransfer-Encoding: gzip\r\n", "0\r\n\r\n"),
+            http::status::bad_request},
+        {"TwoLengths", head("Content-Length: 3\r\nContent-Length: 4\r\n", "abcd"), http::status::bad_request},
+        {"TwoCodingFields", head("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", "0\r\n\r\n"),
+            http::status::bad_request},
+        {"HugeChunkSize", head("Transfer-Encoding: chunked\r\n", "ffffffffffffffffffff\r\nx\r\n0\r\n\r\n"),
+            http::status::bad_request},
+        {"ChunkSizePastTheBodyBound", head("Transfer-Encoding: chunked\r\n", "ffffffffffffffff\r\nx\r\n0\r\n\r\n"),
+            http::status::payload_too_large},
+        {"SpaceBeforeTheColon", "POST /service/xmlrpc/ HTTP/1.1\r\nHost : x\r\nContent-Length: 0\r\n\r\n",
+            http::status::bad_request},
+        {"NulInAField", head(std::string("X: a\0b\r\nContent-Length: 0\r\n", 27), ""), http::status::bad_request},
+        {"BareCarriageReturnInAField", head("X: a\rb\r\nContent-Length: 0\r\n", ""), http::status::bad_request},
         {"LongChunkExtension", Chunked(call, ";e=" + std::string(HttpServer::MaxHeaderSize, 'x'), ""),
             http::status::request_header_fields_too_large},
         {"ManyChunkExtensions", Chunked(call, Repeated(";e", 5000), ""), http::status::request_header_fields_too_large},
@@ -743,6 +918,29 @@ TEST_F(HttpServiceTest, ReadsAChunkedCallWithExtensionsAndATrailer)
     ServiceConnection connection(server_.Port());
     connection.Send(Chunked(LookupCall("1010047"), ";a=1;b=\"two\"", "T: t\r\n"));
     EXPECT_EQ(ReadArrayOfStructs(connection.Read().body()), std::vector<Struct>{Uchikanda});
+}
+
+// A chunked body may come in pieces too, split anywhere: within a chunk-size line, its data, or the
+// last chunk and the empty line that ends the body, also when the last chunk is the only one.
+TEST_F(HttpServiceTest, ReadsAChunkedCallThatComesInPieces)
+{
+    const std::string call = Chunked(LookupCall("1010047"), "", "");
+    const std::string empty
+        = "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n";
+    const std::size_t bodyStart = call.find("\r\n\r\n") + 4;
+    const std::vector<std::pair<std::string, std::size_t>> pieces{{call, bodyStart + 1}, {call, bodyStart + 10},
+        {call, call.size() - 4}, {call, call.size() - 1}, {empty, empty.size() - 1}, {empty, empty.size() - 3}};
+    for (const auto& [request, split] : pieces) {
+        ServiceConnection connection(server_.Port());
+        connection.Send(std::string_view(request).substr(0, split));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        connection.Send(std::string_view(request).substr(split));
+        const auto reply = connection.Read();
+        EXPECT_EQ(reply.result(), http::status::ok) << split;
+        if (&request == &call) {
+            EXPECT_EQ(ReadArrayOfStructs(reply.body()), std::vector<Struct>{Uchikanda}) << split;
+        }
+    }
 }
 
 TEST_F(HttpServiceTest, ServesManyClientsAtOnce)
@@ -783,7 +981,9 @@ TEST(HttpServerTest, AnswersAHandlerFailureWith500AndGoesOn)
         for (int i = 0; i < 3; ++i) {
             ServiceConnection connection(server.Port());
             connection.Send(ClientRequest(LookupCall("1010047")));
-            EXPECT_EQ(connection.Read().result(), http::status::internal_server_error);
+            const auto reply = connection.Read();
+            EXPECT_EQ(reply.result(), http::status::internal_server_error);
+            EXPECT_TRUE(DatedNow(reply));
         }
     }
     EXPECT_EQ(logged.str(), "<4>handler-failure: out of luck\n");

@@ -61,18 +61,36 @@ Struct ReadStruct(const xmlNode* structure)
 
 }  // namespace
 
-ServiceConnection::ServiceConnection(unsigned short port) : socket_(context_)
+ServiceConnection::ServiceConnection(unsigned short port, std::optional<std::chrono::milliseconds> bound)
+    : socket_(context_),
+      bound_(bound)
 {
     socket_.connect({boost::asio::ip::make_address("127.0.0.1"), port});
 }
 
 void ServiceConnection::Send(std::string_view bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
 
+void ServiceConnection::AwaitRead()
+{
+    context_.restart();
+    if (!bound_)
+        return static_cast<void>(context_.run());
+    context_.run_for(*bound_);
+    if (context_.stopped())
+        return;
+    socket_.cancel();
+    context_.run();
+}
+
 http::response<http::string_body> ServiceConnection::Read()
 {
     http::response_parser<http::string_body> parser;
     parser.body_limit(16 * 1024 * 1024);
-    http::read(socket_, buffer_, parser);
+    boost::system::error_code error;
+    http::async_read(socket_, buffer_, parser, [&error](boost::system::error_code read, std::size_t) { error = read; });
+    AwaitRead();
+    if (error)
+        throw boost::system::system_error(error);
     return parser.release();
 }
 
@@ -88,8 +106,13 @@ bool ServiceConnection::ClosedByServer()
 {
     char byte;
     boost::system::error_code error;
-    const std::size_t read = buffer_.size() + socket_.read_some(boost::asio::buffer(&byte, 1), error);
-    return read == 0 && error == boost::asio::error::eof;
+    std::size_t read = 0;
+    socket_.async_read_some(boost::asio::buffer(&byte, 1), [&](boost::system::error_code result, std::size_t count) {
+        error = result;
+        read = count;
+    });
+    AwaitRead();
+    return buffer_.size() + read == 0 && error == boost::asio::error::eof;
 }
 
 std::string ClientRequest(std::string_view body)

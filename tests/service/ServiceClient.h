@@ -6,6 +6,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,13 +16,15 @@
 namespace http = boost::beast::http;
 
 // A plain TCP connection to a server on loopback, for writing raw request bytes and reading
-// replies one by one.
+// replies one by one. Given a bound, each read waits no longer for the server, so that a server
+// that never answers fails the test instead of holding it.
 class ServiceConnection {
 public:
-    explicit ServiceConnection(unsigned short port);
+    explicit ServiceConnection(unsigned short port, std::optional<std::chrono::milliseconds> bound = std::nullopt);
 
     void Send(std::string_view bytes);
-    // Reads one whole reply; throws boost::system::system_error when the connection ends first.
+    // Reads one whole reply; throws boost::system::system_error when the connection ends first, or
+    // the bound passes.
     http::response<http::string_body> Read();
     // Reads the head of the reply to a HEAD request, which has no body whatever it declares.
     http::response<http::string_body> ReadHeadReply();
@@ -29,9 +32,13 @@ public:
     bool ClosedByServer();
 
 private:
+    // Runs the read started until it completes or the bound passes, which cancels it.
+    void AwaitRead();
+
     boost::asio::io_context context_;
     boost::asio::ip::tcp::socket socket_;
     boost::beast::flat_buffer buffer_;
+    std::optional<std::chrono::milliseconds> bound_;
 };
 
 // The head that the window's client sends before a body: HTTP/1.0, keep-alive, no Content-Type.

@@ -9,7 +9,10 @@
 #include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -121,6 +124,54 @@ TEST(ServiceProcessTest, AnswersWhatItOwesWhenStopped)
     }
     EXPECT_TRUE(keptAlive.ClosedByServer());
     EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
+}
+
+// Requests written, pipelined, without a reply read, until the socket takes no more: the service's
+// replies back up until it stops reading them.
+void SendUnreadRequests(boost::asio::ip::tcp::socket& socket)
+{
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    std::string requests;
+    while (requests.size() < 64 * 1024)
+        requests += request;
+    for (int i = 0; i < 1024; ++i)
+        if (::send(socket.native_handle(), requests.data(), requests.size(), MSG_DONTWAIT | MSG_NOSIGNAL) <= 0)
+            return;
+}
+
+// Asked to stop, the service ends within its drain time whatever its loops are doing at that
+// moment: answering a stream of clients, refusing hostile heads, waiting for the rest of a head,
+// or writing replies that their peer does not read.
+TEST(ServiceProcessTest, StopsWithinItsDrainTimeWhateverItsLoopsAreDoing)
+{
+    ServiceProcess service(Roomy);
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    std::atomic<int> answered = 0;
+    std::jthread client([&](const std::stop_token& stop) {
+        try {
+            ServiceConnection connection(*port, 5s);
+            while (!stop.stop_requested() && Answers(connection))
+                ++answered;
+        } catch (const boost::system::system_error&) {
+        }
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (answered < 20 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GE(answered, 20) << service.Log();
+    const HeldConnections halfSent(*port, 4, "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Le");
+    const HeldConnections hostile(*port, 4, "GET / HTTP/1.1\nX: HTTP/1.1\r\n");
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket unread(context);
+    unread.connect({boost::asio::ip::make_address("127.0.0.1"), *port});
+    SendUnreadRequests(unread);
+    std::this_thread::sleep_for(100ms);
+    const auto asked = std::chrono::steady_clock::now();
+    service.Terminate();
+    const auto status = service.WaitForExit(HttpServer::StopTimeout + 1s);
+    EXPECT_EQ(status, 0) << service.Log();
+    EXPECT_LE(std::chrono::steady_clock::now() - asked, HttpServer::StopTimeout + 1s);
 }
 
 TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
