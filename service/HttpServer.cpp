@@ -253,7 +253,7 @@ void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slo
     }
 }
 
-// Each loop closes its share of connections without a whole head and tells the loop that could
+// Each loop closes its share of connections that wait for a request and tells the loop that could
 // not accept how many, which then accepts again at once if any was closed. The tally lives on
 // that loop.
 void HttpServer::MakeRoom(Loop& accepting)

@@ -34,10 +34,12 @@ using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 // An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one listening
 // socket and serving what it accepted itself, so no lock is taken per connection or request. Requests whose head
 // exceeds MaxHeaderSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
-// connection is then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is logged and
+// connection is then closed; a connection idle for IdleTimeout, or whose request's body makes no progress for
+// BodyTimeout, is dropped. An exception from any handler is logged and
 // its loop goes on. At most maxConnections are open at once. When they are all open and another waits, or no
-// descriptor is left to accept with, the loops close their oldest connections that have not sent a whole head (idle,
-// kept alive or not yet sent a byte, or part-way through a head; see IdleSessions), up to IdleClosedAtOnce in all, and
+// descriptor is left to accept with, the loops close their oldest connections that wait for the peer's request (idle,
+// kept alive or not yet sent a byte, part-way through a head, or a body stalled; see IdleSessions), up to
+// IdleClosedAtOnce in all, and
 // that loop accepts again at once;
 // when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
 // instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
@@ -46,6 +48,8 @@ class HttpServer {
 public:
     static constexpr std::size_t MaxHeaderSize = 8 * 1024;
     static constexpr std::chrono::seconds IdleTimeout{30};
+    // The longest wait between two reads of a request's body.
+    static constexpr std::chrono::seconds BodyTimeout{10};
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds MaxPause{100};
     static constexpr std::size_t IdleClosedAtOnce = 32;

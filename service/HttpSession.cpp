@@ -190,23 +190,32 @@ void HttpSession::ReadHead()
     AwaitRestOfHead();
 }
 
-// The head is read on into the buffer, and parsed as it grows, until it is whole; it may not
-// outgrow the buffer. A peer that goes away part-way through it has sent a partial message.
+// The head is read on into the buffer, and parsed as it grows, until it is whole.
 void HttpSession::AwaitRestOfHead()
 {
-    if (buffer_.size() >= buffer_.max_size())
-        return OnHeader(http::error::buffer_overflow);
     ArmDeadline();
-    socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
-        if (error == boost::asio::error::eof)
-            return self->OnHeader(http::error::partial_message);
-        if (error)
-            return self->OnHeader(error);
-        self->buffer_.commit(read);
-        if (const auto parsed = self->ParseBuffered())
-            return self->OnHeader(*parsed);
-        self->AwaitRestOfHead();
-    });
+    ReadOn(&HttpSession::OnHeader, [](HttpSession& self) { self.AwaitRestOfHead(); });
+}
+
+// One read of what the peer sends next, into the buffer, and parsed at once: `done` gets the
+// parser's outcome once it has what it waits for, or the read's failure (a peer that goes away
+// part-way has sent a partial message); `more` is called when the parser needs more. What the parser
+// cannot take yet may not outgrow the buffer.
+template <class More> void HttpSession::ReadOn(void (HttpSession::*done)(beast::error_code), More more)
+{
+    if (buffer_.size() >= buffer_.max_size())
+        return (this->*done)(http::error::buffer_overflow);
+    socket_.async_read_some(
+        ReadSpace(), [self = shared_from_this(), done, more](beast::error_code error, std::size_t read) {
+            if (error == boost::asio::error::eof)
+                return (*self.*done)(http::error::partial_message);
+            if (error)
+                return (*self.*done)(error);
+            self->buffer_.commit(read);
+            if (const auto parsed = self->ParseBuffered())
+                return (*self.*done)(*parsed);
+            more(*self);
+        });
 }
 
 void HttpSession::OnHeader(beast::error_code error)
@@ -231,6 +240,8 @@ void HttpSession::OnHeader(beast::error_code error)
     });
 }
 
+// Read as it comes: the body is one of its loop's waiting sessions from its head on, which may be
+// closed to make room once it has stalled.
 void HttpSession::ReadBody()
 {
     parser_->eager(true);
@@ -238,9 +249,18 @@ void HttpSession::ReadBody()
         return OnBody({});
     if (const auto parsed = ParseBuffered())
         return OnBody(*parsed);
+    idleEntry_ = idle_.AddReadingBody(*this);
+    AwaitRestOfBody(deadline_);
+}
+
+// Each read of the body gives the peer BodyTimeout for the next one, within the request's own
+// deadline, `ends`: a body that makes no progress is closed as an idle connection is. The buffer
+// holds only what the parser cannot take yet: a chunk-size line, a trailer.
+void HttpSession::AwaitRestOfBody(std::chrono::steady_clock::time_point ends)
+{
+    deadline_ = std::min(ends, std::chrono::steady_clock::now() + HttpServer::BodyTimeout);
     ArmDeadline();
-    http::async_read(socket_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
+    ReadOn(&HttpSession::OnBody, [ends](HttpSession& self) { self.AwaitRestOfBody(ends); });
 }
 
 // What has come whole, as nearly every request does in its first read, is parsed from the buffer
@@ -260,6 +280,7 @@ std::optional<beast::error_code> HttpSession::ParseBuffered()
 
 void HttpSession::OnBody(beast::error_code error)
 {
+    LeaveIdle();
     if (error)
         return Refuse(error);
     Answer();

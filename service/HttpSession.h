@@ -22,7 +22,8 @@ namespace service {
 
 // One connection: reads a request, answers it, and goes on while both sides keep the connection
 // alive. Lives as long as an operation of its own is pending, and holds its slot until its socket
-// closes. Until it has a whole head it is one of its loop's idle sessions. A peer that goes away
+// closes. While it waits for the peer's request, its head or its body, it is one of its loop's
+// waiting sessions (IdleSessions). A peer that goes away
 // part-way through a request is owed nothing: its socket is closed at once. A body framed by a transfer coding other
 // than chunked alone, or by any transfer coding in HTTP/1.0, gets 400 and the connection closed,
 // since its length cannot be trusted; a chunk-size line or a trailer larger than a head may be
@@ -56,9 +57,11 @@ private:
     void LeaveIdle();
     void ReadHead();
     void AwaitRestOfHead();
+    template <class More> void ReadOn(void (HttpSession::*done)(boost::beast::error_code), More more);
     std::optional<boost::beast::error_code> ParseBuffered();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
+    void AwaitRestOfBody(std::chrono::steady_clock::time_point ends);
     void OnBody(boost::beast::error_code error);
     void Refuse(boost::beast::error_code error);
     void RefuseVersion();

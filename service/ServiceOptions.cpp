@@ -76,8 +76,8 @@ std::string HelpText(const std::vector<std::filesystem::path>& defaultTables)
           "  --max-connections N  the connections open at once (default "
         + std::to_string(DefaultMaxConnections)
         + "); when all are open, the oldest\n"
-          "                       that have not sent a whole request head are closed, or else new\n"
-          "                       ones wait to be taken\n"
+          "                       that wait for a request, or whose body has stalled, are closed,\n"
+          "                       or else new ones wait to be taken\n"
           "  --help               this text\n"
           "Started by systemd with a listening socket (socket activation), it serves that socket and\n"
           "ignores --address and --port.\n";

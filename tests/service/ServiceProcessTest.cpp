@@ -1,6 +1,7 @@
 #include "tests/service/ServiceProcess.h"
 
 #include "service/HttpServer.h"
+#include "service/IdleSessions.h"
 #include "tests/service/ServiceClient.h"
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/NamedRow.h"
@@ -279,9 +280,41 @@ TEST_P(ServiceExhaustionTest, ClosesHalfSentHeadsToTakeNewOnes)
     ExpectAnsweredPast(GetParam(), "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n");
 }
 
+// More connections than descriptors, each with a whole head and a byte of a body it never
+// finishes, beside a stream of new clients that make one call per connection: once the bodies have
+// stalled they are closed to make room, oldest first, and each new client is answered at once.
+TEST(ServiceProcessTest, ClosesStalledBodiesForAStreamOfNewClients)
+{
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
+    ServiceProcess service({256, 2});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    std::optional<HeldConnections> slow(
+        std::in_place, *port, 300, "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\nx");
+    // A call that does not come in time ends once the slow connections let go.
+    const auto answeredWithin = [&](std::chrono::milliseconds bound) {
+        auto answered = std::async(std::launch::async, [&] {
+            ServiceConnection fresh(*port);
+            return Answers(fresh);
+        });
+        if (answered.wait_for(bound) == std::future_status::ready)
+            return answered.get();
+        slow.reset();
+        answered.wait();
+        return false;
+    };
+    EXPECT_TRUE(answeredWithin(std::chrono::duration_cast<std::chrono::milliseconds>(service::IdleSessions::StallAge) + 3s))
+        << "no answer once the bodies have stalled";
+    for (int call = 0; call < 50 && slow; ++call)
+        EXPECT_TRUE(answeredWithin(1s)) << "call " << call;
+    EXPECT_FALSE(service.WaitForExit(0ms));
+}
+
 INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
     testing::Values(
-        ExhaustionCase{"FifteenLoopsIn80Files", {80, 15}, 76}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
+        ExhaustionCase{"FifteenProcessorsIn80Files", {80, 15}, 76}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     test_support::RowName);
 
 // Each call names an element of its own, as long as the body allows: what the parser keeps of the
