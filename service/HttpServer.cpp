@@ -21,16 +21,21 @@
 namespace service {
 namespace {
 
-void CheckDescriptorLimit(std::size_t loops)
+// Of the loops wanted, those that the open-file limit holds: their own descriptors take at most
+// half of what the limit leaves past the spare ones, the rest being for connections; but one loop
+// always, when it fits at all.
+std::size_t LoopsThatFit(std::size_t wanted)
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
-    const std::size_t needed = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors;
+        return wanted;
+    const std::size_t needed = HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors;
     if (limit.rlim_cur < needed)
-        throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold "
-            + std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed)
+        throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur)
+            + " cannot hold an event loop; it takes at least " + std::to_string(needed)
             + " (ulimit -n, or LimitNOFILE= in a unit)");
+    const std::size_t fit = (limit.rlim_cur - HttpServer::SpareDescriptors) / 2 / HttpServer::DescriptorsPerLoop;
+    return std::clamp<std::size_t>(fit, 1, wanted);
 }
 
 // The kernel grows a process's descriptor table as descriptors are taken, doubling it; in a process
@@ -94,8 +99,7 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
     : log_(log),
       slots_(maxConnections),
       loops_([&] {
-          const std::size_t count = std::max<std::size_t>(threads, 1);
-          CheckDescriptorLimit(count);
+          const std::size_t count = LoopsThatFit(std::max<std::size_t>(threads, 1));
           std::vector<std::unique_ptr<Loop>> loops;
           for (std::size_t i = 0; i < count; ++i) {
               loops.push_back(std::make_unique<Loop>());

@@ -70,9 +70,11 @@ public:
 
     // Binds and listens at once, or takes the listening socket given (throws
     // boost::system::system_error when it cannot), then serves on
-    // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
-    // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
-    // cannot hold the loops' own descriptors and SpareDescriptors. Before the loops start, the
+    // `threads` threads, each with a handler of its own, until destroyed; on fewer when the
+    // process's open-file limit would leave their own descriptors more than half of what it holds
+    // past SpareDescriptors (see Loops()). Port 0 takes an
+    // ephemeral port; see Port(). Throws std::runtime_error when the limit
+    // cannot hold one loop's own descriptors and SpareDescriptors. Before the loops start, the
     // process's descriptor table is grown to hold those and maxConnections (as far as the limit
     // goes), so that it does not grow, holding up every accepting loop, under a burst of connections.
     HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
@@ -93,6 +95,8 @@ public:
     ~HttpServer();
 
     unsigned short Port() const { return LocalEndpoint().port(); }
+    // How many event loops serve.
+    std::size_t Loops() const { return loops_.size(); }
     tcp::endpoint LocalEndpoint() const { return endpoint_; }
 
 private:

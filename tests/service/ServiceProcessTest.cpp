@@ -115,18 +115,58 @@ TEST(ServiceProcessTest, AnswersWhatItOwesWhenStopped)
     EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
 }
 
-TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
+TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldOneLoop)
 {
-    const std::size_t loops = std::min<std::size_t>(2, ServiceProcess::UsableProcessors());
-    const rlim_t limit = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors - 1;
-    ServiceProcess service({limit, loops});
+    const rlim_t limit = HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors - 1;
+    ServiceProcess service({limit, 1});
     EXPECT_EQ(service.WaitForExit(10s), 1);
-    EXPECT_EQ(LinesWith(service.Log(),
-                  "<3>the open-file limit of " + std::to_string(limit) + " cannot hold " + std::to_string(loops)
-                      + " event loops")
+    EXPECT_EQ(LinesWith(service.Log(), "<3>the open-file limit of " + std::to_string(limit) + " cannot hold an event loop")
                   .size(),
         1u)
         << service.Log();
+}
+
+struct LoopsCase {
+    const char* name;
+    rlim_t descriptors;
+    std::size_t processors;
+    // The loops that the limit holds, whatever the processors.
+    std::size_t fit;
+};
+
+class ServiceLoopsTest : public testing::TestWithParam<LoopsCase> {};
+
+// A limit that cannot hold a loop for each processor starts the loops that it holds, leaving half
+// of what is past the spare descriptors to connections, and says so in the start line.
+TEST_P(ServiceLoopsTest, StartsTheLoopsItsFileLimitHolds)
+{
+    const std::size_t processors = std::min(GetParam().processors, ServiceProcess::UsableProcessors());
+    ServiceProcess service({GetParam().descriptors, processors});
+    ASSERT_TRUE(service.WaitForPort()) << service.Log();
+    const std::size_t loops = std::min(processors, GetParam().fit);
+    const std::string note = loops < processors ? " (of " + std::to_string(processors)
+            + " processors: the open-file limit of " + std::to_string(GetParam().descriptors) + " holds no more)"
+                                                : "";
+    EXPECT_EQ(LinesWith(service.Log(), "; " + std::to_string(loops) + " event loops" + note + ", at most ").size(), 1u)
+        << service.Log();
+    ServiceConnection connection(*service.WaitForPort());
+    EXPECT_TRUE(Answers(connection));
+    service.Terminate();
+    EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ServiceLoopsTest,
+    testing::Values(LoopsCase{"SixtyFourFilesOnFifteenProcessors", 64, 15, 6},
+        LoopsCase{"OneLoopInTheLeastFiles", HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors, 2, 1},
+        LoopsCase{"EveryProcessorInRoomyFiles", 1024, 15, 15}),
+    test_support::RowName);
+
+// Under systemd's usual soft limit of 1,024 files, the unit's hard one would go unused.
+TEST(ServiceProcessTest, RaisesItsSoftFileLimitToTheHardOne)
+{
+    ServiceProcess service({4096, 1, 64});
+    ASSERT_TRUE(service.WaitForPort()) << service.Log();
+    EXPECT_EQ(service.DescriptorLimit(), 4096u);
 }
 
 struct DescriptorTableCase {
