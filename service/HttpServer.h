@@ -43,7 +43,7 @@ using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 // that loop accepts again at once;
 // when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
 // instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
-// is given back to the system.
+// is given back to the system, every loop's arena's.
 class HttpServer {
 public:
     static constexpr std::size_t MaxHeaderSize = 8 * 1024;
@@ -60,6 +60,10 @@ public:
     // last look for it to be given back.
     static constexpr std::chrono::seconds TrimInterval{1};
     static constexpr std::size_t TrimAfterClosed = 256;
+    // A block freed at least this large makes the allocator cut the free end of its arena.
+    static constexpr std::size_t ArenaCutSize = 64 * 1024;
+    // How many records of its reactor a loop makes at once, ahead of its connections.
+    static constexpr std::size_t ReactorRecordsAtOnce = 256;
     // How long Stop waits for the answers still owed.
     static constexpr std::chrono::seconds StopTimeout{1};
     // The open-file limit must hold each loop's own descriptors (its epoll set, wake-up event,
@@ -112,6 +116,8 @@ private:
         std::optional<tcp::acceptor> acceptor;
         boost::asio::steady_timer retry{context};
         std::chrono::milliseconds pause = FirstPause;
+        // The records of its reactor made ahead for connections (see MakeReactorRecords).
+        std::size_t reactorRecords = 0;
     };
 
     void Accept(Loop& loop);

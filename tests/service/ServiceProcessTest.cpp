@@ -357,6 +357,37 @@ INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
         ExhaustionCase{"FifteenProcessorsIn80Files", {80, 15}, 76}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     test_support::RowName);
 
+// A flood of connections that each hold a body under way, gone, leaves its memory to the system
+// again within seconds, whichever loops it was spread over.
+TEST(ServiceProcessTest, GivesBackTheMemoryOfAFlood)
+{
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers keep freed memory resident for a while";
+    }
+    ServiceProcess service({1024, 4});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    {
+        // Calls at once, so that every loop has answered before the service is called idle.
+        std::vector<std::unique_ptr<ServiceConnection>> calls;
+        for (int i = 0; i < 16; ++i)
+            calls.push_back(std::make_unique<ServiceConnection>(*port));
+        for (auto& call : calls)
+            ASSERT_TRUE(Answers(*call));
+    }
+    const std::size_t idle = service.ResidentBytes();
+    {
+        const HeldConnections flood(
+            *port, 900, "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\nx");
+        std::this_thread::sleep_for(500ms);
+        ASSERT_GT(service.ResidentBytes(), idle + 900 * 4000) << "the flood took no memory to give back";
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (service.ResidentBytes() > idle * 5 / 4 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_LE(service.ResidentBytes(), idle * 5 / 4) << "idle " << idle;
+}
+
 // Each call names an element of its own, as long as the body allows: what the parser keeps of the
 // names it has met must stay within a bound in bytes, however many calls come.
 TEST(ServiceProcessTest, KeepsItsMemoryUnderCallsFullOfUniqueNames)
