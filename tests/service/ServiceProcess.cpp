@@ -50,8 +50,8 @@ ServiceProcess::ServiceProcess(const Limits& limits, const std::vector<std::stri
     const std::string log = (directory_ / "stderr").string();
     // The limit is set by prlimit(1) after the exec, where no tool watching this process (valgrind
     // keeps descriptors of its own and so fakes the limit) stands in between.
-    const std::string nofile = "--nofile="
-        + std::to_string(limits.softDescriptors == 0 ? limits.descriptors : limits.softDescriptors) + ":"
+    const std::string nofile
+        = "--nofile=" + std::to_string(limits.softDescriptors == 0 ? limits.descriptors : limits.softDescriptors) + ":"
         + std::to_string(limits.descriptors);
     std::vector<std::string> arguments = {PRLIMIT_BINARY, nofile, SERVICE_BINARY, "--address", "127.0.0.1", "--port",
         "0", "--data", POSTCODE_FIXTURE_TABLE};

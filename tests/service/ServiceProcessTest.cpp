@@ -120,8 +120,9 @@ TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldOneLoop)
     const rlim_t limit = HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors - 1;
     ServiceProcess service({limit, 1});
     EXPECT_EQ(service.WaitForExit(10s), 1);
-    EXPECT_EQ(LinesWith(service.Log(), "<3>the open-file limit of " + std::to_string(limit) + " cannot hold an event loop")
-                  .size(),
+    EXPECT_EQ(
+        LinesWith(service.Log(), "<3>the open-file limit of " + std::to_string(limit) + " cannot hold an event loop")
+            .size(),
         1u)
         << service.Log();
 }
@@ -345,7 +346,8 @@ TEST(ServiceProcessTest, ClosesStalledBodiesForAStreamOfNewClients)
         answered.wait();
         return false;
     };
-    EXPECT_TRUE(answeredWithin(std::chrono::duration_cast<std::chrono::milliseconds>(service::IdleSessions::StallAge) + 3s))
+    EXPECT_TRUE(
+        answeredWithin(std::chrono::duration_cast<std::chrono::milliseconds>(service::IdleSessions::StallAge) + 3s))
         << "no answer once the bodies have stalled";
     for (int call = 0; call < 50 && slow; ++call)
         EXPECT_TRUE(answeredWithin(1s)) << "call " << call;
@@ -353,8 +355,8 @@ TEST(ServiceProcessTest, ClosesStalledBodiesForAStreamOfNewClients)
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
-    testing::Values(
-        ExhaustionCase{"FifteenProcessorsIn80Files", {80, 15}, 76}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
+    testing::Values(ExhaustionCase{"FifteenProcessorsIn80Files", {80, 15}, 76},
+        ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     test_support::RowName);
 
 // A flood of connections that each hold a body under way, gone, leaves its memory to the system
