@@ -39,8 +39,7 @@ using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 // its loop goes on. At most maxConnections are open at once. When they are all open and another waits, or no
 // descriptor is left to accept with, the loops close their oldest connections that wait for the peer's request (idle,
 // kept alive or not yet sent a byte, part-way through a head, or a body stalled; see IdleSessions), up to
-// IdleClosedAtOnce in all, and
-// that loop accepts again at once;
+// IdleClosedAtOnce in all, and that loop accepts again at once;
 // when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
 // instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
 // is given back to the system, every loop's arena's.
