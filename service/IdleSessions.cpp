@@ -41,8 +41,8 @@ std::size_t IdleSessions::CloseOldest(std::size_t count)
     for (; closed < count; ++closed) {
         std::list<Waiting>* oldest = nullptr;
         Duration longest{};
-        for (const auto& [list, spared] : {std::pair<std::list<Waiting>*, Duration>{&idle_, MinAge},
-                 {&heading_, MinAge}, {&bodies_, StallAge}}) {
+        for (const auto& [list, spared] :
+            {std::pair<std::list<Waiting>*, Duration>{&idle_, MinAge}, {&heading_, HeadingAge}, {&bodies_, StallAge}}) {
             const Duration waited = overdue(*list, spared);
             if (waited >= Duration::zero() && (oldest == nullptr || waited > longest)) {
                 oldest = list;

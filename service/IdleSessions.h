@@ -14,16 +14,20 @@ class HttpSession;
 // through a head, and those that have sent a whole head and wait for the rest of its body. When
 // descriptors or the connection cap run out these are the ones closed to make room, those that
 // have waited longest first: a peer that holds an idle connection, a half-sent head or a body it
-// does not finish, slow or hostile, goes before a client that is between two requests. One that
-// began to wait less than MinAge ago is spared: most likely its connection has just been taken, or
-// has just been answered, and its request or the rest of its head is on its way. A body is spared
-// for StallAge after its head: a client sends it with the head, or one round trip later after a
-// 100 Continue, and one that is not whole by then is stalled, however it trickles. It does not own
+// does not finish, slow or hostile, goes before a client that is between two requests. An idle one
+// that began to wait less than MinAge ago is spared: most likely its connection has just been
+// taken, or has just been answered, and its request is on its way. Part of a head is spared for
+// HeadingAge only: a client writes its head at once, so that the rest comes with it or within
+// moments; a flood of half-sent heads that reopens what is closed would otherwise hold every
+// descriptor, each spared in turn. A body is spared for StallAge after its head: a client sends it
+// with the head, or one round trip later after a 100 Continue, and one that is not whole by then
+// is stalled, however it trickles. It does not own
 // them: a session leaves its list when its wait ends or it is destroyed. Used from its loop's
 // thread only, but for Empty(), which any thread may ask.
 class IdleSessions {
 public:
     static constexpr std::chrono::milliseconds MinAge{200};
+    static constexpr std::chrono::milliseconds HeadingAge{10};
     static constexpr std::chrono::seconds StallAge{5};
 
     struct Waiting {
