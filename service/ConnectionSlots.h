@@ -34,6 +34,8 @@ public:
     std::optional<Slot> Take();
     bool Full() const { return taken_.load(std::memory_order_relaxed) >= max_; }
     std::size_t Taken() const { return taken_.load(std::memory_order_relaxed); }
+    // The most taken at once since the last TakePeak (or since made).
+    std::size_t Peak() const { return peak_.load(std::memory_order_relaxed); }
     // The most taken at once since the last call; starts again from those taken now.
     std::size_t TakePeak();
 

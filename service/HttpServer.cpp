@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -21,16 +22,21 @@
 namespace service {
 namespace {
 
-void CheckDescriptorLimit(std::size_t loops)
+// Of the loops wanted, those that the open-file limit holds: their own descriptors take at most
+// half of what the limit leaves past the spare ones, the rest being for connections; but one loop
+// always, when it fits at all.
+std::size_t LoopsThatFit(std::size_t wanted)
 {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
-    const std::size_t needed = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors;
+        return wanted;
+    const std::size_t needed = HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors;
     if (limit.rlim_cur < needed)
-        throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur) + " cannot hold "
-            + std::to_string(loops) + " event loops; it takes at least " + std::to_string(needed)
+        throw std::runtime_error("the open-file limit of " + std::to_string(limit.rlim_cur)
+            + " cannot hold an event loop; it takes at least " + std::to_string(needed)
             + " (ulimit -n, or LimitNOFILE= in a unit)");
+    const std::size_t fit = (limit.rlim_cur - HttpServer::SpareDescriptors) / 2 / HttpServer::DescriptorsPerLoop;
+    return std::clamp<std::size_t>(fit, 1, wanted);
 }
 
 // The kernel grows a process's descriptor table as descriptors are taken, doubling it; in a process
@@ -49,6 +55,40 @@ void ReserveDescriptors(int any, std::size_t count)
     const int highest = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(count - 1));
     if (highest >= 0)
         ::close(highest);
+}
+
+// Each socket takes a record of its loop's reactor, which the reactor keeps once made, to use
+// again. Made one at a time as a flood's connections come, the records lie among the connections'
+// buffers and, outliving them, hold their pages: freed, those buffers would not be given back.
+// Made `count` at once, ahead of the connections that take them, they lie together. Each socket
+// of the batch takes the one descriptor of /dev/null, which the reactor does not poll, and lets go
+// of it at once; without a descriptor to spare, none is made.
+void MakeReactorRecords(boost::asio::io_context& context, std::size_t count)
+{
+    const int unpolled = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (unpolled < 0)
+        return;
+    std::vector<tcp::socket> batch;
+    batch.reserve(count);
+    boost::system::error_code error;
+    for (std::size_t i = 0; i < count && !error; ++i)
+        batch.emplace_back(context).assign(tcp::v4(), unpolled, error);
+    for (auto& socket : batch)
+        if (socket.is_open())
+            socket.release(error);
+    ::close(unpolled);
+}
+
+// The allocator raises its thresholds for giving memory back each time it frees a block it had
+// mapped apart, up to tens of megabytes (loading the table frees such blocks): a loop's arena would
+// then keep its free end however large. Set, they stay: at the allocator's defaults, but the room
+// an arena keeps past its end when cut, 16 KiB of each loop's rather than 128.
+void KeepTrimThresholds()
+{
+    constexpr int Default = 128 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, Default);
+    ::mallopt(M_TRIM_THRESHOLD, Default);
+    ::mallopt(M_TOP_PAD, 16 * 1024);
 }
 
 bool OutOfDescriptors(const boost::system::error_code& error)
@@ -94,8 +134,7 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
     : log_(log),
       slots_(maxConnections),
       loops_([&] {
-          const std::size_t count = std::max<std::size_t>(threads, 1);
-          CheckDescriptorLimit(count);
+          const std::size_t count = LoopsThatFit(std::max<std::size_t>(threads, 1));
           std::vector<std::unique_ptr<Loop>> loops;
           for (std::size_t i = 0; i < count; ++i) {
               loops.push_back(std::make_unique<Loop>());
@@ -108,6 +147,7 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
       }()),
       trim_(loops_.front()->context)
 {
+    KeepTrimThresholds();
     auto& first = *loops_.front();
     first.acceptor.emplace(OpenAcceptor(first.context, listener));
     ReserveDescriptors(
@@ -254,6 +294,10 @@ HttpServer::Loop& HttpServer::LeastBusy(Loop& accepting)
 
 void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop)
 {
+    if (loop.connections.Taken() > loop.reactorRecords) {
+        MakeReactorRecords(loop.context, ReactorRecordsAtOnce);
+        loop.reactorRecords += ReactorRecordsAtOnce;
+    }
     try {
         std::make_shared<HttpSession>(
             std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.idle, loop.date, stop_, log_)
@@ -263,7 +307,7 @@ void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slo
     }
 }
 
-// Each loop closes its share of connections without a whole head and tells the loop that could
+// Each loop closes its share of connections that wait for a request and tells the loop that could
 // not accept how many, which then accepts again at once if any was closed. The tally lives on
 // that loop.
 void HttpServer::MakeRoom(Loop& accepting)
@@ -309,15 +353,25 @@ void HttpServer::PauseAccepting(Loop& loop)
 }
 
 // A burst of connections leaves the allocator's arenas holding their buffers, free but resident;
-// once many have closed, that memory goes back to the system.
+// once many have closed since the most that were open, that memory goes back to the system, however
+// slowly they closed. malloc_trim gives back what is free among what an arena holds in use, but not
+// the free end of a loop's own arena: the allocator cuts that only as its thread frees a large block.
 void HttpServer::TrimLater()
 {
     trim_.expires_after(TrimInterval);
     trim_.async_wait([this](boost::system::error_code waited) {
         if (waited)
             return;
-        if (slots_.TakePeak() >= slots_.Taken() + TrimAfterClosed)
+        if (slots_.Peak() >= slots_.Taken() + TrimAfterClosed) {
+            slots_.TakePeak();
             ::malloc_trim(0);
+            for (auto& loop : loops_)
+                boost::asio::post(loop->context, [] {
+                    // Through a volatile, or the compiler drops the pair.
+                    void* volatile block = std::malloc(ArenaCutSize);
+                    std::free(block);
+                });
+        }
         TrimLater();
     });
 }

@@ -35,18 +35,21 @@ using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 // An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one listening
 // socket and serving what it accepted itself, so no lock is taken per connection or request. Requests whose head
 // exceeds MaxHeaderSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
-// connection is then closed; a connection idle for IdleTimeout is dropped. An exception from any handler is logged and
+// connection is then closed; a connection idle for IdleTimeout, or whose request's body makes no progress for
+// BodyTimeout, is dropped. An exception from any handler is logged and
 // its loop goes on. At most maxConnections are open at once. When they are all open and another waits, or no
-// descriptor is left to accept with, the loops close their oldest connections that have not sent a whole head (idle,
-// kept alive or not yet sent a byte, or part-way through a head; see IdleSessions), up to IdleClosedAtOnce in all, and
-// that loop accepts again at once;
+// descriptor is left to accept with, the loops close their oldest connections that wait for the peer's request (idle,
+// kept alive or not yet sent a byte, part-way through a head, or a body stalled; see IdleSessions), up to
+// IdleClosedAtOnce in all, and that loop accepts again at once;
 // when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
 // instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
-// is given back to the system.
+// is given back to the system, every loop's arena's.
 class HttpServer {
 public:
     static constexpr std::size_t MaxHeaderSize = 8 * 1024;
     static constexpr std::chrono::seconds IdleTimeout{30};
+    // The longest wait between two reads of a request's body.
+    static constexpr std::chrono::seconds BodyTimeout{10};
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds MaxPause{100};
     static constexpr std::size_t IdleClosedAtOnce = 32;
@@ -57,6 +60,10 @@ public:
     // last look for it to be given back.
     static constexpr std::chrono::seconds TrimInterval{1};
     static constexpr std::size_t TrimAfterClosed = 256;
+    // A block freed at least this large makes the allocator cut the free end of its arena.
+    static constexpr std::size_t ArenaCutSize = 64 * 1024;
+    // How many records of its reactor a loop makes at once, ahead of its connections.
+    static constexpr std::size_t ReactorRecordsAtOnce = 256;
     // How long Stop waits for the answers still owed.
     static constexpr std::chrono::seconds StopTimeout{1};
     // How long a connection kept alive between requests is given, once the server stops, to send
@@ -72,9 +79,11 @@ public:
 
     // Binds and listens at once, or takes the listening socket given (throws
     // boost::system::system_error when it cannot), then serves on
-    // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
-    // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
-    // cannot hold the loops' own descriptors and SpareDescriptors. Before the loops start, the
+    // `threads` threads, each with a handler of its own, until destroyed; on fewer when the
+    // process's open-file limit would leave their own descriptors more than half of what it holds
+    // past SpareDescriptors (see Loops()). Port 0 takes an
+    // ephemeral port; see Port(). Throws std::runtime_error when the limit
+    // cannot hold one loop's own descriptors and SpareDescriptors. Before the loops start, the
     // process's descriptor table is grown to hold those and maxConnections (as far as the limit
     // goes), so that it does not grow, holding up every accepting loop, under a burst of connections.
     HttpServer(const Listener& listener, std::size_t threads, const HandlerFactory& makeHandler, EventLog& log,
@@ -96,6 +105,8 @@ public:
     ~HttpServer();
 
     unsigned short Port() const { return LocalEndpoint().port(); }
+    // How many event loops serve.
+    std::size_t Loops() const { return loops_.size(); }
     tcp::endpoint LocalEndpoint() const { return endpoint_; }
 
 private:
@@ -112,6 +123,8 @@ private:
         boost::asio::steady_timer retry{context};
         std::chrono::milliseconds pause = FirstPause;
         ReplyDate date{context};
+        // The records of its reactor made ahead for connections (see MakeReactorRecords).
+        std::size_t reactorRecords = 0;
     };
 
     void Accept(Loop& loop);

@@ -247,29 +247,37 @@ void HttpSession::ReadHead()
     if (const auto parsed = ParseBuffered())
         return OnHeader(*parsed);
     idleEntry_ = idle_.AddHeading(*this);
-    AwaitRestOf(&HttpSession::OnHeader);
+    AwaitRestOfHead();
 }
 
-// The head, or the body, is read on into the buffer and parsed as it grows until it is whole, and
-// then handed to `whole`; neither may outgrow the buffer (what of a body is parsed leaves it). A
-// peer that goes away part-way through has sent a partial message. The parser must see more bytes
-// each time it is given them again, so no composed read, which would first hand it the buffer it
-// has just parsed, reads a body.
-void HttpSession::AwaitRestOf(void (HttpSession::*whole)(beast::error_code))
+// The head is read on into the buffer, and parsed as it grows, until it is whole.
+void HttpSession::AwaitRestOfHead()
+{
+    ArmDeadline();
+    ReadOn(&HttpSession::OnHeader, [](HttpSession& self) { self.AwaitRestOfHead(); });
+}
+
+// One read of what the peer sends next, into the buffer, and parsed at once: `done` gets the
+// parser's outcome once it has what it waits for, or the read's failure (a peer that goes away
+// part-way has sent a partial message); `more` is called when the parser needs more. What the parser
+// cannot take yet may not outgrow the buffer. The parser must see more bytes each time it is given
+// them again, so no composed read, which would first hand it the buffer it has just parsed, reads
+// a head or a body.
+template <class More> void HttpSession::ReadOn(void (HttpSession::*done)(beast::error_code), More more)
 {
     if (buffer_.size() >= buffer_.max_size())
-        return (this->*whole)(http::error::buffer_overflow);
-    ArmDeadline();
-    socket_.async_read_some(ReadSpace(), [self = shared_from_this(), whole](beast::error_code error, std::size_t read) {
-        if (error == boost::asio::error::eof)
-            return ((*self).*whole)(http::error::partial_message);
-        if (error)
-            return ((*self).*whole)(error);
-        self->buffer_.commit(read);
-        if (const auto parsed = self->ParseBuffered())
-            return ((*self).*whole)(*parsed);
-        self->AwaitRestOf(whole);
-    });
+        return (this->*done)(http::error::buffer_overflow);
+    socket_.async_read_some(
+        ReadSpace(), [self = shared_from_this(), done, more](beast::error_code error, std::size_t read) {
+            if (error == boost::asio::error::eof)
+                return (*self.*done)(http::error::partial_message);
+            if (error)
+                return (*self.*done)(error);
+            self->buffer_.commit(read);
+            if (const auto parsed = self->ParseBuffered())
+                return (*self.*done)(*parsed);
+            more(*self);
+        });
 }
 
 void HttpSession::OnHeader(beast::error_code error)
@@ -302,6 +310,8 @@ void HttpSession::OnHeader(beast::error_code error)
     });
 }
 
+// Read as it comes: the body is one of its loop's waiting sessions from its head on, which may be
+// closed to make room once it has stalled.
 void HttpSession::ReadBody()
 {
     parser_->eager(true);
@@ -309,7 +319,18 @@ void HttpSession::ReadBody()
         return OnBody({});
     if (const auto parsed = ParseBuffered())
         return OnBody(*parsed);
-    AwaitRestOf(&HttpSession::OnBody);
+    idleEntry_ = idle_.AddReadingBody(*this);
+    AwaitRestOfBody(deadline_);
+}
+
+// Each read of the body gives the peer BodyTimeout for the next one, within the request's own
+// deadline, `ends`: a body that makes no progress is closed as an idle connection is. The buffer
+// holds only what the parser cannot take yet: a chunk-size line, a trailer.
+void HttpSession::AwaitRestOfBody(std::chrono::steady_clock::time_point ends)
+{
+    deadline_ = std::min(ends, std::chrono::steady_clock::now() + HttpServer::BodyTimeout);
+    ArmDeadline();
+    ReadOn(&HttpSession::OnBody, [ends](HttpSession& self) { self.AwaitRestOfBody(ends); });
 }
 
 // What has come whole, as nearly every request does in its first read, is parsed from the buffer
@@ -329,6 +350,7 @@ std::optional<beast::error_code> HttpSession::ParseBuffered()
 
 void HttpSession::OnBody(beast::error_code error)
 {
+    LeaveIdle();
     if (error)
         return Refuse(error);
     Answer();

@@ -23,7 +23,8 @@ namespace service {
 
 // One connection: reads a request, answers it, and goes on while both sides keep the connection
 // alive. Lives as long as an operation of its own is pending, and holds its slot until its socket
-// closes. Until it has a whole head it is one of its loop's idle sessions. A peer that goes away
+// closes. While it waits for the peer's request, its head or its body, it is one of its loop's
+// waiting sessions (IdleSessions). A peer that goes away
 // part-way through a request is owed nothing: its socket is closed at once. A body framed by a
 // transfer coding other than chunked gets 501, as this server implements no other; one framed by
 // chunked named more than once, or by any transfer coding in HTTP/1.0, gets 400, since its length
@@ -63,10 +64,12 @@ private:
     Received ReceiveNow();
     void LeaveIdle();
     void ReadHead();
-    void AwaitRestOf(void (HttpSession::*whole)(boost::beast::error_code));
+    void AwaitRestOfHead();
+    template <class More> void ReadOn(void (HttpSession::*done)(boost::beast::error_code), More more);
     std::optional<boost::beast::error_code> ParseBuffered();
     void OnHeader(boost::beast::error_code error);
     void ReadBody();
+    void AwaitRestOfBody(std::chrono::steady_clock::time_point ends);
     void OnBody(boost::beast::error_code error);
     void Refuse(boost::beast::error_code error);
     void RefuseVersion();

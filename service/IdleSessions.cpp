@@ -2,11 +2,15 @@
 
 #include "service/HttpSession.h"
 
+#include <utility>
+
 namespace service {
 
 IdleSessions::Entry IdleSessions::Add(HttpSession& session) { return Keep(idle_, session); }
 
 IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session) { return Keep(heading_, session); }
+
+IdleSessions::Entry IdleSessions::AddReadingBody(HttpSession& session) { return Keep(bodies_, session); }
 
 void IdleSessions::Remove(Entry entry) { Forget(*entry.list, entry.waiting); }
 
@@ -23,16 +27,29 @@ std::list<IdleSessions::Waiting>::iterator IdleSessions::Forget(
     return list.erase(at);
 }
 
-// Each list is oldest first, so the oldest of all is at the front of one of them.
+// Each list is oldest first, so the one that has waited longest past the time it is spared is at
+// the front of one of them.
 std::size_t IdleSessions::CloseOldest(std::size_t count)
 {
-    const auto before = std::chrono::steady_clock::now() - MinAge;
+    using Duration = std::chrono::steady_clock::duration;
+    const auto now = std::chrono::steady_clock::now();
+    // How long the first of `list` has waited past `spared`: negative while it is spared.
+    const auto overdue = [now](const std::list<Waiting>& list, Duration spared) {
+        return list.empty() ? Duration::min() : now - spared - list.front().since;
+    };
     std::size_t closed = 0;
     for (; closed < count; ++closed) {
-        std::list<Waiting>* oldest = heading_.empty() ? &idle_ : &heading_;
-        if (!idle_.empty() && !heading_.empty() && idle_.front().since <= heading_.front().since)
-            oldest = &idle_;
-        if (oldest->empty() || oldest->front().since > before)
+        std::list<Waiting>* oldest = nullptr;
+        Duration longest{};
+        for (const auto& [list, spared] :
+            {std::pair<std::list<Waiting>*, Duration>{&idle_, MinAge}, {&heading_, HeadingAge}, {&bodies_, StallAge}}) {
+            const Duration waited = overdue(*list, spared);
+            if (waited >= Duration::zero() && (oldest == nullptr || waited > longest)) {
+                oldest = list;
+                longest = waited;
+            }
+        }
+        if (oldest == nullptr)
             break;
         HttpSession* session = oldest->front().session;
         Forget(*oldest, oldest->begin());

@@ -82,8 +82,8 @@ std::string HelpText(const std::vector<std::filesystem::path>& defaultTables)
           "  --max-connections N  the connections open at once (default "
         + std::to_string(DefaultMaxConnections)
         + "); when all are open, the oldest\n"
-          "                       that have not sent a whole request head are closed, or else new\n"
-          "                       ones wait to be taken\n"
+          "                       that wait for a request, or whose body has stalled, are closed,\n"
+          "                       or else new ones wait to be taken\n"
           "  --check              loads the tables as a start does, prints a line for each found (fields\n"
           "                       separated by tabs: serves, valid or broken; version; table; file\n"
           "                       read; entries and codes, or the fault) and exits, 65 when none is valid\n"

@@ -8,8 +8,10 @@
 
 namespace service {
 
-// Enough for many clients at once, few enough that their buffers stay within tens of megabytes.
-constexpr std::size_t DefaultMaxConnections = 4096;
+// Enough to hold a flood of idle or slow connections (as nginx's four workers of 4,096 do) without
+// closing one of them for every new client, and so many a client shut out; idle, they take about
+// 2 KiB each.
+constexpr std::size_t DefaultMaxConnections = 16384;
 
 struct ServiceOptions {
     std::string address = "127.0.0.1";

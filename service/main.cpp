@@ -1,3 +1,4 @@
+#include "service/DescriptorLimit.h"
 #include "service/EventLog.h"
 #include "service/HttpServer.h"
 #include "service/ListenSocket.h"
@@ -131,16 +132,21 @@ int main(int argc, char* argv[])
             = service::tcp::endpoint(boost::asio::ip::make_address(options.address), options.port);
         if (handed)
             listener = *handed;
-        const std::size_t loops = UsableProcessors();
+        const rlim_t descriptors = service::RaiseDescriptorLimit();
+        const std::size_t processors = UsableProcessors();
         service::HttpServer server(
-            listener, loops, [&table, &log] { return service::LookupHandler(table, log); }, log,
+            listener, processors, [&table, &log] { return service::LookupHandler(table, log); }, log,
             options.maxConnections);
         std::ostringstream start;
         const std::string choice = service::DescribeChoice(preferred);
         start << table.Size() << " entries from " << preferred.Served().file.string() << " in " << loaded.count()
-              << " ms" << (choice.empty() ? "" : " (" + choice + ")") << "; " << loops << " event loops, at most "
-              << options.maxConnections << " connections; listening on " << server.LocalEndpoint().address().to_string()
-              << ':' << server.Port() << (handed ? " (the socket systemd passed)" : "");
+              << " ms" << (choice.empty() ? "" : " (" + choice + ")") << "; " << server.Loops() << " event loops";
+        if (server.Loops() < processors)
+            start << " (of " << processors << " processors: the open-file limit of " << descriptors
+                  << " holds no more)";
+        start << ", at most " << options.maxConnections << " connections; listening on "
+              << server.LocalEndpoint().address().to_string() << ':' << server.Port()
+              << (handed ? " (the socket systemd passed)" : "");
         log.Notice(start.str());
 
         signals.run();

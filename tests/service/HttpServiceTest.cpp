@@ -777,6 +777,33 @@ TEST_F(HttpServiceTest, ReadsARequestThatComesInPieces)
     EXPECT_TRUE(oversized.ClosedByServer());
 }
 
+// A body that makes no progress is dropped once BodyTimeout has passed since its last read, long
+// before the request's own deadline; one whose bytes go on coming, however slowly, is read on past
+// BodyTimeout and answered.
+TEST_F(HttpServiceTest, DropsABodyThatMakesNoProgress)
+{
+    const std::string request = ClientRequest(LookupCall("1010047"));
+    const std::size_t bodyStart = request.find("\r\n\r\n") + 4;
+    auto trickled = std::async(std::launch::async, [&] {
+        ServiceConnection connection(server_.Port());
+        connection.Send(std::string_view(request).substr(0, bodyStart + 1));
+        for (std::size_t at = bodyStart + 1; at < bodyStart + 4; ++at) {
+            std::this_thread::sleep_for(HttpServer::BodyTimeout * 2 / 5);
+            connection.Send(std::string_view(request).substr(at, 1));
+        }
+        connection.Send(std::string_view(request).substr(bodyStart + 4));
+        return ReadArrayOfStructs(connection.Read().body());
+    });
+    ServiceConnection stalled(server_.Port());
+    stalled.Send(std::string_view(request).substr(0, bodyStart + 1));
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stalled.ClosedByServer());
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(waited, HttpServer::BodyTimeout - std::chrono::milliseconds(100));
+    EXPECT_LT(waited, HttpServer::BodyTimeout + std::chrono::seconds(2));
+    EXPECT_EQ(trickled.get(), std::vector<Struct>{Uchikanda});
+}
+
 // A chunked request of one chunk holding `body`, with what the chunk-size line and the trailer add.
 std::string Chunked(std::string_view body, std::string_view extension, std::string_view trailer)
 {

@@ -52,7 +52,8 @@ ServiceProcess::ServiceProcess(const Limits& limits, const std::vector<std::stri
     // The limit is set by prlimit(1) after the exec, where no tool watching this process (valgrind
     // keeps descriptors of its own and so fakes the limit) stands in between.
     const std::string nofile
-        = "--nofile=" + std::to_string(limits.descriptors) + ":" + std::to_string(limits.descriptors);
+        = "--nofile=" + std::to_string(limits.softDescriptors == 0 ? limits.descriptors : limits.softDescriptors) + ":"
+        + std::to_string(limits.descriptors);
     std::vector<std::string> arguments = {PRLIMIT_BINARY, nofile, SERVICE_BINARY, "--address", "127.0.0.1", "--port",
         "0", "--data", POSTCODE_FIXTURE_TABLE};
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -177,6 +178,14 @@ std::size_t ServiceProcess::StatusNumber(std::string_view field) const
 }
 
 std::size_t ServiceProcess::ResidentBytes() const { return StatusNumber("VmRSS") * 1024; }
+
+rlim_t ServiceProcess::DescriptorLimit() const
+{
+    rlimit limit{};
+    if (::prlimit(pid_, RLIMIT_NOFILE, nullptr, &limit) != 0)
+        throw std::runtime_error("no open-file limit of process " + std::to_string(pid_));
+    return limit.rlim_cur;
+}
 
 std::size_t ServiceProcess::DescriptorTableSize() const { return StatusNumber("FDSize"); }
 

@@ -22,6 +22,8 @@ public:
     struct Limits {
         rlim_t descriptors;
         std::size_t processors;
+        // The soft open-file limit when below `descriptors`, the hard one; 0 when the same.
+        rlim_t softDescriptors = 0;
     };
 
     explicit ServiceProcess(const Limits& limits, const std::vector<std::string>& options = {}, int listening = -1);
@@ -38,6 +40,8 @@ public:
     std::chrono::duration<double> CpuTime() const;
     // The process's resident memory now.
     std::size_t ResidentBytes() const;
+    // The process's soft open-file limit now.
+    rlim_t DescriptorLimit() const;
     // How many descriptors the process's descriptor table has room for now.
     std::size_t DescriptorTableSize() const;
     std::string Log() const;

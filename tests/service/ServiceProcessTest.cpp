@@ -1,6 +1,7 @@
 #include "tests/service/ServiceProcess.h"
 
 #include "service/HttpServer.h"
+#include "service/IdleSessions.h"
 #include "tests/service/ServiceClient.h"
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/NamedRow.h"
@@ -174,18 +175,59 @@ TEST(ServiceProcessTest, StopsWithinItsDrainTimeWhateverItsLoopsAreDoing)
     EXPECT_LE(std::chrono::steady_clock::now() - asked, HttpServer::StopTimeout + 1s);
 }
 
-TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldItsLoops)
+TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldOneLoop)
 {
-    const std::size_t loops = std::min<std::size_t>(2, ServiceProcess::UsableProcessors());
-    const rlim_t limit = loops * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors - 1;
-    ServiceProcess service({limit, loops});
+    const rlim_t limit = HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors - 1;
+    ServiceProcess service({limit, 1});
     EXPECT_EQ(service.WaitForExit(10s), 1);
-    EXPECT_EQ(LinesWith(service.Log(),
-                  "<3>the open-file limit of " + std::to_string(limit) + " cannot hold " + std::to_string(loops)
-                      + " event loops")
-                  .size(),
+    EXPECT_EQ(
+        LinesWith(service.Log(), "<3>the open-file limit of " + std::to_string(limit) + " cannot hold an event loop")
+            .size(),
         1u)
         << service.Log();
+}
+
+struct LoopsCase {
+    const char* name;
+    rlim_t descriptors;
+    std::size_t processors;
+    // The loops that the limit holds, whatever the processors.
+    std::size_t fit;
+};
+
+class ServiceLoopsTest : public testing::TestWithParam<LoopsCase> {};
+
+// A limit that cannot hold a loop for each processor starts the loops that it holds, leaving half
+// of what is past the spare descriptors to connections, and says so in the start line.
+TEST_P(ServiceLoopsTest, StartsTheLoopsItsFileLimitHolds)
+{
+    const std::size_t processors = std::min(GetParam().processors, ServiceProcess::UsableProcessors());
+    ServiceProcess service({GetParam().descriptors, processors});
+    ASSERT_TRUE(service.WaitForPort()) << service.Log();
+    const std::size_t loops = std::min(processors, GetParam().fit);
+    const std::string note = loops < processors ? " (of " + std::to_string(processors)
+            + " processors: the open-file limit of " + std::to_string(GetParam().descriptors) + " holds no more)"
+                                                : "";
+    EXPECT_EQ(LinesWith(service.Log(), "; " + std::to_string(loops) + " event loops" + note + ", at most ").size(), 1u)
+        << service.Log();
+    ServiceConnection connection(*service.WaitForPort());
+    EXPECT_TRUE(Answers(connection));
+    service.Terminate();
+    EXPECT_EQ(service.WaitForExit(10s), 0) << service.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ServiceLoopsTest,
+    testing::Values(LoopsCase{"SixtyFourFilesOnFifteenProcessors", 64, 15, 6},
+        LoopsCase{"OneLoopInTheLeastFiles", HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors, 2, 1},
+        LoopsCase{"EveryProcessorInRoomyFiles", 1024, 15, 15}),
+    test_support::RowName);
+
+// Under systemd's usual soft limit of 1,024 files, the unit's hard one would go unused.
+TEST(ServiceProcessTest, RaisesItsSoftFileLimitToTheHardOne)
+{
+    ServiceProcess service({4096, 1, 64});
+    ASSERT_TRUE(service.WaitForPort()) << service.Log();
+    EXPECT_EQ(service.DescriptorLimit(), 4096u);
 }
 
 struct DescriptorTableCase {
@@ -339,10 +381,74 @@ TEST_P(ServiceExhaustionTest, ClosesHalfSentHeadsToTakeNewOnes)
     ExpectAnsweredPast(GetParam(), "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n");
 }
 
+// More connections than descriptors, each with a whole head and a byte of a body it never
+// finishes, beside a stream of new clients that make one call per connection: once the bodies have
+// stalled they are closed to make room, oldest first, and each new client is answered at once.
+TEST(ServiceProcessTest, ClosesStalledBodiesForAStreamOfNewClients)
+{
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
+    ServiceProcess service({256, 2});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    std::optional<HeldConnections> slow(
+        std::in_place, *port, 300, "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\nx");
+    // A call that does not come in time ends once the slow connections let go.
+    const auto answeredWithin = [&](std::chrono::milliseconds bound) {
+        auto answered = std::async(std::launch::async, [&] {
+            ServiceConnection fresh(*port);
+            return Answers(fresh);
+        });
+        if (answered.wait_for(bound) == std::future_status::ready)
+            return answered.get();
+        slow.reset();
+        answered.wait();
+        return false;
+    };
+    EXPECT_TRUE(
+        answeredWithin(std::chrono::duration_cast<std::chrono::milliseconds>(service::IdleSessions::StallAge) + 3s))
+        << "no answer once the bodies have stalled";
+    for (int call = 0; call < 50 && slow; ++call)
+        EXPECT_TRUE(answeredWithin(1s)) << "call " << call;
+    EXPECT_FALSE(service.WaitForExit(0ms));
+}
+
 INSTANTIATE_TEST_SUITE_P(Limits, ServiceExhaustionTest,
-    testing::Values(
-        ExhaustionCase{"FifteenLoopsIn80Files", {80, 15}, 76}, ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
+    testing::Values(ExhaustionCase{"FifteenProcessorsIn80Files", {80, 15}, 76},
+        ExhaustionCase{"TwoLoopsIn256Files", {256, 2}, 300}),
     test_support::RowName);
+
+// A flood of connections that each hold a body under way, gone, leaves its memory to the system
+// again within seconds, whichever loops it was spread over.
+TEST(ServiceProcessTest, GivesBackTheMemoryOfAFlood)
+{
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers keep freed memory resident for a while";
+    }
+    ServiceProcess service({1024, 4});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    {
+        // Calls at once, so that every loop has answered before the service is called idle.
+        std::vector<std::unique_ptr<ServiceConnection>> calls;
+        for (int i = 0; i < 16; ++i)
+            calls.push_back(std::make_unique<ServiceConnection>(*port));
+        for (auto& call : calls)
+            ASSERT_TRUE(Answers(*call));
+    }
+    const std::size_t idle = service.ResidentBytes();
+    {
+        const HeldConnections flood(
+            *port, 900, "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nContent-Length: 4000\r\n\r\nx");
+        std::this_thread::sleep_for(500ms);
+        ASSERT_GT(service.ResidentBytes(), idle + 900 * 4000) << "the flood took no memory to give back";
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (service.ResidentBytes() > idle * 5 / 4 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_LE(service.ResidentBytes(), idle * 5 / 4) << "idle " << idle;
+}
 
 // Each call names an element of its own, as long as the body allows: what the parser keeps of the
 // names it has met must stay within a bound in bytes, however many calls come.
