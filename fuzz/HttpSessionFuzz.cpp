@@ -80,11 +80,12 @@ public:
         Run();
     }
 
-    // As the server's Stop does on the loop: the connections kept alive between requests close.
+    // As the server's Stop does on the loop: the connections kept alive between requests are told,
+    // and each answers the next request it has had and closes.
     void Stop()
     {
         stop_.stopping = true;
-        idle_.CloseKeptAlive();
+        idle_.StopKeepingAlive();
         Run();
     }
 
