@@ -49,7 +49,7 @@ void TXMLDocument::LoadFromFile(const UnicodeString& fileName)
     fileName_ = fileName;
     try {
         rtl::FileReader file(fileName, TMemoryStream::MaxFileSize);
-        auto doc = ParseXMLSafely(file, rtl::ToUtf8(fileName));
+        auto doc = ParseLibxml2Tree(file, rtl::ToUtf8(fileName));
         tree_ = std::make_unique<XMLTree>(std::move(doc), Options, fileName, file.StartsWith(Utf8Bom));
     } catch (const EStreamError& error) {
         // A file that cannot be read is a load error too: the stream's message (file name

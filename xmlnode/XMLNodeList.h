@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,10 @@
 struct _xmlNode;
 
 namespace xmlnode::detail {
+
+// A node of a document's tree, by number; NoNode for none.
+using NodeId = std::uint32_t;
+inline constexpr NodeId NoNode = 0;
 
 // A list over one element's nodes: its children, or its collection items. The entries come
 // from the owner's index, taken afresh on each call so that changes show at once. The list
