@@ -40,8 +40,7 @@ void AddFolder(std::vector<Template>& templates, const fs::path& folder, const s
 std::vector<Template> Templates()
 {
     const fs::path request(REQUEST_TEMPLATE);
-    std::vector<Template> templates{
-{request, ExpectedOf(request, "app-")}};
+    std::vector<Template> templates{{request, ExpectedOf(request, "app-")}};
     AddFolder(templates, FUZZ_CORPUS "/prepare_request", "prepare-");
     AddFolder(templates, FUZZ_CORPUS "/show_result", "show-");
     AddFolder(templates, XMLNODE_TEMPLATES, "");
@@ -64,10 +63,11 @@ TEST_P(SavedTemplate, IsWrittenAsTheProgramHasAlwaysWrittenIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SavedTemplate, testing::ValuesIn(Templates()),
-    [](const testing::TestParamInfo<Template>& info) {
+INSTANTIATE_TEST_SUITE_P(
+    Files, SavedTemplate, testing::ValuesIn(Templates()), [](const testing::TestParamInfo<Template>& info) {
         std::string name = fs::path(info.param.expected).filename().string();
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 

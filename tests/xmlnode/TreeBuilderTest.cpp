@@ -53,8 +53,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SameAsLibxml2,
         Bytes{"UndefinedEntityBesideAnExternalSubset", "<!DOCTYPE a SYSTEM \"x.dtd\"><a>&undefined;</a>"},
         Bytes{"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><a/>"},
         Bytes{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xe9\">\xe9\r\n</a>"},
-        Bytes{"Utf16WithoutDeclaration", std::string("\xfe\xff\x00<\x00" "a\x00/\x00>", 9)},
-        Bytes{"XmlPrefixAndRedeclaredPrefix", "<a xml:lang=\"ja\" xmlns:p=\"u\" p:b=\"&quot;'\"><p:c xmlns:p=\"v\"/></a>"},
+        Bytes{"Utf16WithoutDeclaration",
+            std::string("\xfe\xff\x00<\x00"
+                        "a\x00/\x00>",
+                9)},
+        Bytes{"XmlPrefixAndRedeclaredPrefix",
+            "<a xml:lang=\"ja\" xmlns:p=\"u\" p:b=\"&quot;'\"><p:c xmlns:p=\"v\"/></a>"},
         Bytes{"ShiftJisLackingACharacter", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>&#x65E5;</a>"},
         Bytes{"AttributeBlanks", "<a><b c=\"1\"\td=\"2&#9;&#10;\" /></a>"},
         Bytes{"EntityBomb", EntityBombDoctype("lolz") + "<lolz>&l9;</lolz>"},
@@ -63,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SameAsLibxml2,
         Bytes{"TooDeep", Nested(TreeBuilder::MaxOpenElements + 2)},
         Bytes{"TextAsLongAsAllowed", LongText(TreeBuilder::MaxTextSize)},
         Bytes{"TextTooLong", LongText(TreeBuilder::MaxTextSize + 1)},
-        Bytes{"CDataLongerThanATextMayBe", "<a><![CDATA[" + std::string(TreeBuilder::MaxTextSize + 1, 'x') + "]]></a>"}),
+        Bytes{
+            "CDataLongerThanATextMayBe", "<a><![CDATA[" + std::string(TreeBuilder::MaxTextSize + 1, 'x') + "]]></a>"}),
     test_support::RowName);
 
 TEST(TreeBuilder, RefusesTheElementPastTheDepthBoundWithLibxml2sText)

@@ -24,7 +24,8 @@ inline std::string Text(const xmlChar* text) { return text ? reinterpret_cast<co
 
 // One line per node in document order: depth, kind, name as the node services give it,
 // namespace and content.
-inline void AddLine(std::string& walk, int depth, char kind, std::string_view name, std::string_view uri, std::string_view content)
+inline void AddLine(
+    std::string& walk, int depth, char kind, std::string_view name, std::string_view uri, std::string_view content)
 {
     walk.append(std::to_string(depth)).append(1, kind).append(name).append(1, '|').append(uri).append(1, '|');
     walk.append(content).append(1, '\n');
@@ -38,7 +39,8 @@ inline std::string WalkOf(const xmlDoc* doc)
     while (node) {
         switch (node->type) {
         case XML_ELEMENT_NODE:
-            AddLine(walk, depth, 'e', (node->ns && node->ns->prefix ? Text(node->ns->prefix) + ":" : "") + Text(node->name),
+            AddLine(walk, depth, 'e',
+                (node->ns && node->ns->prefix ? Text(node->ns->prefix) + ":" : "") + Text(node->name),
                 node->ns ? Text(node->ns->href) : "", "");
             break;
         case XML_TEXT_NODE:

@@ -26,7 +26,8 @@ NodeId Document::NewNode(NodeKind kind)
 
 std::pair<std::uint32_t, std::uint32_t> Document::Store(std::string_view text)
 {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max() || textChunks_.size() >= std::numeric_limits<std::uint32_t>::max())
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()
+        || textChunks_.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
     // A long text has a chunk of its own, so that the shared chunks waste little at their ends.
     if (text.size() > TextChunkSize / 4) {
@@ -84,10 +85,15 @@ NameId Document::Name(std::string_view qualified, std::size_t localStart, bool i
 {
     std::string key;
     key.reserve(qualified.size() + uri.size() + 3);
-    key.append(qualified).append(1, '\0').append(uri).append(1, static_cast<char>(localStart > 0)).append(1, static_cast<char>(inNamespace));
+    key.append(qualified)
+        .append(1, '\0')
+        .append(uri)
+        .append(1, static_cast<char>(localStart > 0))
+        .append(1, static_cast<char>(inNamespace));
     const auto [found, added] = nameIds_.try_emplace(std::move(key), static_cast<NameId>(names_.size()));
     if (added)
-        names_.push_back({std::string(qualified), static_cast<std::uint32_t>(localStart), inNamespace, std::string(uri)});
+        names_.push_back(
+            {std::string(qualified), static_cast<std::uint32_t>(localStart), inNamespace, std::string(uri)});
     return found->second;
 }
 
@@ -110,7 +116,8 @@ NodeId Document::NewInstruction(std::string_view target, const char* data)
     std::string whole(target);
     if (data)
         whole.append(1, '\0').append(data);
-    const NodeId node = NewContent(NodeKind::ProcessingInstruction, whole);
+    const NodeId node = NewNode(NodeKind::ProcessingInstruction);
+    Place(node, whole);
     At(node).flag = data != nullptr;
     return node;
 }
@@ -121,7 +128,20 @@ StartTagRest& Document::SetRest(NodeId element)
     return rests_[element];
 }
 
+// An instruction keeps its target before its data, with a NUL between.
 void Document::SetContent(NodeId node, std::string_view content)
+{
+    if (At(node).kind != NodeKind::ProcessingInstruction) {
+        Place(node, content);
+        return;
+    }
+    std::string whole(Target(node));
+    whole.append(1, '\0').append(content);
+    Place(node, whole);
+    At(node).flag = true;
+}
+
+void Document::Place(NodeId node, std::string_view content)
 {
     const auto [chunk, offset] = Store(content);
     Node& stored = At(node);

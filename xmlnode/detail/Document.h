@@ -18,7 +18,16 @@ namespace xmlnode::detail {
 // The node of the document itself, parent of the root and of what stands beside it.
 inline constexpr NodeId DocumentNode = 1;
 
-enum class NodeKind : std::uint8_t { Document, Element, Text, CData, Comment, ProcessingInstruction, EntityRef, DocumentType };
+enum class NodeKind : std::uint8_t {
+    Document,
+    Element,
+    Text,
+    CData,
+    Comment,
+    ProcessingInstruction,
+    EntityRef,
+    DocumentType
+};
 
 using NameId = std::uint32_t;
 
@@ -125,6 +134,8 @@ private:
         return kind == NodeKind::Element || kind == NodeKind::Document;
     }
     NodeId NewNode(NodeKind kind);
+    // Stores content as the node's.
+    void Place(NodeId node, std::string_view content);
     // Copies text into the text chunks; its chunk and offset.
     std::pair<std::uint32_t, std::uint32_t> Store(std::string_view text);
 

@@ -277,8 +277,8 @@ NameId TreeBuilder::ElementNameOf(const xmlChar* local, const xmlChar* prefix, c
 // The attribute as libxml2's writer puts it: a value that holds references is split as its
 // tree splits it, the predefined entities and character references into text, any other
 // entity kept as a reference.
-void TreeBuilder::WriteAttribute(std::string& written, const xmlChar* name, const xmlChar* prefix,
-    const xmlChar* value, const xmlChar* end) const
+void TreeBuilder::WriteAttribute(
+    std::string& written, const xmlChar* name, const xmlChar* prefix, const xmlChar* value, const xmlChar* end) const
 {
     written += ' ';
     if (prefix)
@@ -341,7 +341,8 @@ void TreeBuilder::Open(const xmlChar* local, const xmlChar* prefix, const xmlCha
         for (int i = 0; i < namespaceCount; ++i) {
             const xmlChar* declaredPrefix = namespaces[2 * i];
             const xmlChar* declaredUri = namespaces[2 * i + 1];
-            rest.namespaces.push_back({declaredPrefix != nullptr, std::string(View(declaredPrefix)), std::string(View(declaredUri))});
+            rest.namespaces.push_back(
+                {declaredPrefix != nullptr, std::string(View(declaredPrefix)), std::string(View(declaredUri))});
             if (!declaredUri)
                 continue;
             rest.written += " xmlns";

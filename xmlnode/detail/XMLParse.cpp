@@ -151,7 +151,8 @@ std::unique_ptr<Document> ParseDocument(ChunkedInput input, const std::string& u
 
 std::unique_ptr<Document> ParseXMLSafely(std::string_view bytes, const std::string& url)
 {
-    return ParseDocument(ChunkedInput(bytes), url, [&](int line) { return SourceLineExcerpt(bytes, line, ExcerptChars); });
+    return ParseDocument(
+        ChunkedInput(bytes), url, [&](int line) { return SourceLineExcerpt(bytes, line, ExcerptChars); });
 }
 
 // The parser has let go of what it read: the faulty line is read again from the file.

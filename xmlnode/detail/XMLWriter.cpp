@@ -37,9 +37,7 @@ struct OutputCloser {
 // makes it. The UTF-8 is gathered and handed over in pieces.
 class Writer {
 public:
-    Writer(std::string& out, const Document& document, const char* encoding)
-        : document_(document),
-          encoding_(encoding)
+    Writer(std::string& out, const Document& document, const char* encoding) : document_(document), encoding_(encoding)
     {
         xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoding);
         if (!handler)
