@@ -61,6 +61,16 @@ INSTANTIATE_TEST_SUITE_P(Table, SameAsLibxml2,
             "<a xml:lang=\"ja\" xmlns:p=\"u\" p:b=\"&quot;'\"><p:c xmlns:p=\"v\"/></a>"},
         Bytes{"ShiftJisLackingACharacter", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>&#x65E5;</a>"},
         Bytes{"AttributeBlanks", "<a><b c=\"1\"\td=\"2&#9;&#10;\" /></a>"},
+        Bytes{"XHTMLAfterAComment",
+            "<!--before--><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+            "<title>x</title></head><body><br/><p lang=\"ja\"/><a name=\"n\">&amp;</a><input checked=\"\"/>"
+            "<script>a &lt; b</script></body></html>"},
+        Bytes{"XHTMLInShiftJis",
+            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+            "Transitional//EN\" "
+            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\"><html><head/><body "
+            "xml:lang=\"en\">\x93\xfa</body></html>"},
         Bytes{"EntityBomb", EntityBombDoctype("lolz") + "<lolz>&l9;</lolz>"},
         Bytes{"EntityBombInAnAttribute", EntityBombDoctype("lolz") + "<lolz a=\"&l9;\"/>"},
         Bytes{"AsDeepAsAllowed", Nested(TreeBuilder::MaxOpenElements + 1)},

@@ -54,10 +54,27 @@ struct NamespaceDeclaration {
     std::string uri;
 };
 
+// A piece of an attribute's value: text, or the name of an entity it refers to.
+struct AttributePiece {
+    bool entity = false;
+    std::string text;
+};
+
+// An attribute: its prefix as written ("" for none), whether that names a namespace, its local
+// name and its value.
+struct Attribute {
+    std::string prefix;
+    bool inNamespace = false;
+    std::string local;
+    std::vector<AttributePiece> value;
+};
+
 // What a start tag holds beyond the name: the declarations, for finding a namespace in
-// scope, and the whole of it as the writer puts it after the name (" xmlns:p=\"…\" a=\"…\"").
+// scope, the attributes, and the whole of it as the writer puts it after the name
+// (" xmlns:p=\"…\" a=\"…\"").
 struct StartTagRest {
     std::vector<NamespaceDeclaration> namespaces;
+    std::vector<Attribute> attributes;
     std::string written;
 };
 

@@ -67,4 +67,19 @@ void AppendQuoted(std::string& out, std::string_view text)
     }
 }
 
+void AppendAttribute(std::string& out, const Attribute& attribute)
+{
+    out += ' ';
+    if (!attribute.prefix.empty())
+        out.append(attribute.prefix).append(1, ':');
+    out.append(attribute.local).append("=\"");
+    for (const auto& piece : attribute.value) {
+        if (piece.entity)
+            out.append(1, '&').append(piece.text).append(1, ';');
+        else
+            AppendEscapedAttributeText(out, piece.text);
+    }
+    out += '"';
+}
+
 }  // namespace xmlnode::detail

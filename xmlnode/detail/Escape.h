@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "xmlnode/detail/Document.h"
+
 // The escapes libxml2's writer makes, so that the layer's writer gives the same bytes.
 namespace xmlnode::detail {
 
@@ -13,5 +15,8 @@ void AppendEscapedAttributeText(std::string& out, std::string_view text);
 // A namespace URI or an identifier, in double quotes, or in single quotes when it holds a
 // double one; with both, in double quotes with the double ones as "&quot;".
 void AppendQuoted(std::string& out, std::string_view text);
+
+// " prefix:name=\"value\"": the value's text escaped, its entity references as they stand.
+void AppendAttribute(std::string& out, const Attribute& attribute);
 
 }  // namespace xmlnode::detail

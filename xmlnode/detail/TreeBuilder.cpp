@@ -1,7 +1,7 @@
 #include "xmlnode/detail/TreeBuilder.h"
 
 #include <cstring>
-#include <functional>
+#include <cstdint>
 #include <string_view>
 
 #include <libxml/SAX2.h>
@@ -61,8 +61,8 @@ unsigned CharacterValue(std::string_view digits, bool hex)
 
 std::size_t TreeBuilder::NameKeyHash::operator()(const NameKey& key) const noexcept
 {
-    const std::hash<const void*> hash;
-    return hash(key.local) ^ (hash(key.prefix) * 31) ^ (hash(key.uri) * 131);
+    const auto bits = [](const xmlChar* text) { return reinterpret_cast<std::uintptr_t>(text) >> 3; };
+    return bits(key.local) ^ (bits(key.prefix) * 31) ^ (bits(key.uri) * 131);
 }
 
 TreeBuilder::TreeBuilder(xmlParserCtxt* ctxt, Document& document) : ctxt_(ctxt), document_(document)
@@ -230,7 +230,12 @@ void TreeBuilder::Gather(NodeKind kind, const xmlChar* text, std::size_t length)
     // Outside the root libxml2 keeps no text.
     if (open_.size() == 1)
         return;
+    const std::string_view piece(reinterpret_cast<const char*>(text), length);
     if (text_ != NoNode && textKind_ == kind) {
+        if (!gathering_) {
+            gathered_.assign(document_.Content(text_));
+            gathering_ = true;
+        }
         if (kind == NodeKind::Text && gathered_.size() + length > MaxTextSize) {
             // As libxml2's tree builder ends it: the parse stops where it stands, and the
             // parser reports what it then finds.
@@ -240,29 +245,38 @@ void TreeBuilder::Gather(NodeKind kind, const xmlChar* text, std::size_t length)
             ctxt_->disableSAX = 1;
             return;
         }
-        gathered_.append(reinterpret_cast<const char*>(text), length);
+        gathered_.append(piece);
         return;
     }
     EndText();
-    text_ = document_.NewContent(kind, {});
+    // Most texts come in one piece, stored as it comes; a second one starts the gathering.
+    text_ = document_.NewContent(kind, piece);
     textKind_ = kind;
     AddChild(text_);
-    gathered_.assign(reinterpret_cast<const char*>(text), length);
 }
 
 void TreeBuilder::EndText()
 {
     if (text_ == NoNode)
         return;
-    document_.SetContent(text_, gathered_);
+    if (gathering_)
+        document_.SetContent(text_, gathered_);
+    gathering_ = false;
     text_ = NoNode;
 }
 
 NameId TreeBuilder::ElementNameOf(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri)
 {
     const NameKey key{local, prefix, uri};
-    if (const auto found = names_.find(key); found != names_.end())
+    // The parser gives each name from its dictionary: a few slots keyed by where the strings
+    // lie answer nearly every element without a lookup.
+    NameSlot& slot = nameSlots_[NameKeyHash()(key) % nameSlots_.size()];
+    if (slot.known && slot.key == key)
+        return slot.name;
+    if (const auto found = names_.find(key); found != names_.end()) {
+        slot = {key, found->second, true};
         return found->second;
+    }
     // A prefix declared nowhere is kept in the name, of an element in no namespace.
     std::string qualified;
     if (prefix)
@@ -271,21 +285,24 @@ NameId TreeBuilder::ElementNameOf(const xmlChar* local, const xmlChar* prefix, c
     const std::size_t localStart = prefix && uri ? View(prefix).size() + 1 : 0;
     const NameId name = document_.Name(qualified, localStart, uri != nullptr, View(uri));
     names_.emplace(key, name);
+    slot = {key, name, true};
     return name;
 }
 
-// The attribute as libxml2's writer puts it: a value that holds references is split as its
-// tree splits it, the predefined entities and character references into text, any other
-// entity kept as a reference.
-void TreeBuilder::WriteAttribute(
-    std::string& written, const xmlChar* name, const xmlChar* prefix, const xmlChar* value, const xmlChar* end) const
+// The attribute as libxml2's tree holds it: a value that holds references is split as its tree
+// splits it, the predefined entities and character references into text, any other entity
+// kept as a reference.
+Attribute TreeBuilder::AttributeOf(
+    const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, const xmlChar* value, const xmlChar* end) const
 {
-    written += ' ';
-    if (prefix)
-        written.append(View(prefix)).append(1, ':');
-    written.append(View(name)).append("=\"");
+    Attribute attribute{std::string(View(prefix)), uri != nullptr, std::string(View(name)), {}};
     const std::string_view whole = View(value, end);
     std::string text;
+    const auto endText = [&] {
+        if (!text.empty())
+            attribute.value.push_back({false, std::move(text)});
+        text.clear();
+    };
     std::size_t at = 0;
     while (at < whole.size()) {
         const auto amp = whole.find('&', at);
@@ -317,12 +334,11 @@ void TreeBuilder::WriteAttribute(
             text.append(View(entity->content));
             continue;
         }
-        AppendEscapedAttributeText(written, text);
-        text.clear();
-        written.append(1, '&').append(reference).append(1, ';');
+        endText();
+        attribute.value.push_back({true, entityName});
     }
-    AppendEscapedAttributeText(written, text);
-    written += '"';
+    endText();
+    return attribute;
 }
 
 void TreeBuilder::Open(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int namespaceCount,
@@ -353,7 +369,9 @@ void TreeBuilder::Open(const xmlChar* local, const xmlChar* prefix, const xmlCha
         }
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar** attribute = attributes + 5 * i;
-            WriteAttribute(rest.written, attribute[0], attribute[1], attribute[3], attribute[4]);
+            rest.attributes.push_back(
+                AttributeOf(attribute[0], attribute[1], attribute[2], attribute[3], attribute[4]));
+            AppendAttribute(rest.written, rest.attributes.back());
         }
     }
     AddChild(element);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -76,13 +77,12 @@ private:
         const xmlChar** namespaces, int attributeCount, const xmlChar** attributes);
     // Text or CDATA: joined to the node gathered last when that is of the same kind.
     void Gather(NodeKind kind, const xmlChar* text, std::size_t length);
-    // Stores the gathered text in its node; the next text starts a node of its own.
+    // Stores the text gathered in pieces in its node; the next text starts a node of its own.
     void EndText();
     void AddChild(NodeId child);
     NameId ElementNameOf(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri);
-    // Appends " name=\"value\"" as libxml2's writer puts the attribute.
-    void WriteAttribute(std::string& written, const xmlChar* name, const xmlChar* prefix, const xmlChar* value,
-        const xmlChar* end) const;
+    Attribute AttributeOf(
+        const xmlChar* name, const xmlChar* prefix, const xmlChar* uri, const xmlChar* value, const xmlChar* end) const;
     void Refuse(const char* message, bool first);
 
     xmlParserCtxt* ctxt_;
@@ -91,8 +91,16 @@ private:
     std::vector<NodeId> open_{DocumentNode};
     NodeId text_ = NoNode;
     NodeKind textKind_ = NodeKind::Text;
+    // The text of text_ once it comes in more than one piece.
+    bool gathering_ = false;
     std::string gathered_;
     std::unordered_map<NameKey, NameId, NameKeyHash> names_;
+    struct NameSlot {
+        NameKey key{};
+        NameId name = 0;
+        bool known = false;
+    };
+    std::array<NameSlot, 64> nameSlots_{};
     std::optional<Refusal> refusal_;
     std::exception_ptr failure_;
 };

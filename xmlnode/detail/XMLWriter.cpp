@@ -11,22 +11,12 @@
 #include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
 #include "xmlnode/detail/Escape.h"
+#include "xmlnode/detail/StringOutput.h"
+#include "xmlnode/detail/XHTMLWriter.h"
 
 namespace xmlnode::detail {
 
 namespace {
-
-// libxml2's output callback: appends to the std::string behind context. No exception may
-// cross libxml2; a failed append is a failed write, which the close reports.
-int AppendTo(void* context, const char* bytes, int length) noexcept
-{
-    try {
-        static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
-        return length;
-    } catch (...) {
-        return -1;
-    }
-}
 
 struct OutputCloser {
     void operator()(xmlOutputBuffer* output) const noexcept { xmlOutputBufferClose(output); }
@@ -42,7 +32,7 @@ public:
         xmlCharEncodingHandler* handler = xmlFindCharEncodingHandler(encoding);
         if (!handler)
             throw EXMLDocError(u"XML ドキュメントをこのエンコーディングで書き出せません");
-        output_.reset(xmlOutputBufferCreateIO(AppendTo, nullptr, &out, handler));
+        output_.reset(xmlOutputBufferCreateIO(AppendToString, nullptr, &out, handler));
         if (!output_) {
             xmlCharEncCloseFunc(handler);
             throw std::bad_alloc();
@@ -224,12 +214,22 @@ bool IsUtf8(const xmlChar* encoding)
     return !encoding || rtl::EqualsIgnoringCase(reinterpret_cast<const char*>(encoding), "UTF-8");
 }
 
+// The declaration, then the content in UTF-8, which keeps non-ASCII text as it stands.
+std::string Utf8Document(const Document& document)
+{
+    if (IsXHTML(document))
+        return Declaration(document.Shell()) + XHTMLBytes(document, "UTF-8", false);
+    return Serialised(document, "UTF-8");
+}
+
 }  // namespace
 
 std::string DocumentBytes(const Document& document, bool utf8Bom)
 {
     const xmlChar* encoding = document.Shell()->encoding;
-    std::string bytes = Serialised(document, encoding ? reinterpret_cast<const char*>(encoding) : "UTF-8");
+    std::string bytes = !encoding ? Utf8Document(document)
+        : IsXHTML(document)       ? XHTMLBytes(document, reinterpret_cast<const char*>(encoding), true)
+                                  : Serialised(document, reinterpret_cast<const char*>(encoding));
     if (utf8Bom && IsUtf8(encoding))
         bytes.insert(0, "\xEF\xBB\xBF");
     return bytes;
@@ -238,7 +238,7 @@ std::string DocumentBytes(const Document& document, bool utf8Bom)
 // Each LF gets its CR in place, from the back, so the text is held once in UTF-16.
 UnicodeString DocumentText(const Document& document)
 {
-    std::string utf8 = Serialised(document, "UTF-8");
+    std::string utf8 = Utf8Document(document);
     UnicodeString text = rtl::FromUtf8(utf8);
     utf8 = std::string();
     const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n'));
