@@ -3,7 +3,7 @@
 
 Usage: bench/show/run.py BUILD_DIR [BASELINE_BUILD_DIR]   (pinned: taskset -c 4-8 bench/show/run.py ...)
 
-Builds the benchmarks in BUILD_DIR, writes replies of 1,000, 10,000 and 100,000 members to a
+Builds the benchmarks in BUILD_DIR, writes replies of 10, 1,000, 10,000 and 100,000 members to a
 temporary folder, then times, on each file, the real Button3Click of a real TForm1 (offscreen)
 and xmlrpc.client.loads plus the same line formatting, and prints one table. Then, on the
 largest reply, whole processes in turn: `bench_show 1` (start-up, one press, exit), the same
@@ -15,8 +15,9 @@ two cores and the X server, the buses and the client to two others: the first fo
 the script itself may run on, so that taskset around the script chooses them. Last it prints the whole
 table of goals in one: those ratios, the send of a 50 MB reply against curl (bench/send) and the
 first frame against plain Qt (bench/window) beside them. With a BASELINE_BUILD_DIR (another
-tree's build, e.g. of the main branch), its bench_show 1 runs in the same rounds of whole
-processes, and the table's first three rows are given for it too.
+tree's build, e.g. of the main branch), its press is timed on each file beside ours, its
+bench_show 1 runs in the same rounds of whole processes, and the table's first three rows are
+given for it too.
 """
 
 import os
@@ -30,7 +31,7 @@ import time
 import types
 import xmlrpc.client
 
-SIZES = (1_000, 10_000, 100_000)
+SIZES = (10, 1_000, 10_000, 100_000)
 REPEATS = 7
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -211,7 +212,7 @@ def main():
             with open(path, "wb") as f:
                 f.write(reply_bytes(members))
             rows.append((members, os.path.getsize(path), time_command(binary, folder, members),
-                         time_python(path, members)))
+                         time_python(path, members), time_command(baseline, folder, members) if baseline else None))
         processes, baseline_processes = compare_processes(binary, folder, baseline)
         listening = compare_listening(binary, folder)
     send = sibling("send").measure(build)
@@ -219,12 +220,13 @@ def main():
 
     print(f"median of {REPEATS} runs per cell; press: Button3Click until the lines stand in Memo1,")
     print("handler: Button3Click alone (the memo's view catches up in the event loop after it)")
-    print(f"{'members':>9} {'file KiB':>9} {'press ms':>9} {'handler ms':>11} {'python ms':>10} {'speed-up':>9}")
-    for members, size, (press, handler), peer in rows:
+    print(f"{'members':>9} {'file KiB':>9} {'press ms':>9} {'handler ms':>11} {'python ms':>10} {'speed-up':>9}"
+          + (f" {'baseline press ms':>18}" if baseline else ""))
+    for members, size, (press, handler), peer, base in rows:
         print(f"{members:>9} {size // 1024:>9} {press * 1e3:>9.1f} {handler * 1e3:>11.1f} {peer * 1e3:>10.1f}"
-              f" {peer / press:>8.1f}x")
-    growth = rows[2][2][0] / rows[1][2][0]
-    print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[2][3] / rows[1][3]:.1f}x)")
+              f" {peer / press:>8.1f}x" + (f" {base[0] * 1e3:>18.1f}" if base else ""))
+    growth = rows[-1][2][0] / rows[-2][2][0]
+    print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[-1][3] / rows[-2][3]:.1f}x)")
     print()
     print(f"whole processes on {SIZES[-1]:,} members, {PROCESS_ROUNDS} rounds in turn: median wall, peak memory")
     ours_peak = processes["bench_show 1"][1]

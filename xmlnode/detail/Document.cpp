@@ -1,5 +1,6 @@
 #include "xmlnode/detail/Document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -111,13 +112,23 @@ NodeId Document::NewContent(NodeKind kind, std::string_view content)
     return node;
 }
 
-NodeId Document::NewInstruction(std::string_view target, const char* data)
+namespace {
+
+// An instruction's content as the tree keeps it: its target, then a NUL and its data.
+std::string InstructionContent(std::string_view target, const char* data)
 {
     std::string whole(target);
     if (data)
         whole.append(1, '\0').append(data);
+    return whole;
+}
+
+}  // namespace
+
+NodeId Document::NewInstruction(std::string_view target, const char* data)
+{
     const NodeId node = NewNode(NodeKind::ProcessingInstruction);
-    Place(node, whole);
+    Place(node, InstructionContent(target, data));
     At(node).flag = data != nullptr;
     return node;
 }
@@ -128,26 +139,34 @@ StartTagRest& Document::SetRest(NodeId element)
     return rests_[element];
 }
 
-// An instruction keeps its target before its data, with a NUL between.
+// An instruction keeps its target before its data, with a NUL between. A text no longer than
+// the one it replaces takes its room, so that setting a text again and again does not grow the
+// document.
 void Document::SetContent(NodeId node, std::string_view content)
 {
-    if (At(node).kind != NodeKind::ProcessingInstruction) {
-        Place(node, content);
+    Node& stored = At(node);
+    if (stored.kind == NodeKind::ProcessingInstruction) {
+        const std::string data(content);
+        Place(node, InstructionContent(Target(node), data.c_str()));
+        stored.flag = true;
         return;
     }
-    std::string whole(Target(node));
-    whole.append(1, '\0').append(content);
-    Place(node, whole);
-    At(node).flag = true;
+    if (stored.hasRoom && content.size() <= stored.c) {
+        std::copy(content.begin(), content.end(), textChunks_[stored.a].get() + stored.b);
+        stored.c = static_cast<std::uint32_t>(content.size());
+        return;
+    }
+    Place(node, content);
 }
 
 void Document::Place(NodeId node, std::string_view content)
 {
     const auto [chunk, offset] = Store(content);
-    Node& stored = At(node);
-    stored.a = chunk;
-    stored.b = offset;
-    stored.c = static_cast<std::uint32_t>(content.size());
+    Node& placed = At(node);
+    placed.a = chunk;
+    placed.b = offset;
+    placed.c = static_cast<std::uint32_t>(content.size());
+    placed.hasRoom = true;
 }
 
 void Document::Append(NodeId parent, NodeId child)

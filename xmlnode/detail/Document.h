@@ -140,6 +140,8 @@ private:
         NodeKind kind = NodeKind::Document;
         // Element: has a StartTagRest. Processing instruction: has data.
         bool flag = false;
+        // A kind with content: a, b and c name its content's room in the text chunks.
+        bool hasRoom = false;
     };
     static_assert(sizeof(Node) == 24);
 
