@@ -10,12 +10,11 @@
 
 #include "rtl/Exceptions.h"
 #include "xmlnode/detail/StringOutput.h"
+#include "xmlnode/detail/XMLText.h"
 
 namespace xmlnode::detail {
 
 namespace {
-
-const xmlChar* AsXML(std::string_view text) { return reinterpret_cast<const xmlChar*>(text.data()); }
 
 xmlNode* Checked(xmlNode* node)
 {

@@ -173,15 +173,4 @@ XMLDocPtr ParseLibxml2Tree(std::string_view bytes, const std::string& url)
     return doc;
 }
 
-XMLDocPtr ParseLibxml2Tree(rtl::FileReader& file, const std::string& url)
-{
-    const ParserCtxtPtr ctxt = SafeContext();
-    XMLDocPtr doc = ChunkedInput(file).Parse(ctxt.get(), url);
-    if (!doc) {
-        const int line = ErrorLine(ctxt.get());
-        throw EDOMParseError(Reason(xmlCtxtGetLastError(ctxt.get())), line, ExcerptFromFile(file, line));
-    }
-    return doc;
-}
-
 }  // namespace xmlnode::detail

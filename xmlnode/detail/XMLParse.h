@@ -21,9 +21,8 @@ std::unique_ptr<Document> ParseXMLSafely(std::string_view bytes, const std::stri
 // line of an EDOMParseError is read from the file again.
 std::unique_ptr<Document> ParseXMLSafely(rtl::FileReader& file, const std::string& url);
 
-// The same parse of the same bytes into libxml2's own tree, which the layer's tree is held
-// against.
+// The same parse of the same bytes into libxml2's own tree, which the tests and the
+// differential fuzz target hold the layer's tree against.
 XMLDocPtr ParseLibxml2Tree(std::string_view bytes, const std::string& url);
-XMLDocPtr ParseLibxml2Tree(rtl::FileReader& file, const std::string& url);
 
 }  // namespace xmlnode::detail
