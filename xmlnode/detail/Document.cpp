@@ -19,9 +19,9 @@ NodeId Document::NewNode(NodeKind kind)
     if (nodeCount_ == std::numeric_limits<NodeId>::max())
         throw std::bad_alloc();
     if ((nodeCount_ & (NodesPerChunk - 1)) == 0)
-        nodeChunks_.push_back(std::make_unique<Node[]>(NodesPerChunk));
+        nodeChunks_.push_back(std::make_unique_for_overwrite<Node[]>(NodesPerChunk));
     const NodeId node = nodeCount_++;
-    At(node).kind = kind;
+    At(node) = Node{NoNode, NoNode, 0, 0, 0, kind, false, false};
     return node;
 }
 

@@ -129,19 +129,21 @@ private:
     static constexpr std::size_t NodesPerChunk = std::size_t{1} << ChunkBits;
     static constexpr std::size_t TextChunkSize = 256 * 1024;
 
+    // Left unset until made (NewNode), so that a chunk's pages are touched only as far as
+    // the document reaches.
     struct Node {
-        NodeId parent = NoNode;
-        NodeId next = NoNode;
+        NodeId parent;
+        NodeId next;
         // Element and document: first child, last child, name. Kinds with content: the text
         // chunk, the offset in it, the size.
-        std::uint32_t a = 0;
-        std::uint32_t b = 0;
-        std::uint32_t c = 0;
-        NodeKind kind = NodeKind::Document;
+        std::uint32_t a;
+        std::uint32_t b;
+        std::uint32_t c;
+        NodeKind kind;
         // Element: has a StartTagRest. Processing instruction: has data.
-        bool flag = false;
+        bool flag;
         // A kind with content: a, b and c name its content's room in the text chunks.
-        bool hasRoom = false;
+        bool hasRoom;
     };
     static_assert(sizeof(Node) == 24);
 
