@@ -68,7 +68,6 @@ std::size_t TreeBuilder::NameKeyHash::operator()(const NameKey& key) const noexc
 TreeBuilder::TreeBuilder(xmlParserCtxt* ctxt, Document& document) : ctxt_(ctxt), document_(document)
 {
     xmlSAXHandler& sax = *ctxt->sax;
-    sax.startDocument = StartDocument;
     sax.endDocument = EndDocument;
     sax.internalSubset = InternalSubset;
     sax.startElementNs = StartElement;
@@ -113,8 +112,6 @@ void TreeBuilder::Refuse(const char* message, bool first)
     if (!refusal_)
         refusal_ = Refusal{message, ctxt_->input ? ctxt_->input->line : 0, first};
 }
-
-void TreeBuilder::StartDocument(void* ctx) { xmlSAX2StartDocument(ctx); }
 
 void TreeBuilder::EndDocument(void* ctx)
 {

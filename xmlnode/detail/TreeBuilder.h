@@ -60,7 +60,6 @@ private:
     // Runs step, keeping what it throws and stopping the parse.
     template <class Step> void Guarded(Step step) noexcept;
 
-    static void StartDocument(void* ctx);
     static void EndDocument(void* ctx);
     static void InternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId);
     static void StartElement(void* ctx, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri,
