@@ -17,7 +17,7 @@ table of goals in one: those ratios, the send of a 50 MB reply against curl (ben
 first frame against plain Qt (bench/window) beside them. With a BASELINE_BUILD_DIR (another
 tree's build, e.g. of the main branch), its press is timed on each file beside ours, its
 bench_show 1 runs in the same rounds of whole processes, and the table's first three rows are
-given for it too.
+given for it too, with its press under X without and with the client listening.
 """
 
 import os
@@ -87,15 +87,31 @@ PYTHON_PEER = (
 PROCESS_ROUNDS = 7
 
 
+# Starts the command from a small interpreter of its own and reports its wall seconds and peak
+# resident KiB. A process started straight from this script would count this script's own
+# resident memory, which the replies and Python's listing have grown, as its peak: Linux keeps
+# the largest resident size a process had before it ran another program.
+LAUNCHER = (
+    "import os, sys, time\n"
+    "start = time.perf_counter()\n"
+    "child = os.fork()\n"
+    "if child == 0:\n"
+    "    quiet = os.open(os.devnull, os.O_WRONLY)\n"
+    "    os.dup2(quiet, 1)\n"
+    "    os.dup2(quiet, 2)\n"
+    "    os.execvp(sys.argv[1], sys.argv[1:])\n"
+    "_, status, usage = os.wait4(child, 0)\n"
+    "print(time.perf_counter() - start, usage.ru_maxrss, os.waitstatus_to_exitcode(status))\n"
+)
+
+
 def whole_process(command, cwd, env=None):
     """Wall seconds and peak resident KiB of one run of command."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    out = subprocess.run([sys.executable, "-S", "-c", LAUNCHER] + command, cwd=cwd, env=env, check=True,
+                         capture_output=True, text=True).stdout.split()
+    if int(out[2]) != 0:
         sys.exit(f"failed: {' '.join(command)}")
-    return wall, usage.ru_maxrss
+    return float(out[0]), int(out[1])
 
 
 def compare_processes(binary, folder, baseline=None, ours="bench_show 1"):
@@ -215,6 +231,7 @@ def main():
                          time_python(path, members), time_command(baseline, folder, members) if baseline else None))
         processes, baseline_processes = compare_processes(binary, folder, baseline)
         listening = compare_listening(binary, folder)
+        baseline_listening = compare_listening(baseline, folder) if baseline else None
     send = sibling("send").measure(build)
     frames = sibling("window").first_frames(build)
 
@@ -251,6 +268,9 @@ def main():
         print(f"| against Python | {base['python'][2]:.2f}x |")
         print(f"| peak memory against xmllint's | {base['baseline'][1] / base['xmllint --noout'][1]:.2f}x |")
         print(f"| ours against the baseline | {processes['baseline'][2]:.2f}x |")
+        (wall, _), (listening_wall, _) = baseline_listening["without"], baseline_listening["listening"]
+        print(f"| with an accessibility client listening, against without | {listening_wall / wall:.2f}x"
+              f" ({wall * 1e3:.1f} ms, {listening_wall * 1e3:.1f} ms listening) |")
 
 
 if __name__ == "__main__":
