@@ -240,8 +240,8 @@ def main():
     print(f"{'members':>9} {'file KiB':>9} {'press ms':>9} {'handler ms':>11} {'python ms':>10} {'speed-up':>9}"
           + (f" {'baseline press ms':>18}" if baseline else ""))
     for members, size, (press, handler), peer, base in rows:
-        print(f"{members:>9} {size // 1024:>9} {press * 1e3:>9.1f} {handler * 1e3:>11.1f} {peer * 1e3:>10.1f}"
-              f" {peer / press:>8.1f}x" + (f" {base[0] * 1e3:>18.1f}" if base else ""))
+        print(f"{members:>9} {size // 1024:>9} {press * 1e3:>9.2f} {handler * 1e3:>11.2f} {peer * 1e3:>10.2f}"
+              f" {peer / press:>8.1f}x" + (f" {base[0] * 1e3:>18.2f}" if base else ""))
     growth = rows[-1][2][0] / rows[-2][2][0]
     print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[-1][3] / rows[-2][3]:.1f}x)")
     print()
