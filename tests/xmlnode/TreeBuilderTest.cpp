@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SameAsLibxml2,
         Bytes{"DoctypeEntitiesAndDefaults",
             "<!--x--><?pi?><!DOCTYPE a [<!ENTITY e \"v&#38;w\"><!ATTLIST a z CDATA \"def\">]><?pi2 data?>"
             "<a q=\"&e;&amp;&lt;&#60;&#x41;\">&e;<![CDATA[a]]><![CDATA[]]><![CDATA[b]]>t&#65;&amp;</a><!--after-->"},
+        Bytes{"EmptyCommentsBeforeAnyText", "<a><!----><!----></a>"},
+        Bytes{"EmptyCDataBeforeAnyText", "<a><![CDATA[]]><![CDATA[]]>x<?pi?></a>"},
         Bytes{"EntityHoldingElements", "<!DOCTYPE a [<!ENTITY e \"<b>in</b>\">]><a>&e;&e;</a>"},
         Bytes{"ExternalEntityLeftUnread", "<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/passwd\">]><a>&e;</a>"},
         Bytes{"UndefinedEntity", "<a>&undefined;</a>"},

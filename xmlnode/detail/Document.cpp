@@ -27,6 +27,8 @@ NodeId Document::NewNode(NodeKind kind)
 
 std::pair<std::uint32_t, std::uint32_t> Document::Store(std::string_view text)
 {
+    if (text.empty())
+        return {0, 0};
     if (text.size() > std::numeric_limits<std::uint32_t>::max()
         || textChunks_.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
@@ -59,7 +61,9 @@ NodeId Document::Root() const
 std::string_view Document::Content(NodeId node) const
 {
     const Node& stored = At(node);
-    if (stored.kind == NodeKind::Element || stored.kind == NodeKind::Document || stored.kind == NodeKind::DocumentType)
+    // An empty content has no room: it names no chunk.
+    if (stored.kind == NodeKind::Element || stored.kind == NodeKind::Document || stored.kind == NodeKind::DocumentType
+        || stored.c == 0)
         return {};
     const std::string_view whole(textChunks_[stored.a].get() + stored.b, stored.c);
     if (stored.kind != NodeKind::ProcessingInstruction)
@@ -71,6 +75,8 @@ std::string_view Document::Content(NodeId node) const
 std::string_view Document::Target(NodeId instruction) const
 {
     const Node& stored = At(instruction);
+    if (stored.c == 0)
+        return {};
     const std::string_view whole(textChunks_[stored.a].get() + stored.b, stored.c);
     return whole.substr(0, whole.find('\0'));
 }
@@ -151,7 +157,7 @@ void Document::SetContent(NodeId node, std::string_view content)
         stored.flag = true;
         return;
     }
-    if (stored.hasRoom && content.size() <= stored.c) {
+    if (stored.hasRoom && !content.empty() && content.size() <= stored.c) {
         std::copy(content.begin(), content.end(), textChunks_[stored.a].get() + stored.b);
         stored.c = static_cast<std::uint32_t>(content.size());
         return;
