@@ -4,10 +4,11 @@
 
 #include "rtl/FileReader.h"
 #include "rtl/MemoryStream.h"
+#include "xmlnode/detail/ElementNames.h"
 #include "xmlnode/detail/XMLParse.h"
-#include "xmlnode/detail/XMLSerialize.h"
 #include "xmlnode/detail/XMLText.h"
 #include "xmlnode/detail/XMLTree.h"
+#include "xmlnode/detail/XMLWriter.h"
 
 using namespace xmlnode::detail;
 
@@ -80,10 +81,12 @@ void TXMLDocument::SetActive(bool active)
     }
     if (tree_)
         return;
-    XMLDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-    if (!doc)
+    XMLDocPtr shell(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    if (!shell)
         throw std::bad_alloc();
-    tree_ = std::make_unique<XMLTree>(std::move(doc), Options, UnicodeString(), false);
+    auto document = std::make_unique<Document>();
+    document->Adopt(std::move(shell));
+    tree_ = std::make_unique<XMLTree>(std::move(document), Options, UnicodeString(), false);
 }
 
 UnicodeString TXMLDocument::FileName() const { return fileName_; }
@@ -99,11 +102,11 @@ void TXMLDocument::DiscardChanges()
 IXMLNodePtr TXMLDocument::DocumentElement()
 {
     XMLTree& tree = Tree();
-    xmlNode* root = xmlDocGetRootElement(tree.Doc());
-    if (!root)
+    const NodeId root = tree.Doc().Root();
+    if (root == NoNode)
         return nullptr;
     for (const auto& [tag, nodeClass] : docBindings_)
-        if (NameMatches(root, tag))
+        if (NameMatches(tree.Doc().NameOf(root), tag))
             return tree.View(root, nodeClass);
     return tree.View(root, nullptr);
 }
@@ -112,17 +115,15 @@ IXMLNodePtr TXMLDocument::GetDocBinding(
     const UnicodeString& tagName, TXMLNodeClass nodeClass, const UnicodeString& namespaceURI)
 {
     XMLTree& tree = Tree();
-    xmlNode* root = xmlDocGetRootElement(tree.Doc());
-    if (!root) {
-        root = xmlNewDocNode(tree.Doc(), nullptr, AsXML(rtl::ToUtf8(tagName)), nullptr);
-        if (!root)
-            throw std::bad_alloc();
-        if (!namespaceURI.empty())
-            xmlSetNs(root, xmlNewNs(root, AsXML(rtl::ToUtf8(namespaceURI)), nullptr));
-        xmlDocSetRootElement(tree.Doc(), root);
+    Document& document = tree.Doc();
+    NodeId root = document.Root();
+    if (root == NoNode) {
+        // Declaring its namespace, when it has one, as its default namespace.
+        root = NewElementInNamespace(document, NoNode, rtl::ToUtf8(tagName), rtl::ToUtf8(namespaceURI));
+        document.Append(DocumentNode, root);
         tree.SetModified(true);
     }
     std::erase_if(docBindings_, [&](const auto& binding) { return binding.first == tagName; });
     docBindings_.insert(docBindings_.begin(), {tagName, nodeClass});
-    return tree.View(root, NameMatches(root, tagName) ? nodeClass : nullptr);
+    return tree.View(root, NameMatches(document.NameOf(root), tagName) ? nodeClass : nullptr);
 }

@@ -1,7 +1,5 @@
 #include "xmlnode/XMLNode.h"
 
-#include <libxml/tree.h>
-
 #include "xmlnode/detail/XMLText.h"
 #include "xmlnode/detail/XMLTree.h"
 
@@ -9,57 +7,54 @@ using namespace xmlnode::detail;
 
 namespace {
 
-bool IsText(const xmlNode* node) { return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE; }
+bool IsText(NodeKind kind) { return kind == NodeKind::Text || kind == NodeKind::CData; }
 
-bool HasContent(const xmlNode* node)
+bool HasContent(NodeKind kind)
 {
-    return IsText(node) || node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE;
+    return IsText(kind) || kind == NodeKind::Comment || kind == NodeKind::ProcessingInstruction;
 }
 
-// The only child when it is one text or CDATA node; nullptr otherwise.
-xmlNode* SingleText(const xmlNode* element)
+// The only child when it is one text or CDATA node; NoNode otherwise.
+NodeId SingleText(const Document& document, NodeId element)
 {
-    xmlNode* child = element->children;
-    return child && !child->next && IsText(child) ? child : nullptr;
+    const NodeId child = document.FirstChild(element);
+    return child != NoNode && document.Next(child) == NoNode && IsText(document.Kind(child)) ? child : NoNode;
 }
 
-UnicodeString NameOf(const xmlNode* node)
+UnicodeString NameOf(const Document& document, NodeId node)
 {
-    switch (node->type) {
-    case XML_TEXT_NODE:
+    switch (document.Kind(node)) {
+    case NodeKind::Text:
         return u"#text";
-    case XML_CDATA_SECTION_NODE:
+    case NodeKind::CData:
         return u"#cdata-section";
-    case XML_COMMENT_NODE:
+    case NodeKind::Comment:
         return u"#comment";
-    case XML_ELEMENT_NODE:
-        return node->ns && node->ns->prefix ? FromXML(node->ns->prefix) + u":" + FromXML(node->name)
-                                            : FromXML(node->name);
+    case NodeKind::Element:
+        return rtl::FromUtf8(document.NameOf(node).qualified);
+    case NodeKind::ProcessingInstruction:
+        return rtl::FromUtf8(document.Target(node));
+    case NodeKind::EntityRef:
+        return rtl::FromUtf8(document.Content(node));
     default:
-        return FromXML(node->name);
+        return {};
     }
 }
 
-// The text rule (see IXMLNode::Text): the content that is the node's text, nullptr for none.
-const xmlChar* TextContent(const xmlNode* node)
+// The text rule (see IXMLNode::Text): the content that is the node's text, "" for none.
+std::string_view TextContent(const Document& document, NodeId node)
 {
-    if (HasContent(node))
-        return node->content;
-    if (node->type != XML_ELEMENT_NODE || !node->children)
-        return nullptr;
-    if (const xmlNode* text = SingleText(node))
-        return text->content;
-    throw EXMLDocError::NotSingleTextNode(NameOf(node));
+    const NodeKind kind = document.Kind(node);
+    if (HasContent(kind))
+        return document.Content(node);
+    if (kind != NodeKind::Element || document.FirstChild(node) == NoNode)
+        return {};
+    if (const NodeId text = SingleText(document, node); text != NoNode)
+        return document.Content(text);
+    throw EXMLDocError::NotSingleTextNode(NameOf(document, node));
 }
 
-UnicodeString TextOf(const xmlNode* node) { return FromXML(TextContent(node)); }
-
-// TextOf(node) into text, whose storage is kept.
-void AssignTextOf(UnicodeString& text, const xmlNode* node)
-{
-    const xmlChar* content = TextContent(node);
-    rtl::AssignFromUtf8(text, content ? reinterpret_cast<const char*>(content) : "");
-}
+UnicodeString TextOf(const Document& document, NodeId node) { return rtl::FromUtf8(TextContent(document, node)); }
 
 }  // namespace
 
@@ -71,41 +66,51 @@ void TXMLNode::AfterConstruction() {}
 
 TNodeType TXMLNode::NodeType() const
 {
-    switch (XMLTree::NodeOf(*this)->type) {
-    case XML_ELEMENT_NODE:
+    const NodeId node = XMLTree::NodeOf(*this);
+    switch (XMLTree::DocumentOf(*this).Kind(node)) {
+    case NodeKind::Element:
         return TNodeType::ntElement;
-    case XML_ATTRIBUTE_NODE:
-        return TNodeType::ntAttribute;
-    case XML_TEXT_NODE:
+    case NodeKind::Text:
         return TNodeType::ntText;
-    case XML_CDATA_SECTION_NODE:
+    case NodeKind::CData:
         return TNodeType::ntCData;
-    case XML_ENTITY_REF_NODE:
+    case NodeKind::EntityRef:
         return TNodeType::ntEntityRef;
-    case XML_PI_NODE:
+    case NodeKind::ProcessingInstruction:
         return TNodeType::ntProcessingInstr;
-    case XML_COMMENT_NODE:
+    case NodeKind::Comment:
         return TNodeType::ntComment;
     default:
         return TNodeType::ntOther;
     }
 }
 
-UnicodeString TXMLNode::NodeName() const { return NameOf(XMLTree::NodeOf(*this)); }
+UnicodeString TXMLNode::NodeName() const
+{
+    const NodeId node = XMLTree::NodeOf(*this);
+    return NameOf(XMLTree::DocumentOf(*this), node);
+}
 
 UnicodeString TXMLNode::LocalName() const
 {
-    const xmlNode* node = XMLTree::NodeOf(*this);
-    return node->type == XML_ELEMENT_NODE ? FromXML(node->name) : NameOf(node);
+    const NodeId node = XMLTree::NodeOf(*this);
+    const Document& document = XMLTree::DocumentOf(*this);
+    return document.Kind(node) == NodeKind::Element ? rtl::FromUtf8(document.NameOf(node).Local())
+                                                    : NameOf(document, node);
 }
 
 UnicodeString TXMLNode::Prefix() const
 {
-    const xmlNode* node = XMLTree::NodeOf(*this);
-    return node->type == XML_ELEMENT_NODE && node->ns ? FromXML(node->ns->prefix) : UnicodeString();
+    const NodeId node = XMLTree::NodeOf(*this);
+    const Document& document = XMLTree::DocumentOf(*this);
+    return document.Kind(node) == NodeKind::Element ? rtl::FromUtf8(document.NameOf(node).Prefix()) : UnicodeString();
 }
 
-UnicodeString TXMLNode::NamespaceURI() const { return rtl::FromUtf8(NamespaceOf(XMLTree::NodeOf(*this))); }
+UnicodeString TXMLNode::NamespaceURI() const
+{
+    const NodeId node = XMLTree::NodeOf(*this);
+    return rtl::FromUtf8(NamespaceOf(XMLTree::DocumentOf(*this), node));
+}
 
 IXMLNodeListPtr TXMLNode::ChildNodes()
 {
@@ -116,36 +121,43 @@ IXMLNodeListPtr TXMLNode::ChildNodes()
 
 bool TXMLNode::HasChildNodes() const
 {
-    const xmlNode* node = XMLTree::NodeOf(*this);
-    return node->type == XML_ELEMENT_NODE && node->children;
+    const NodeId node = XMLTree::NodeOf(*this);
+    const Document& document = XMLTree::DocumentOf(*this);
+    return document.Kind(node) == NodeKind::Element && document.FirstChild(node) != NoNode;
 }
 
 bool TXMLNode::IsTextElement() const
 {
-    const xmlNode* node = XMLTree::NodeOf(*this);
-    return node->type == XML_ELEMENT_NODE && SingleText(node);
+    const NodeId node = XMLTree::NodeOf(*this);
+    const Document& document = XMLTree::DocumentOf(*this);
+    return document.Kind(node) == NodeKind::Element && SingleText(document, node) != NoNode;
 }
 
-UnicodeString TXMLNode::Text() const { return TextOf(XMLTree::NodeOf(*this)); }
+UnicodeString TXMLNode::Text() const
+{
+    const NodeId node = XMLTree::NodeOf(*this);
+    return TextOf(XMLTree::DocumentOf(*this), node);
+}
 
 void TXMLNode::SetText(const UnicodeString& text)
 {
-    xmlNode* node = XMLTree::NodeOf(*this);
+    const NodeId node = XMLTree::NodeOf(*this);
     XMLTree& tree = XMLTree::TreeOf(*this);
-    const std::string utf8 = rtl::ToUtf8(text);
-    xmlNode* target = HasContent(node) ? node : node->type == XML_ELEMENT_NODE ? SingleText(node) : nullptr;
-    if (target) {
+    Document& document = tree.Doc();
+    std::string utf8 = rtl::ToUtf8(text);
+    // Stored as a C string, as libxml2 stored it: up to the first NUL.
+    utf8.resize(std::char_traits<char>::length(utf8.c_str()));
+    const NodeKind kind = document.Kind(node);
+    const NodeId target = HasContent(kind) ? node : kind == NodeKind::Element ? SingleText(document, node) : NoNode;
+    if (target != NoNode) {
         // A text node's content is stored as given; no entity is parsed.
-        xmlNodeSetContent(target, AsXML(utf8));
+        document.SetContent(target, utf8);
         tree.SetModified(true);
         return;
     }
-    if (node->type != XML_ELEMENT_NODE || node->children)
-        throw EXMLDocError::NotSingleTextNode(NameOf(node));
-    xmlNode* created = xmlNewDocText(node->doc, AsXML(utf8));
-    if (!created)
-        throw std::bad_alloc();
-    xmlAddChild(node, created);
+    if (kind != NodeKind::Element || document.FirstChild(node) != NoNode)
+        throw EXMLDocError::NotSingleTextNode(NameOf(document, node));
+    document.Append(node, document.NewContent(NodeKind::Text, utf8));
     tree.ChildAppended();
 }
 
@@ -166,19 +178,24 @@ std::shared_ptr<TXMLNode> TXMLNode::ChildView(std::u16string_view name)
     return childList_.ViewOf(childList_.NodeNamed(name));
 }
 
-UnicodeString TXMLNode::ChildText(std::u16string_view name) { return TextOf(childList_.NodeNamed(name)); }
+UnicodeString TXMLNode::ChildText(std::u16string_view name)
+{
+    const NodeId child = childList_.NodeNamed(name);
+    return TextOf(XMLTree::DocumentOf(*this), child);
+}
 
 bool TXMLNode::ReadChildText(std::u16string_view name, UnicodeString& text)
 {
-    return ReadChildTextOf(XMLTree::NodeOf(*this), name, text);
+    const NodeId node = XMLTree::NodeOf(*this);
+    return ReadChildTextOf(XMLTree::DocumentOf(*this), node, name, text);
 }
 
-bool TXMLNode::ReadChildTextOf(const xmlNode* node, std::u16string_view name, UnicodeString& text)
+bool TXMLNode::ReadChildTextOf(const Document& document, NodeId node, std::u16string_view name, UnicodeString& text)
 {
-    const xmlNode* child = XMLNodeList::ChildNamed(node, name);
-    if (!child)
+    const NodeId child = XMLNodeList::ChildNamed(document, node, name);
+    if (child == NoNode)
         return false;
-    AssignTextOf(text, child);
+    rtl::AssignFromUtf8(text, TextContent(document, child));
     return true;
 }
 

@@ -10,11 +10,10 @@
 #include "xmlnode/XMLIntf.h"
 #include "xmlnode/XMLNodeList.h"
 
-struct _xmlNode;
-
 namespace xmlnode {
 
 namespace detail {
+class Document;
 struct NodeIndex;
 class XMLTree;
 }  // namespace detail
@@ -68,13 +67,14 @@ protected:
     // childClass; the first matching registration wins.
     void RegisterChildNode(std::u16string_view tagName, TXMLNodeClass childClass);
     // ReadChildText(name, text) of the element node, which needs no view of it.
-    static bool ReadChildTextOf(const _xmlNode* node, std::u16string_view name, UnicodeString& text);
+    static bool ReadChildTextOf(const xmlnode::detail::Document& document, xmlnode::detail::NodeId node,
+        std::u16string_view name, UnicodeString& text);
 
 private:
     // The document's tree binds, indexes and detaches views through this state.
     friend class xmlnode::detail::XMLTree;
-    // What a view knows about itself. node and tree are null once the view is detached (its
-    // node removed, or its document closed); every operation checks that first.
+    // What a view knows about itself. node is NoNode and tree null once the view is detached
+    // (its node removed, or its document closed); every operation checks that first.
     struct State {
         // In the view's own namespace, which is its element's: no operation changes the
         // namespace of an element that is already in the tree.
@@ -86,7 +86,7 @@ private:
         // making one (a walk makes one per member) allocates nothing for them.
         static constexpr std::size_t InlineRegistrations = 2;
 
-        _xmlNode* node = nullptr;
+        xmlnode::detail::NodeId node = xmlnode::detail::NoNode;
         xmlnode::detail::XMLTree* tree = nullptr;
         TXMLNodeClass nodeClass = nullptr;  // the class the view was created as; nullptr: plain
         // In order of registration: the first registrationCount (up to InlineRegistrations)

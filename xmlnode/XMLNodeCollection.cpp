@@ -3,26 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include <libxml/tree.h>
-
+#include "xmlnode/detail/ElementNames.h"
 #include "xmlnode/detail/XMLText.h"
 #include "xmlnode/detail/XMLTree.h"
 
 using namespace xmlnode::detail;
-
-namespace {
-
-// The item namespace's declaration in scope at the element, or one declared on the item.
-xmlNs* ItemNamespace(xmlNode* element, xmlNode* item, const std::string& uri)
-{
-    if (uri.empty())
-        return nullptr;
-    if (xmlNs* inScope = xmlSearchNsByHref(element->doc, element, AsXML(uri)))
-        return inScope;
-    return xmlNewNs(item, AsXML(uri), nullptr);
-}
-
-}  // namespace
 
 struct TXMLNodeCollection::Items {
     explicit Items(TXMLNodeCollection& collection) : list(collection, &ItemIndex, false) {}
@@ -42,7 +27,8 @@ TXMLNodeCollection::~TXMLNodeCollection() = default;
 
 void TXMLNodeCollection::AfterConstruction()
 {
-    items_->namespaceURI = NamespaceOf(XMLTree::NodeOf(*this));
+    const NodeId node = XMLTree::NodeOf(*this);
+    items_->namespaceURI = NamespaceOf(XMLTree::DocumentOf(*this), node);
     TXMLNode::AfterConstruction();
 }
 
@@ -72,29 +58,31 @@ bool TXMLNodeCollection::OffersItemInterface(TXMLNodeClass nodeClass)
     return offers;
 }
 
-const std::vector<xmlNode*>& TXMLNodeCollection::ItemIndex(TXMLNode& view)
+const std::vector<NodeId>& TXMLNodeCollection::ItemIndex(TXMLNode& view)
 {
     auto& collection = static_cast<TXMLNodeCollection&>(view);
-    const xmlNode* element = XMLTree::NodeOf(view);
-    // Items share their name (a parsed document keeps one copy of each) and mostly their
-    // namespace: the answer for one child holds for the next that has both.
-    const xmlChar* lastName = nullptr;
-    const xmlNs* lastNamespace = nullptr;
+    const NodeId element = XMLTree::NodeOf(view);
+    const Document& document = XMLTree::DocumentOf(view);
+    // Items share their name, namespace included: the answer for one child holds for the
+    // next of the same name.
+    NameId lastName = 0;
+    bool known = false;
     bool lastIsItem = false;
-    return XMLTree::Indexed(XMLTree::StateOf(view).items, element, [&](const xmlNode* child) {
-        if (child->type != XML_ELEMENT_NODE)
+    return XMLTree::Indexed(XMLTree::StateOf(view).items, document, element, [&](NodeId child) {
+        if (document.Kind(child) != NodeKind::Element)
             return false;
-        if (child->name != lastName || child->ns != lastNamespace) {
-            lastName = child->name;
-            lastNamespace = child->ns;
-            lastIsItem = collection.items_->tag == reinterpret_cast<const char*>(child->name)
+        const NameId name = document.NameIdOf(child);
+        if (!known || name != lastName) {
+            lastName = name;
+            known = true;
+            lastIsItem = collection.items_->tag == document.NameOf(child).Local()
                 && collection.OffersItemInterface(XMLTree::ChildClass(view, child));
         }
         return lastIsItem;
     });
 }
 
-xmlNode* TXMLNodeCollection::ItemAt(int index)
+NodeId TXMLNodeCollection::ItemAt(int index)
 {
     const auto& items = ItemIndex(*this);
     if (index < 0 || static_cast<std::size_t>(index) >= items.size())
@@ -110,7 +98,7 @@ void TXMLNodeCollection::Clear()
 {
     const auto items = ItemIndex(*this);
     XMLTree& tree = XMLTree::TreeOf(*this);
-    for (xmlNode* item : items)
+    for (const NodeId item : items)
         tree.RemoveNode(item);
 }
 
@@ -121,7 +109,9 @@ int TXMLNodeCollection::Remove(const IXMLNodePtr& node)
     const auto* view = dynamic_cast<const TXMLNode*>(node.get());
     if (!view)
         return -1;
-    const xmlNode* wanted = XMLTree::NodeOf(*view);
+    const NodeId wanted = XMLTree::NodeOf(*view);
+    if (&XMLTree::TreeOf(*view) != &XMLTree::TreeOf(*this))
+        return -1;
     const auto& items = ItemIndex(*this);
     const auto found = std::find(items.begin(), items.end(), wanted);
     if (found == items.end())
@@ -141,36 +131,37 @@ std::shared_ptr<TXMLNode> TXMLNodeCollection::ItemView(int index) { return items
 
 bool TXMLNodeCollection::ReadItemText(int index, std::u16string_view name, UnicodeString& text)
 {
-    return ReadChildTextOf(ItemAt(index), name, text);
+    const NodeId item = ItemAt(index);
+    return ReadChildTextOf(XMLTree::DocumentOf(*this), item, name, text);
 }
 
 bool TXMLNodeCollection::ReadItemText(
     int index, std::u16string_view step, std::u16string_view name, UnicodeString& text)
 {
-    const xmlNode* item = ItemAt(index);
-    const xmlNode* between = XMLNodeList::ChildNamed(item, step);
+    const NodeId item = ItemAt(index);
+    const Document& document = XMLTree::DocumentOf(*this);
+    const NodeId between = XMLNodeList::ChildNamed(document, item, step);
     // XMLTree::ChildClass's test for a registered child, the name being matched already.
-    if (!between || !SameNamespace(NamespaceOf(between), NamespaceOf(item)))
+    if (between == NoNode || !SameNamespace(NamespaceOf(document, between), NamespaceOf(document, item)))
         return false;
-    return ReadChildTextOf(between, name, text);
+    return ReadChildTextOf(document, between, name, text);
 }
 
 std::shared_ptr<TXMLNode> TXMLNodeCollection::AddItem(int index)
 {
-    xmlNode* element = XMLTree::NodeOf(*this);
+    const NodeId element = XMLTree::NodeOf(*this);
     XMLTree& tree = XMLTree::TreeOf(*this);
+    Document& document = tree.Doc();
     const auto& children = XMLTree::ChildIndex(*this);
     if (index < -1 || index > static_cast<int>(children.size()))
         throw EListError(index);
-    xmlNode* item = xmlNewDocNode(element->doc, nullptr, AsXML(items_->tag), nullptr);
-    if (!item)
-        throw std::bad_alloc();
-    xmlSetNs(item, ItemNamespace(element, item, items_->namespaceURI));
+    // In the item namespace's declaration in scope at the element, or one declared on the item.
+    const NodeId item = NewElementInNamespace(document, element, items_->tag, items_->namespaceURI);
     if (index == -1 || index == static_cast<int>(children.size())) {
-        xmlAddChild(element, item);
+        document.Append(element, item);
         tree.ChildAppended();
     } else {
-        xmlAddPrevSibling(children[static_cast<std::size_t>(index)], item);
+        document.InsertBefore(children[static_cast<std::size_t>(index)], item);
         tree.ChildrenChanged(element);
     }
     return tree.View(item, XMLTree::ChildClass(*this, item));

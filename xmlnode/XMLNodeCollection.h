@@ -45,9 +45,9 @@ protected:
 private:
     void SetItemFilter(bool (*offersItemInterface)(const IXMLNode&));
     // The items' nodes, indexed in one pass until the element's children change.
-    static const std::vector<_xmlNode*>& ItemIndex(TXMLNode& collection);
+    static const std::vector<xmlnode::detail::NodeId>& ItemIndex(TXMLNode& collection);
     bool OffersItemInterface(TXMLNodeClass nodeClass);
-    _xmlNode* ItemAt(int index);
+    xmlnode::detail::NodeId ItemAt(int index);
     struct Items;
     std::unique_ptr<Items> items_;
 };

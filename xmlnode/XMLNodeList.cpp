@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xmlnode/XMLNode.h"
+#include "xmlnode/detail/ElementNames.h"
 #include "xmlnode/detail/XMLText.h"
 #include "xmlnode/detail/XMLTree.h"
 
@@ -19,7 +20,7 @@ int XMLNodeList::Count() const { return static_cast<int>(index_(owner_).size());
 
 IXMLNodePtr XMLNodeList::Get(int index) { return ViewOf(NodeAt(index)); }
 
-xmlNode* XMLNodeList::NodeAt(int index) const
+NodeId XMLNodeList::NodeAt(int index) const
 {
     const auto& entries = index_(owner_);
     if (index < 0 || static_cast<std::size_t>(index) >= entries.size())
@@ -30,11 +31,21 @@ xmlNode* XMLNodeList::NodeAt(int index) const
 namespace {
 
 // An element of that name in parent's namespace, or of any namespace when parent has none.
-auto NamedIn(const xmlNode* parent, std::u16string_view name)
+// Children mostly share their names: the answer for one name holds for the next child of it.
+auto NamedIn(const Document& document, NodeId parent, std::u16string_view name)
 {
-    return [name, parentNamespace = NamespaceOf(parent)](const xmlNode* node) {
-        return node->type == XML_ELEMENT_NODE && NameMatches(node, name)
-            && (parentNamespace.empty() || SameNamespace(NamespaceOf(node), parentNamespace));
+    return [&document, name, parentNamespace = NamespaceOf(document, parent), lastName = NameId{0}, lastMatches = false,
+               known = false](NodeId node) mutable {
+        if (document.Kind(node) != NodeKind::Element)
+            return false;
+        const NameId nodeName = document.NameIdOf(node);
+        if (!known || nodeName != lastName) {
+            lastName = nodeName;
+            known = true;
+            lastMatches = NameMatches(document.NameOf(node), name)
+                && (parentNamespace.empty() || SameNamespace(NamespaceOf(document, node), parentNamespace));
+        }
+        return lastMatches;
     };
 }
 
@@ -42,50 +53,50 @@ auto NamedIn(const xmlNode* parent, std::u16string_view name)
 
 // Stops at the first match. A children list is the element's child chain itself, so it is
 // walked as it stands.
-xmlNode* XMLNodeList::Find(std::u16string_view name) const
+NodeId XMLNodeList::Find(std::u16string_view name) const
 {
-    const xmlNode* parent = XMLTree::NodeOf(owner_);
+    const NodeId parent = XMLTree::NodeOf(owner_);
+    const Document& document = XMLTree::DocumentOf(owner_);
     if (allChildren_)
-        return ChildNamed(parent, name);
-    const auto matches = NamedIn(parent, name);
-    for (xmlNode* node : index_(owner_))
+        return ChildNamed(document, parent, name);
+    auto matches = NamedIn(document, parent, name);
+    for (const NodeId node : index_(owner_))
         if (matches(node))
             return node;
-    return nullptr;
+    return NoNode;
 }
 
-xmlNode* XMLNodeList::ChildNamed(const xmlNode* parent, std::u16string_view name)
+NodeId XMLNodeList::ChildNamed(const Document& document, NodeId parent, std::u16string_view name)
 {
-    if (parent->type != XML_ELEMENT_NODE)
-        return nullptr;
-    const auto matches = NamedIn(parent, name);
-    for (xmlNode* node = parent->children; node; node = node->next)
+    if (document.Kind(parent) != NodeKind::Element)
+        return NoNode;
+    auto matches = NamedIn(document, parent, name);
+    for (NodeId node = document.FirstChild(parent); node != NoNode; node = document.Next(node))
         if (matches(node))
             return node;
-    return nullptr;
+    return NoNode;
 }
 
 IXMLNodePtr XMLNodeList::FindNode(const UnicodeString& name)
 {
-    xmlNode* found = Find(name);
-    return found ? ViewOf(found) : nullptr;
+    const NodeId found = Find(name);
+    return found != NoNode ? ViewOf(found) : nullptr;
 }
 
 IXMLNodePtr XMLNodeList::Nodes(const UnicodeString& name) { return ViewOf(NodeNamed(name)); }
 
-xmlNode* XMLNodeList::NodeNamed(std::u16string_view name)
+NodeId XMLNodeList::NodeNamed(std::u16string_view name)
 {
-    if (xmlNode* found = Find(name))
+    if (const NodeId found = Find(name); found != NoNode)
         return found;
-    xmlNode* parent = XMLTree::NodeOf(owner_);
+    const NodeId parent = XMLTree::NodeOf(owner_);
     XMLTree& tree = XMLTree::TreeOf(owner_);
-    if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || parent->type != XML_ELEMENT_NODE)
+    Document& document = tree.Doc();
+    if (!allChildren_ || !tree.Options().Contains(doNodeAutoCreate) || document.Kind(parent) != NodeKind::Element)
         throw EXMLDocError(u"ノード \"" + UnicodeString(name) + u"\" が見つかりません");
-    // In the parent's namespace: its xmlNs is in scope for every child.
-    xmlNode* created = xmlNewDocNode(parent->doc, parent->ns, AsXML(rtl::ToUtf8(name)), nullptr);
-    if (!created)
-        throw std::bad_alloc();
-    xmlAddChild(parent, created);
+    // In the parent's namespace, with its prefix: its declaration is in scope for every child.
+    const NodeId created = document.NewElement(NameInNamespaceOf(document, document.NameOf(parent), rtl::ToUtf8(name)));
+    document.Append(parent, created);
     tree.ChildAppended();
     return created;
 }
@@ -95,13 +106,15 @@ int XMLNodeList::IndexOf(const IXMLNodePtr& node)
     const auto* view = dynamic_cast<const TXMLNode*>(node.get());
     if (!view)
         return -1;
-    const xmlNode* wanted = XMLTree::NodeOf(*view);
+    const NodeId wanted = XMLTree::NodeOf(*view);
+    if (&XMLTree::TreeOf(*view) != &XMLTree::TreeOf(owner_))
+        return -1;
     const auto& entries = index_(owner_);
     const auto found = std::find(entries.begin(), entries.end(), wanted);
     return found == entries.end() ? -1 : static_cast<int>(found - entries.begin());
 }
 
-std::shared_ptr<TXMLNode> XMLNodeList::ViewOf(xmlNode* node) const
+std::shared_ptr<TXMLNode> XMLNodeList::ViewOf(NodeId node) const
 {
     return XMLTree::TreeOf(owner_).View(node, XMLTree::ChildClass(owner_, node));
 }

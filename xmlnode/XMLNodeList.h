@@ -1,14 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "xmlnode/XMLIntf.h"
 
-struct _xmlNode;
-
 namespace xmlnode::detail {
+
+class Document;
+
+// A node of a document's tree, by number; NoNode for none.
+using NodeId = std::uint32_t;
+inline constexpr NodeId NoNode = 0;
 
 // A list over one element's nodes: its children, or its collection items. The entries come
 // from the owner's index, taken afresh on each call so that changes show at once. The list
@@ -16,7 +21,7 @@ namespace xmlnode::detail {
 // that counts for the view.
 class XMLNodeList : public IXMLNodeList {
 public:
-    using Index = const std::vector<_xmlNode*>& (*)(TXMLNode& owner);
+    using Index = const std::vector<NodeId>& (*)(TXMLNode& owner);
 
     // allChildren: the list holds every child of the element (not its collection items), so
     // Nodes() appends a missing child, and lookups by name walk the child chain itself.
@@ -32,16 +37,16 @@ public:
 
     // What Nodes(name) and Get(index) view, for the owner's accessors that need no view
     // or the view's own class.
-    _xmlNode* NodeNamed(std::u16string_view name);
-    _xmlNode* NodeAt(int index) const;
+    NodeId NodeNamed(std::u16string_view name);
+    NodeId NodeAt(int index) const;
     // The node's view, of the class the owner's registrations give it.
-    std::shared_ptr<TXMLNode> ViewOf(_xmlNode* node) const;
-    // The child of parent that a children list's Find(name) finds; nullptr when parent is no
+    std::shared_ptr<TXMLNode> ViewOf(NodeId node) const;
+    // The child of parent that a children list's Find(name) finds; NoNode when parent is no
     // element or has none.
-    static _xmlNode* ChildNamed(const _xmlNode* parent, std::u16string_view name);
+    static NodeId ChildNamed(const Document& document, NodeId parent, std::u16string_view name);
 
 private:
-    _xmlNode* Find(std::u16string_view name) const;
+    NodeId Find(std::u16string_view name) const;
 
     TXMLNode& owner_;
     Index index_;

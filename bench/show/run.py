@@ -3,7 +3,7 @@
 
 Usage: bench/show/run.py BUILD_DIR [BASELINE_BUILD_DIR]   (pinned: taskset -c 4-8 bench/show/run.py ...)
 
-Builds the benchmarks in BUILD_DIR, writes replies of 1,000, 10,000 and 100,000 members to a
+Builds the benchmarks in BUILD_DIR, writes replies of 10, 1,000, 10,000 and 100,000 members to a
 temporary folder, then times, on each file, the real Button3Click of a real TForm1 (offscreen)
 and xmlrpc.client.loads plus the same line formatting, and prints one table. Then, on the
 largest reply, whole processes in turn: `bench_show 1` (start-up, one press, exit), the same
@@ -15,8 +15,9 @@ two cores and the X server, the buses and the client to two others: the first fo
 the script itself may run on, so that taskset around the script chooses them. Last it prints the whole
 table of goals in one: those ratios, the send of a 50 MB reply against curl (bench/send) and the
 first frame against plain Qt (bench/window) beside them. With a BASELINE_BUILD_DIR (another
-tree's build, e.g. of the main branch), its bench_show 1 runs in the same rounds of whole
-processes, and the table's first three rows are given for it too.
+tree's build, e.g. of the main branch), its press is timed on each file beside ours, its
+bench_show 1 runs in the same rounds of whole processes, and the table's first three rows are
+given for it too, with its press under X without and with the client listening.
 """
 
 import os
@@ -30,7 +31,7 @@ import time
 import types
 import xmlrpc.client
 
-SIZES = (1_000, 10_000, 100_000)
+SIZES = (10, 1_000, 10_000, 100_000)
 REPEATS = 7
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -86,15 +87,31 @@ PYTHON_PEER = (
 PROCESS_ROUNDS = 7
 
 
+# Starts the command from a small interpreter of its own and reports its wall seconds and peak
+# resident KiB. A process started straight from this script would count this script's own
+# resident memory, which the replies and Python's listing have grown, as its peak: Linux keeps
+# the largest resident size a process had before it ran another program.
+LAUNCHER = (
+    "import os, sys, time\n"
+    "start = time.perf_counter()\n"
+    "child = os.fork()\n"
+    "if child == 0:\n"
+    "    quiet = os.open(os.devnull, os.O_WRONLY)\n"
+    "    os.dup2(quiet, 1)\n"
+    "    os.dup2(quiet, 2)\n"
+    "    os.execvp(sys.argv[1], sys.argv[1:])\n"
+    "_, status, usage = os.wait4(child, 0)\n"
+    "print(time.perf_counter() - start, usage.ru_maxrss, os.waitstatus_to_exitcode(status))\n"
+)
+
+
 def whole_process(command, cwd, env=None):
     """Wall seconds and peak resident KiB of one run of command."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    out = subprocess.run([sys.executable, "-S", "-c", LAUNCHER] + command, cwd=cwd, env=env, check=True,
+                         capture_output=True, text=True).stdout.split()
+    if int(out[2]) != 0:
         sys.exit(f"failed: {' '.join(command)}")
-    return wall, usage.ru_maxrss
+    return float(out[0]), int(out[1])
 
 
 def compare_processes(binary, folder, baseline=None, ours="bench_show 1"):
@@ -211,20 +228,22 @@ def main():
             with open(path, "wb") as f:
                 f.write(reply_bytes(members))
             rows.append((members, os.path.getsize(path), time_command(binary, folder, members),
-                         time_python(path, members)))
+                         time_python(path, members), time_command(baseline, folder, members) if baseline else None))
         processes, baseline_processes = compare_processes(binary, folder, baseline)
         listening = compare_listening(binary, folder)
+        baseline_listening = compare_listening(baseline, folder) if baseline else None
     send = sibling("send").measure(build)
     frames = sibling("window").first_frames(build)
 
     print(f"median of {REPEATS} runs per cell; press: Button3Click until the lines stand in Memo1,")
     print("handler: Button3Click alone (the memo's view catches up in the event loop after it)")
-    print(f"{'members':>9} {'file KiB':>9} {'press ms':>9} {'handler ms':>11} {'python ms':>10} {'speed-up':>9}")
-    for members, size, (press, handler), peer in rows:
-        print(f"{members:>9} {size // 1024:>9} {press * 1e3:>9.1f} {handler * 1e3:>11.1f} {peer * 1e3:>10.1f}"
-              f" {peer / press:>8.1f}x")
-    growth = rows[2][2][0] / rows[1][2][0]
-    print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[2][3] / rows[1][3]:.1f}x)")
+    print(f"{'members':>9} {'file KiB':>9} {'press ms':>9} {'handler ms':>11} {'python ms':>10} {'speed-up':>9}"
+          + (f" {'baseline press ms':>18}" if baseline else ""))
+    for members, size, (press, handler), peer, base in rows:
+        print(f"{members:>9} {size // 1024:>9} {press * 1e3:>9.2f} {handler * 1e3:>11.2f} {peer * 1e3:>10.2f}"
+              f" {peer / press:>8.1f}x" + (f" {base[0] * 1e3:>18.2f}" if base else ""))
+    growth = rows[-1][2][0] / rows[-2][2][0]
+    print(f"press growth 10,000 -> 100,000 members: {growth:.1f}x (python {rows[-1][3] / rows[-2][3]:.1f}x)")
     print()
     print(f"whole processes on {SIZES[-1]:,} members, {PROCESS_ROUNDS} rounds in turn: median wall, peak memory")
     ours_peak = processes["bench_show 1"][1]
@@ -249,6 +268,9 @@ def main():
         print(f"| against Python | {base['python'][2]:.2f}x |")
         print(f"| peak memory against xmllint's | {base['baseline'][1] / base['xmllint --noout'][1]:.2f}x |")
         print(f"| ours against the baseline | {processes['baseline'][2]:.2f}x |")
+        (wall, _), (listening_wall, _) = baseline_listening["without"], baseline_listening["listening"]
+        print(f"| with an accessibility client listening, against without | {listening_wall / wall:.2f}x"
+              f" ({wall * 1e3:.1f} ms, {listening_wall * 1e3:.1f} ms listening) |")
 
 
 if __name__ == "__main__":

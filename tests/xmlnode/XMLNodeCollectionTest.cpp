@@ -142,6 +142,20 @@ TEST(TXMLNodeCollection, DeleteRemoveAndClearTakeOnlyItems)
     EXPECT_EQ(xml.Saved(), "<?xml version=\"1.0\"?>\n<list><!--c--><x/></list>\n");
 }
 
+// Nodes are told apart by document too: the same place in a twin document is not an item here.
+TEST(TXMLNodeCollection, ANodeOfAnotherDocumentIsNeitherFoundNorRemoved)
+{
+    const std::string bytes = "<list><item>0</item><item>1</item></list>";
+    LoadedXML xml(bytes);
+    LoadedXML twin(bytes);
+    const auto list = Bind(xml);
+    const auto other = Bind(twin);
+    EXPECT_EQ(list->List()->IndexOf(other->Nodes(1)), -1);
+    EXPECT_EQ(list->ChildNodes()->IndexOf(other->Nodes(1)), -1);
+    EXPECT_EQ(list->Remove(other->Nodes(1)), -1);
+    EXPECT_EQ(ItemTexts(*list), (Texts{u"0", u"1"}));
+}
+
 TEST(TXMLNodeCollection, ViewsOfARemovedItemFailCleanly)
 {
     LoadedXML xml("<list><item><part>p</part></item></list>");

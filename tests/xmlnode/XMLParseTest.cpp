@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include "tests/support/EntityBomb.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using xmlnode::detail::Document;
+using xmlnode::detail::NodeId;
+using xmlnode::detail::NodeKind;
+using xmlnode::detail::NoNode;
 using xmlnode::detail::ParseXMLSafely;
 
 using test_support::PrintTo;
@@ -83,6 +87,25 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseErrorShape,
             "PastTheFirstChunksOfAFile", "<a>\n" + Repeated("<b>x</b>\n", 20000) + "<c></d>\n</a>", 20002, u"<c></d>"}),
     test_support::RowName);
 
+// The texts under node, each entity reference as far as the parse loaded its entity.
+std::string ContentOf(const Document& document, NodeId node)
+{
+    std::string text;
+    for (NodeId child = document.FirstChild(node); child != NoNode; child = document.Next(child)) {
+        if (document.Kind(child) == NodeKind::Element)
+            text += ContentOf(document, child);
+        if (document.Kind(child) == NodeKind::Text || document.Kind(child) == NodeKind::CData)
+            text += document.Content(child);
+        if (document.Kind(child) == NodeKind::EntityRef) {
+            const std::string name(document.Content(child));
+            const xmlEntity* entity = xmlGetDocEntity(document.Shell(), reinterpret_cast<const xmlChar*>(name.c_str()));
+            if (entity && entity->content)
+                text += reinterpret_cast<const char*>(entity->content);
+        }
+    }
+    return text;
+}
+
 // The root's text with every entity reference resolved as far as the parse loaded it;
 // "" when the parse refused the document.
 std::string ResolvedText(const TempDir& dir, std::string doc)
@@ -94,9 +117,7 @@ std::string ResolvedText(const TempDir& dir, std::string doc)
     }
     try {
         const auto parsed = ParseXMLSafely(doc, (dir / "doc.xml").string());
-        const std::unique_ptr<xmlChar, decltype(xmlFree)> text(
-            xmlNodeGetContent(xmlDocGetRootElement(parsed.get())), xmlFree);
-        return text ? reinterpret_cast<const char*>(text.get()) : "";
+        return ContentOf(*parsed, parsed->Root());
     } catch (const EDOMParseError&) {
         return "";
     }
@@ -153,11 +174,10 @@ TEST(ParseXMLSafely, NestedEntityExpansionIsRefused)
 TEST(ParseXMLSafely, KeepsBlanksCommentsAndCData)
 {
     const auto doc = ParseXMLSafely("<a> <!--c--> <![CDATA[x<y]]></a>", "test.xml");
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    std::vector<xmlElementType> kinds;
-    for (const xmlNode* child = root->children; child; child = child->next)
-        kinds.push_back(child->type);
-    EXPECT_EQ(kinds, (std::vector{XML_TEXT_NODE, XML_COMMENT_NODE, XML_TEXT_NODE, XML_CDATA_SECTION_NODE}));
+    std::vector<NodeKind> kinds;
+    for (NodeId child = doc->FirstChild(doc->Root()); child != NoNode; child = doc->Next(child))
+        kinds.push_back(doc->Kind(child));
+    EXPECT_EQ(kinds, (std::vector{NodeKind::Text, NodeKind::Comment, NodeKind::Text, NodeKind::CData}));
 }
 
 // libxml2 refuses to look more than 10,000,000 bytes ahead in an input it reads on; the
@@ -170,7 +190,10 @@ TEST(ParseXMLSafely, FileLongerThanTheParsersLookAheadLoadsWhole)
     rtl::FileReader file(rtl::FromUtf8((dir / "long.xml").string()), 1u << 30);
     ASSERT_GT(file.Size(), 10'000'000u);
     const auto doc = ParseXMLSafely(file, "long.xml");
-    EXPECT_EQ(xmlChildElementCount(xmlDocGetRootElement(doc.get())), static_cast<unsigned long>(Members));
+    int elements = 0;
+    for (NodeId child = doc->FirstChild(doc->Root()); child != NoNode; child = doc->Next(child))
+        elements += doc->Kind(child) == NodeKind::Element;
+    EXPECT_EQ(elements, Members);
 }
 
 // One text past libxml2's bound is refused, from memory or from a file, whatever its letters.

@@ -8,6 +8,7 @@
 
 #include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
+#include "xmlnode/detail/TreeBuilder.h"
 #include "xmlnode/detail/XMLText.h"
 
 namespace xmlnode::detail {
@@ -125,9 +126,42 @@ UnicodeString ExcerptFromFile(rtl::FileReader& file, int line)
     }
 }
 
+// The document of input, parsed on a safe context into the layer's own tree; excerpt gives
+// the faulty line of a refusal.
+template <class Excerpt>
+std::unique_ptr<Document> ParseDocument(ChunkedInput input, const std::string& url, Excerpt excerpt)
+{
+    const ParserCtxtPtr ctxt = SafeContext();
+    auto document = std::make_unique<Document>();
+    const TreeBuilder builder(ctxt.get(), *document);
+    XMLDocPtr shell = input.Parse(ctxt.get(), url);
+    builder.RethrowFailure();
+    const auto& refusal = builder.Refused();
+    if (refusal && (refusal->first || shell))
+        throw EDOMParseError(rtl::FromUtf8(refusal->message), refusal->line, excerpt(refusal->line));
+    if (!shell) {
+        const int line = ErrorLine(ctxt.get());
+        throw EDOMParseError(Reason(xmlCtxtGetLastError(ctxt.get())), line, excerpt(line));
+    }
+    document->Adopt(std::move(shell));
+    return document;
+}
+
 }  // namespace
 
-XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
+std::unique_ptr<Document> ParseXMLSafely(std::string_view bytes, const std::string& url)
+{
+    return ParseDocument(
+        ChunkedInput(bytes), url, [&](int line) { return SourceLineExcerpt(bytes, line, ExcerptChars); });
+}
+
+// The parser has let go of what it read: the faulty line is read again from the file.
+std::unique_ptr<Document> ParseXMLSafely(rtl::FileReader& file, const std::string& url)
+{
+    return ParseDocument(ChunkedInput(file), url, [&](int line) { return ExcerptFromFile(file, line); });
+}
+
+XMLDocPtr ParseLibxml2Tree(std::string_view bytes, const std::string& url)
 {
     const ParserCtxtPtr ctxt = SafeContext();
     XMLDocPtr doc = ChunkedInput(bytes).Parse(ctxt.get(), url);
@@ -135,18 +169,6 @@ XMLDocPtr ParseXMLSafely(std::string_view bytes, const std::string& url)
         const int line = ErrorLine(ctxt.get());
         throw EDOMParseError(
             Reason(xmlCtxtGetLastError(ctxt.get())), line, SourceLineExcerpt(bytes, line, ExcerptChars));
-    }
-    return doc;
-}
-
-XMLDocPtr ParseXMLSafely(rtl::FileReader& file, const std::string& url)
-{
-    const ParserCtxtPtr ctxt = SafeContext();
-    XMLDocPtr doc = ChunkedInput(file).Parse(ctxt.get(), url);
-    if (!doc) {
-        // The parser has let go of what it read: the faulty line is read again from the file.
-        const int line = ErrorLine(ctxt.get());
-        throw EDOMParseError(Reason(xmlCtxtGetLastError(ctxt.get())), line, ExcerptFromFile(file, line));
     }
     return doc;
 }

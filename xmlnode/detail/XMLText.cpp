@@ -115,25 +115,18 @@ UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t ma
     return Cut(DecodeBytes(raw, DeclaredEncoding(bytes)), maxChars);
 }
 
-bool NameMatches(const xmlNode* element, std::u16string_view name)
+// A prefix never holds a colon, so a name with a prefix matches its node name whole.
+bool NameMatches(const ElementName& element, std::u16string_view name)
 {
-    const std::string_view local = reinterpret_cast<const char*>(element->name);
-    if (rtl::IsUtf8Of(local, name))
-        return true;
-    if (!element->ns || !element->ns->prefix)
-        return false;
-    const std::string_view prefix = reinterpret_cast<const char*>(element->ns->prefix);
-    // A prefix never holds a colon, so the name's first one is where the prefix must end.
-    const auto colon = name.find(u':');
-    return colon != std::u16string_view::npos && rtl::IsUtf8Of(prefix, name.substr(0, colon))
-        && rtl::IsUtf8Of(local, name.substr(colon + 1));
+    return rtl::IsUtf8Of(element.Local(), name) || (element.localStart > 0 && rtl::IsUtf8Of(element.qualified, name));
 }
 
-std::string_view NamespaceOf(const xmlNode* element)
+std::string_view NamespaceOf(const Document& document, NodeId node)
 {
-    if (element->type != XML_ELEMENT_NODE || !element->ns || !element->ns->href)
+    if (document.Kind(node) != NodeKind::Element)
         return {};
-    return reinterpret_cast<const char*>(element->ns->href);
+    const ElementName& name = document.NameOf(node);
+    return name.inNamespace ? std::string_view(name.uri) : std::string_view();
 }
 
 }  // namespace xmlnode::detail

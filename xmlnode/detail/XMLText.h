@@ -7,6 +7,7 @@
 
 #include "rtl/AsciiText.h"
 #include "rtl/UnicodeString.h"
+#include "xmlnode/detail/Document.h"
 
 namespace xmlnode::detail {
 
@@ -21,10 +22,10 @@ inline constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 UnicodeString SourceLineExcerpt(std::string_view bytes, int line, std::size_t maxChars);
 
 // Element names as the node services compare them, letter case counting: the node name
-// (with prefix) or the local name. Compared with libxml2's UTF-8 as they stand, unconverted.
-bool NameMatches(const xmlNode* element, std::u16string_view name);
-// The element's namespace URI in UTF-8, "" when it has none.
-std::string_view NamespaceOf(const xmlNode* element);
+// (with prefix) or the local name. Compared with the tree's UTF-8 as it stands, unconverted.
+bool NameMatches(const ElementName& element, std::u16string_view name);
+// The node's namespace URI in UTF-8, "" when it is no element or has none.
+std::string_view NamespaceOf(const Document& document, NodeId node);
 // Namespace URIs compare ignoring ASCII letter case.
 inline bool SameNamespace(std::string_view left, std::string_view right)
 {

@@ -12,27 +12,28 @@ namespace {
 const char16_t* const DetachedMessage
     = u"このノードの XML ドキュメントは既に閉じられているか、ノードが削除されています";
 
-bool IsInside(const xmlNode* node, const xmlNode* top)
+}  // namespace
+
+bool XMLTree::IsInside(NodeId node, NodeId top) const noexcept
 {
-    for (; node; node = node->parent)
+    for (; node != NoNode; node = document_->Parent(node))
         if (node == top)
             return true;
     return false;
 }
 
-}  // namespace
-
 void XMLTree::Detach(TXMLNode& view) noexcept
 {
     auto& state = view.state_;
-    state.node = nullptr;
+    state.node = NoNode;
     state.tree = nullptr;
     state.children.reset();
     state.items.reset();
 }
 
-XMLTree::XMLTree(XMLDocPtr doc, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom)
-    : doc_(std::move(doc)),
+XMLTree::XMLTree(
+    std::unique_ptr<Document> document, const TXMLDocOptions& options, UnicodeString sourceFile, bool utf8Bom)
+    : document_(std::move(document)),
       options_(options),
       sourceFile_(std::move(sourceFile)),
       utf8Bom_(utf8Bom)
@@ -41,13 +42,16 @@ XMLTree::XMLTree(XMLDocPtr doc, const TXMLDocOptions& options, UnicodeString sou
 
 XMLTree::~XMLTree()
 {
-    for (xmlNode* top = doc_->children; top && liveViews_ > 0; top = top->next)
-        DetachSubtree(top);
+    for (const auto& [node, view] : canonicalViews_)
+        Detach(*view);
+    for (auto* side : sideViews_)
+        Detach(*side);
 }
 
-std::shared_ptr<TXMLNode> XMLTree::View(xmlNode* node, TXMLNodeClass nodeClass)
+std::shared_ptr<TXMLNode> XMLTree::View(NodeId node, TXMLNodeClass nodeClass)
 {
-    auto* canonical = static_cast<TXMLNode*>(node->_private);
+    const auto found = canonicalViews_.find(node);
+    TXMLNode* canonical = found == canonicalViews_.end() ? nullptr : found->second;
     if (canonical && canonical->state_.nodeClass == nodeClass)
         return canonical->shared_from_this();
     for (auto* side : sideViews_)
@@ -58,27 +62,26 @@ std::shared_ptr<TXMLNode> XMLTree::View(xmlNode* node, TXMLNodeClass nodeClass)
     if (canonical)
         sideViews_.push_back(view.get());
     else
-        node->_private = view.get();
+        canonicalViews_.emplace(node, view.get());
     auto& state = view->state_;
     state.node = node;
     state.tree = this;
     state.nodeClass = nodeClass;
-    ++liveViews_;
     view->AfterConstruction();
     return view;
 }
 
-void XMLTree::ChildrenChanged(xmlNode* element)
+void XMLTree::ChildrenChanged(NodeId element)
 {
     modified_ = true;
     DropIndexes(element);
 }
 
-void XMLTree::DropIndexes(xmlNode* element) noexcept
+void XMLTree::DropIndexes(NodeId element) noexcept
 {
-    if (auto* canonical = static_cast<TXMLNode*>(element->_private)) {
-        canonical->state_.children.reset();
-        canonical->state_.items.reset();
+    if (const auto found = canonicalViews_.find(element); found != canonicalViews_.end()) {
+        found->second->state_.children.reset();
+        found->second->state_.items.reset();
     }
     for (auto* side : sideViews_)
         if (side->state_.node == element) {
@@ -87,48 +90,44 @@ void XMLTree::DropIndexes(xmlNode* element) noexcept
         }
 }
 
-void XMLTree::RemoveNode(xmlNode* node)
+void XMLTree::RemoveNode(NodeId node)
 {
-    xmlNode* parent = node->parent;
+    const NodeId parent = document_->Parent(node);
     DetachSubtree(node);
-    xmlUnlinkNode(node);
-    xmlFreeNode(node);
-    if (parent)
+    document_->Unlink(node);
+    if (parent != NoNode)
         ChildrenChanged(parent);
 }
 
 // Views exist for the root and for the children of elements, of any type (ChildIndex lists
-// only an element's children), so the walk descends into elements alone; an entity
-// reference's children belong to the entity declaration.
-void XMLTree::DetachSubtree(xmlNode* top) noexcept
+// only an element's children), so the walk descends into elements alone.
+void XMLTree::DetachSubtree(NodeId top) noexcept
 {
-    for (xmlNode* node = top; node && liveViews_ > 0;) {
-        if (auto* view = static_cast<TXMLNode*>(node->_private)) {
-            Detach(*view);
-            node->_private = nullptr;
-            --liveViews_;
+    for (NodeId node = top; node != NoNode && !canonicalViews_.empty();) {
+        if (const auto found = canonicalViews_.find(node); found != canonicalViews_.end()) {
+            Detach(*found->second);
+            canonicalViews_.erase(found);
         }
-        if (node->type == XML_ELEMENT_NODE && node->children) {
-            node = node->children;
+        if (document_->Kind(node) == NodeKind::Element && document_->FirstChild(node) != NoNode) {
+            node = document_->FirstChild(node);
             continue;
         }
-        while (node != top && !node->next)
-            node = node->parent;
-        node = node == top ? nullptr : node->next;
+        while (node != top && document_->Next(node) == NoNode)
+            node = document_->Parent(node);
+        node = node == top ? NoNode : document_->Next(node);
     }
     const auto inside = std::remove_if(sideViews_.begin(), sideViews_.end(), [&](TXMLNode* side) {
         if (!IsInside(side->state_.node, top))
             return false;
         Detach(*side);
-        --liveViews_;
         return true;
     });
     sideViews_.erase(inside, sideViews_.end());
 }
 
-xmlNode* XMLTree::NodeOf(const TXMLNode& view)
+NodeId XMLTree::NodeOf(const TXMLNode& view)
 {
-    if (!view.state_.node)
+    if (view.state_.node == NoNode)
         throw EXMLDocError(DetachedMessage);
     return view.state_.node;
 }
@@ -145,22 +144,25 @@ void XMLTree::Forget(TXMLNode& view) noexcept
     if (!state.tree)
         return;
     XMLTree& tree = *state.tree;
-    if (state.node->_private == &view)
-        state.node->_private = nullptr;
+    if (const auto found = tree.canonicalViews_.find(state.node);
+        found != tree.canonicalViews_.end() && found->second == &view)
+        tree.canonicalViews_.erase(found);
     else
         std::erase(tree.sideViews_, &view);
-    --tree.liveViews_;
     Detach(view);
 }
 
-TXMLNodeClass XMLTree::ChildClass(const TXMLNode& parent, const xmlNode* child)
+TXMLNodeClass XMLTree::ChildClass(const TXMLNode& parent, NodeId child)
 {
     const auto& state = parent.state_;
-    if (child->type != XML_ELEMENT_NODE || state.registrationCount == 0)
+    const Document& document = state.tree->Doc();
+    if (document.Kind(child) != NodeKind::Element || state.registrationCount == 0)
         return nullptr;
-    const auto registeredNamespace = NamespaceOf(state.node);
+    const auto registeredNamespace = NamespaceOf(document, state.node);
+    const ElementName& childName = document.NameOf(child);
+    const auto childNamespace = NamespaceOf(document, child);
     const auto matches = [&](const TXMLNode::State::Registration& registration) {
-        return NameMatches(child, registration.tag) && SameNamespace(NamespaceOf(child), registeredNamespace);
+        return NameMatches(childName, registration.tag) && SameNamespace(childNamespace, registeredNamespace);
     };
     const std::size_t inlineCount = std::min(state.registrationCount, TXMLNode::State::InlineRegistrations);
     for (std::size_t i = 0; i < inlineCount; ++i)
@@ -172,11 +174,12 @@ TXMLNodeClass XMLTree::ChildClass(const TXMLNode& parent, const xmlNode* child)
     return nullptr;
 }
 
-const std::vector<xmlNode*>& XMLTree::ChildIndex(TXMLNode& view)
+const std::vector<NodeId>& XMLTree::ChildIndex(TXMLNode& view)
 {
-    const xmlNode* node = NodeOf(view);
-    const bool element = node->type == XML_ELEMENT_NODE;
-    return Indexed(view.state_.children, node, [element](const xmlNode*) { return element; });
+    const NodeId node = NodeOf(view);
+    const Document& document = view.state_.tree->Doc();
+    const bool element = document.Kind(node) == NodeKind::Element;
+    return Indexed(view.state_.children, document, node, [element](NodeId) { return element; });
 }
 
 }  // namespace xmlnode::detail
