@@ -17,7 +17,7 @@ using namespace net::detail;
 
 struct TIdHTTP::Session {
     boost::asio::io_context context;
-    std::unique_ptr<Connection> idle;  // left open by the last reply that asked for it
+    std::unique_ptr<Connection> keptAlive;  // left open by the last reply that asked for it
     CookieJar cookies;
 };
 
@@ -81,7 +81,7 @@ void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStrea
     const Endpoint endpoint = ParseUrl(rtl::ToUtf8(URL));
     // Every send opens a connection of its own; the one an earlier reply asked to keep (below)
     // was held only so that it closes now, not when that reply came.
-    session_->idle.reset();
+    session_->keptAlive.reset();
     auto connection = std::make_unique<Connection>(
         session_->context, Connection::Limits{ConnectTimeout, ReadTimeout, Connection::Clock::now() + ExchangeTimeout});
 
@@ -96,7 +96,7 @@ void TIdHTTP::Post(const UnicodeString& URL, TMemoryStream& source, TMemoryStrea
     // A reply that asks to keep the connection has it held open, idle, until the next send or
     // the window's end, so the server sees it closed then rather than now.
     if (reply.asksKeepAlive && !connection->Reader().PeerClosed())
-        session_->idle = std::move(connection);
+        session_->keptAlive = std::move(connection);
     if (!reply.status.success)
         throw EHttpError(reply.status.reason);
 }

@@ -2,7 +2,7 @@
 
 #include "service/Utf8Sequence.h"
 #include "service/XMLRpcFault.h"
-#include "service/XmlBlank.h"
+#include "service/XMLBlank.h"
 
 #include <algorithm>
 #include <array>
@@ -82,7 +82,7 @@ bool OtherEncoding(std::string_view text)
 // name from no further than the declaration's first '>'.
 std::string_view Declaration(std::string_view text)
 {
-    if (text.size() < 6 || !text.starts_with("<?xml") || !XmlBlank(text[5]))
+    if (text.size() < 6 || !text.starts_with("<?xml") || !IsXMLBlank(text[5]))
         return {};
     return text.substr(0, text.find('>'));
 }
@@ -103,7 +103,7 @@ std::optional<Declared> DeclaredEncoding(std::string_view text)
     for (auto at = declaration.find(Name); at != std::string_view::npos; at = declaration.find(Name, at + 1)) {
         std::size_t next = at + Name.size();
         const auto skipBlanks = [&] {
-            while (next < declaration.size() && XmlBlank(declaration[next]))
+            while (next < declaration.size() && IsXMLBlank(declaration[next]))
                 ++next;
         };
         skipBlanks();

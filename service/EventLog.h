@@ -13,7 +13,7 @@ namespace service {
 // What the service reports while it runs, one kind per line of its log.
 enum class Incident {
     BadRequest,
-    HeaderTooLarge,
+    HeadTooLarge,
     BodyTooLarge,
     TransferCoding,
     NotFound,

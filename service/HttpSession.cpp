@@ -1,7 +1,7 @@
 #include "service/HttpSession.h"
 
 #include "service/PlainReply.h"
-#include "service/ReplyBytes.h"
+#include "service/SerializedReply.h"
 #include "service/RequestTarget.h"
 
 #include <boost/asio/dispatch.hpp>
@@ -88,7 +88,7 @@ Incident IncidentOf(const beast::error_code& error)
     if (error == http::error::body_limit)
         return Incident::BodyTooLarge;
     if (error == http::error::header_limit || error == http::error::buffer_overflow)
-        return Incident::HeaderTooLarge;
+        return Incident::HeadTooLarge;
     if (error == http::error::bad_transfer_encoding)
         return Incident::TransferCoding;
     return Incident::BadRequest;
@@ -445,7 +445,7 @@ void HttpSession::Write(http::response<http::string_body> reply)
     answered_ = true;
     const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;
     replyBytes_.clear();
-    AppendReplyBytes(replyBytes_, reply, !head);
+    AppendSerializedReply(replyBytes_, reply, !head);
     const std::size_t sent = SendNow();
     if (sent == replyBytes_.size())
         return OnWrite(keepAlive, {});

@@ -1,7 +1,7 @@
 #include "service/MarkupBounds.h"
 
 #include "service/XMLRpcFault.h"
-#include "service/XmlBlank.h"
+#include "service/XMLBlank.h"
 
 #include <algorithm>
 #include <array>
@@ -67,7 +67,7 @@ std::size_t AfterInternalSubset(std::string_view body, std::size_t at)
 {
     for (++at; at < body.size();) {
         const std::string_view rest = body.substr(at);
-        if (XmlBlank(rest.front()))
+        if (IsXMLBlank(rest.front()))
             ++at;
         else if (rest.front() == ']')
             return at + 1;
@@ -133,7 +133,7 @@ void CheckMarkupBounds(std::string_view body)
                 && ++unknown > MaxUnknownElements)
                 Refuse("too many elements that XML-RPC does not name");
             std::size_t next = nameEnd;
-            while (next < tag.size() && XmlBlank(tag[next]))
+            while (next < tag.size() && IsXMLBlank(tag[next]))
                 ++next;
             if (next < tag.size() && tag[next] != '/' && tag[next] != '>')
                 Refuse("an element with attributes");

@@ -1,7 +1,7 @@
 #include "service/PlainCall.h"
 
 #include "service/Postcode.h"
-#include "service/XmlBlank.h"
+#include "service/XMLBlank.h"
 
 #include <array>
 
@@ -25,7 +25,7 @@ public:
     }
     void SkipBlanks()
     {
-        while (!rest_.empty() && XmlBlank(rest_.front()))
+        while (!rest_.empty() && IsXMLBlank(rest_.front()))
             rest_.remove_prefix(1);
     }
     // The digits and hyphens up to the next '<'.

@@ -13,6 +13,6 @@ namespace http = boost::beast::http;
 // then the body unless `withBody` is false (the reply to HEAD keeps its Content-Length and sends
 // no body). The same bytes as Beast's serializer writes for a reply with a Content-Length, built
 // into one buffer that the connection keeps, so a reply is one write and no allocation.
-void AppendReplyBytes(std::string& out, const http::response<http::string_body>& reply, bool withBody);
+void AppendSerializedReply(std::string& out, const http::response<http::string_body>& reply, bool withBody);
 
 }  // namespace service

@@ -1,4 +1,4 @@
-#include "service/ReplyBytes.h"
+#include "service/SerializedReply.h"
 
 #include "service/PlainReply.h"
 
@@ -32,7 +32,7 @@ struct ReplyCase {
     http::response<http::string_body> reply;
 };
 
-class ReplyBytesTest : public testing::TestWithParam<ReplyCase> {};
+class SerializedReplyTest : public testing::TestWithParam<ReplyCase> {};
 
 // What Beast's own serializer writes for the same reply.
 std::string SerializedByBeast(const http::response<http::string_body>& reply)
@@ -42,17 +42,17 @@ std::string SerializedByBeast(const http::response<http::string_body>& reply)
     return written.str();
 }
 
-TEST_P(ReplyBytesTest, WritesWhatTheSerializerWrites)
+TEST_P(SerializedReplyTest, WritesWhatTheSerializerWrites)
 {
     std::string out = "kept ";
-    service::AppendReplyBytes(out, GetParam().reply, true);
+    service::AppendSerializedReply(out, GetParam().reply, true);
     EXPECT_EQ(out, "kept " + SerializedByBeast(GetParam().reply));
 }
 
-TEST_P(ReplyBytesTest, WritesTheHeadAloneWithoutTheBody)
+TEST_P(SerializedReplyTest, WritesTheHeadAloneWithoutTheBody)
 {
     std::string out;
-    service::AppendReplyBytes(out, GetParam().reply, false);
+    service::AppendSerializedReply(out, GetParam().reply, false);
     const std::string whole = SerializedByBeast(GetParam().reply);
     EXPECT_EQ(out, whole.substr(0, whole.size() - GetParam().reply.body().size()));
 }
@@ -73,6 +73,6 @@ std::vector<ReplyCase> Replies()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyBytesTest, testing::ValuesIn(Replies()), test_support::RowName);
+INSTANTIATE_TEST_SUITE_P(Replies, SerializedReplyTest, testing::ValuesIn(Replies()), test_support::RowName);
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "service/ReplyBytes.h"
+#include "service/SerializedReply.h"
 
 namespace service {
 
-void AppendReplyBytes(std::string& out, const http::response<http::string_body>& reply, bool withBody)
+void AppendSerializedReply(std::string& out, const http::response<http::string_body>& reply, bool withBody)
 {
     const unsigned version = reply.version();
     const unsigned status = reply.result_int();
