@@ -6,7 +6,7 @@
 #include "service/ConnectionSlots.h"
 #include "service/EventLog.h"
 #include "service/HttpSession.h"
-#include "service/IdleSessions.h"
+#include "service/WaitingSessions.h"
 #include "service/LookupService.h"
 #include "service/PostcodeTable.h"
 #include "service/ReplyDate.h"
@@ -131,7 +131,7 @@ private:
     std::ostream nowhere_{nullptr};
     service::EventLog log_{nowhere_, false};
     service::RequestHandler handler_ = service::LookupHandler(Table(), log_);
-    service::IdleSessions idle_;
+    service::WaitingSessions idle_;
     service::StopState stop_;
     service::ConnectionSlots slots_{2};
     boost::asio::io_context context_{1};

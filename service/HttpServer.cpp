@@ -167,7 +167,7 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
 void HttpServer::Stop()
 {
     stop_.stopping = true;
-    const auto deadline = std::chrono::steady_clock::now() + StopTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + MaxStopTime;
     // Once every acceptor is closed, and the connections taken before are counted, no connection
     // is taken any more, so the count can only fall.
     struct Closing {
@@ -318,13 +318,13 @@ void HttpServer::MakeRoom(Loop& accepting)
     };
     // With nothing to close anywhere, the loop waits again at once: every loop waking to find
     // nothing would cost, many times a second while the files stay taken, more than the waiting
-    // itself. Loops that run short at once would each close a share, more than IdleClosedAtOnce in
+    // itself. Loops that run short at once would each close a share, more than MaxClosedAtOnce in
     // all, and among them connections just taken: one makes room while the others wait.
     if (std::all_of(loops_.begin(), loops_.end(), [](const auto& loop) { return loop->idle.Empty(); })
         || makingRoom_.exchange(true))
         return PauseAccepting(accepting);
     const auto tally = std::make_shared<Tally>(Tally{loops_.size()});
-    const std::size_t share = std::max<std::size_t>(1, IdleClosedAtOnce / loops_.size());
+    const std::size_t share = std::max<std::size_t>(1, MaxClosedAtOnce / loops_.size());
     for (auto& loop : loops_) {
         boost::asio::post(loop->context, [this, &idle = loop->idle, &accepting, tally, share] {
             const std::size_t closed = idle.CloseOldest(share);

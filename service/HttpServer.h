@@ -2,7 +2,7 @@
 
 #include "service/ConnectionSlots.h"
 #include "service/EventLog.h"
-#include "service/IdleSessions.h"
+#include "service/WaitingSessions.h"
 #include "service/ReplyDate.h"
 #include "service/RequestHandler.h"
 #include "service/ServiceOptions.h"
@@ -34,25 +34,26 @@ using Listener = std::variant<tcp::endpoint, tcp::acceptor::native_handle_type>;
 
 // An HTTP/1.x server on a pool of single-threaded event loops, each accepting from the one listening
 // socket and serving what it accepted itself, so no lock is taken per connection or request. Requests whose head
-// exceeds MaxHeaderSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
-// connection is then closed; a connection idle for IdleTimeout, or whose request's body makes no progress for
-// BodyTimeout, is dropped. An exception from any handler is logged and
+// exceeds MaxHeadSize get 431, those whose body exceeds the handler's maxBodySize 413, unreadable ones 400, and the
+// connection is then closed; a connection whose next request has not come whole within MaxRequestTime, or whose
+// request's body makes no progress for MaxBodySilence, is dropped. An exception from any handler is logged and
 // its loop goes on. At most maxConnections are open at once. When they are all open and another waits, or no
 // descriptor is left to accept with, the loops close their oldest connections that wait for the peer's request (idle,
-// kept alive or not yet sent a byte, part-way through a head, or a body stalled; see IdleSessions), up to
-// IdleClosedAtOnce in all, and that loop accepts again at once;
+// kept alive or not yet sent a byte, part-way through a head, or a body stalled; see WaitingSessions), up to
+// MaxClosedAtOnce in all, and that loop accepts again at once;
 // when there are none, or accepting fails otherwise, that loop's accepting pauses, longer each time up to MaxPause,
 // instead of spinning, and new connections wait in the listening queue. Memory that a burst of connections left free
 // is given back to the system, every loop's arena's.
 class HttpServer {
 public:
-    static constexpr std::size_t MaxHeaderSize = 8 * 1024;
-    static constexpr std::chrono::seconds IdleTimeout{30};
+    static constexpr std::size_t MaxHeadSize = 8 * 1024;
+    // The longest a connection waits for its next request and reads it, head and body.
+    static constexpr std::chrono::seconds MaxRequestTime{30};
     // The longest wait between two reads of a request's body.
-    static constexpr std::chrono::seconds BodyTimeout{10};
+    static constexpr std::chrono::seconds MaxBodySilence{10};
     static constexpr std::chrono::milliseconds FirstPause{1};
     static constexpr std::chrono::milliseconds MaxPause{100};
-    static constexpr std::size_t IdleClosedAtOnce = 32;
+    static constexpr std::size_t MaxClosedAtOnce = 32;
     // Connections the kernel holds for accepting. A longer queue only makes a new client wait
     // behind more of a flood's connections; past it, the client's connect is retried.
     static constexpr int ListenBacklog = 511;
@@ -65,7 +66,7 @@ public:
     // How many records of its reactor a loop makes at once, ahead of its connections.
     static constexpr std::size_t ReactorRecordsAtOnce = 256;
     // How long Stop waits for the answers still owed.
-    static constexpr std::chrono::seconds StopTimeout{1};
+    static constexpr std::chrono::seconds MaxStopTime{1};
     // How long a connection kept alive between requests is given, once the server stops, to send
     // its next request, which is answered and the connection closed after it. A client may be
     // sending it as the stop comes, so the connection is not closed under it at once; one that
@@ -96,7 +97,7 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
     // Stops accepting, and leaves the connections not yet taken in the listening queue (for the next
-    // process, where the socket was handed over); then waits, up to StopTimeout, until every request
+    // process, where the socket was handed over); then waits, up to MaxStopTime, until every request
     // under way, the first request of every connection already taken, and the next request of every
     // connection kept alive that comes within KeptAliveGrace, is answered and its connection closed.
     // Called from another thread than the loops', once.
@@ -112,7 +113,7 @@ public:
 private:
     struct Loop {
         // Outlives the context, whose pending operations hold the sessions listed here.
-        IdleSessions idle;
+        WaitingSessions idle;
         // The connections this loop serves; no bound of its own, the server's slots bound them.
         ConnectionSlots connections{std::numeric_limits<std::size_t>::max()};
         boost::asio::io_context context{1};

@@ -25,7 +25,7 @@ namespace beast = boost::beast;
 
 // After refusing a request, what the peer still sends is read and dropped for this long (and up
 // to this much) before the socket is closed, so that the refusal is not lost to a reset.
-constexpr std::chrono::seconds DrainTimeout{2};
+constexpr std::chrono::seconds MaxDrainTime{2};
 constexpr std::size_t MaxDrainSize = 1024 * 1024;
 
 bool FromParser(const beast::error_code& error)
@@ -97,7 +97,7 @@ Incident IncidentOf(const beast::error_code& error)
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
-    const RequestHandler& handler, IdleSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log)
+    const RequestHandler& handler, WaitingSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       slot_(std::move(slot)),
@@ -132,22 +132,22 @@ void HttpSession::Start()
 void HttpSession::PrepareParser()
 {
     parser_.emplace();
-    parser_->header_limit(HttpServer::MaxHeaderSize);
+    parser_->header_limit(HttpServer::MaxHeadSize);
     parser_->body_limit(handler_.maxBodySize);
 }
 
 void HttpSession::ReadHeader()
 {
     PrepareParser();
-    ExpiresAfter(HttpServer::IdleTimeout);
+    ExpiresAfter(HttpServer::MaxRequestTime);
     // A request already read in part makes the connection busy, not idle. One waiting in the
-    // socket is read at once by the first read, which leaves the idle sessions as it completes.
+    // socket is read at once by the first read, which leaves the waiting sessions as it completes.
     if (buffer_.size() == 0)
         return AwaitRequest();
     ReadHead();
 }
 
-// Nothing of a request is buffered: wait for it among the idle sessions, which may be closed to
+// Nothing of a request is buffered: wait for it among the waiting sessions, which may be closed to
 // make room for new connections. A new connection's request has nearly always come with it, and is
 // read at once, without a wait.
 void HttpSession::AwaitRequest()
@@ -180,7 +180,7 @@ void HttpSession::AwaitRequest()
 // of the bound when less.
 boost::asio::mutable_buffer HttpSession::ReadSpace()
 {
-    return buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeaderSize));
+    return buffer_.prepare(beast::read_size(buffer_, HttpServer::MaxHeadSize));
 }
 
 // Reads what the socket holds, without waiting. A read through the loop's reactor that completes at
@@ -224,7 +224,7 @@ void HttpSession::EndKeptAlive()
 {
     int waiting = 0;
     if (::ioctl(socket_.native_handle(), FIONREAD, &waiting) == 0 && waiting > 0) {
-        ExpiresAfter(HttpServer::IdleTimeout);
+        ExpiresAfter(HttpServer::MaxRequestTime);
         return ArmDeadline();
     }
     LeaveIdle();
@@ -323,12 +323,12 @@ void HttpSession::ReadBody()
     AwaitRestOfBody(deadline_);
 }
 
-// Each read of the body gives the peer BodyTimeout for the next one, within the request's own
+// Each read of the body gives the peer MaxBodySilence for the next one, within the request's own
 // deadline, `ends`: a body that makes no progress is closed as an idle connection is. The buffer
 // holds only what the parser cannot take yet: a chunk-size line, a trailer.
 void HttpSession::AwaitRestOfBody(std::chrono::steady_clock::time_point ends)
 {
-    deadline_ = std::min(ends, std::chrono::steady_clock::now() + HttpServer::BodyTimeout);
+    deadline_ = std::min(ends, std::chrono::steady_clock::now() + HttpServer::MaxBodySilence);
     ArmDeadline();
     ReadOn(&HttpSession::OnBody, [ends](HttpSession& self) { self.AwaitRestOfBody(ends); });
 }
@@ -499,7 +499,7 @@ void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
     Close();
 }
 
-// Said no to, a peer may still be sending: what it sends is read and dropped for DrainTimeout, as
+// Said no to, a peer may still be sending: what it sends is read and dropped for MaxDrainTime, as
 // its FIN comes, so that closing with its bytes unread does not reset the connection and lose the
 // reply.
 void HttpSession::Close()
@@ -508,7 +508,7 @@ void HttpSession::Close()
     Settle();
     beast::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    ExpiresAfter(DrainTimeout);
+    ExpiresAfter(MaxDrainTime);
     ArmDeadline();
     Drain(MaxDrainSize);
 }

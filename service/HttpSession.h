@@ -2,7 +2,7 @@
 
 #include "service/ConnectionSlots.h"
 #include "service/HttpServer.h"
-#include "service/IdleSessions.h"
+#include "service/WaitingSessions.h"
 #include "service/ReplyDate.h"
 #include "service/RequestHandler.h"
 #include "service/StopState.h"
@@ -24,7 +24,7 @@ namespace service {
 // One connection: reads a request, answers it, and goes on while both sides keep the connection
 // alive. Lives as long as an operation of its own is pending, and holds its slot until its socket
 // closes. While it waits for the peer's request, its head or its body, it is one of its loop's
-// waiting sessions (IdleSessions). A peer that goes away
+// waiting sessions (WaitingSessions). A peer that goes away
 // part-way through a request is owed nothing: its socket is closed at once. A body framed by a
 // transfer coding other than chunked gets 501, as this server implements no other; one framed by
 // chunked named more than once, or by any transfer coding in HTTP/1.0, gets 400, since its length
@@ -41,13 +41,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     // `slot` is its place among the server's connections, `onLoop` among its loop's.
     HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
-        const RequestHandler& handler, IdleSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log);
+        const RequestHandler& handler, WaitingSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log);
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
     ~HttpSession();
     void Start();
     // Closes the connection while it waits for a request or the rest of its head; called by its
-    // IdleSessions, which has already let go of it.
+    // WaitingSessions, which has already let go of it.
     void CloseIdle();
     // Whether it has answered a request: waiting for another, it is kept alive.
     bool Answered() const { return answered_; }
@@ -100,11 +100,11 @@ private:
     std::optional<ConnectionSlots::Slot> slot_;
     std::optional<ConnectionSlots::Slot> onLoop_;
     // What is read but not yet parsed: a head, a chunk-size line with its extensions, or the
-    // trailer. None may outgrow a head, so the buffer holds no more than MaxHeaderSize.
-    boost::beast::flat_buffer buffer_{HttpServer::MaxHeaderSize};
+    // trailer. None may outgrow a head, so the buffer holds no more than MaxHeadSize.
+    boost::beast::flat_buffer buffer_{HttpServer::MaxHeadSize};
     const RequestHandler& handler_;
-    IdleSessions& idle_;
-    std::optional<IdleSessions::Entry> idleEntry_;
+    WaitingSessions& idle_;
+    std::optional<WaitingSessions::Entry> idleEntry_;
     const ReplyDate& date_;
     StopState& stop_;
     bool settled_ = false;

@@ -46,7 +46,7 @@ std::size_t UsableProcessors()
 void EndAfterTheDrain(int status)
 {
     constexpr std::chrono::milliseconds Grace{200};
-    std::thread([status, bound = service::HttpServer::StopTimeout + Grace] {
+    std::thread([status, bound = service::HttpServer::MaxStopTime + Grace] {
         std::this_thread::sleep_for(bound);
         std::_Exit(status);
     }).detach();

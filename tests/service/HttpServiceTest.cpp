@@ -611,14 +611,14 @@ std::vector<StatusCase> NotCallsToTheEndpoint()
         {"NotHttp", "HELLO\r\n\r\n", http::status::bad_request},
         {"BadContentLength", "POST /service/xmlrpc/ HTTP/1.0\r\nContent-Length: x\r\n\r\n", http::status::bad_request},
         {"HeadTooLarge",
-            "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::MaxHeaderSize, 'x') + "\r\n\r\n",
+            "POST /service/xmlrpc/ HTTP/1.0\r\nX: " + std::string(HttpServer::MaxHeadSize, 'x') + "\r\n\r\n",
             http::status::request_header_fields_too_large},
         {"TargetTooLong", "GET /" + std::string(9 * 1024, 'x') + " HTTP/1.1\r\nHost: x\r\n\r\n",
             http::status::uri_too_long},
-        {"TargetFillingTheHead", "GET /" + std::string(HttpServer::MaxHeaderSize, 'x'), http::status::uri_too_long},
+        {"TargetFillingTheHead", "GET /" + std::string(HttpServer::MaxHeadSize, 'x'), http::status::uri_too_long},
         {"FieldsPastTheBoundAfterALongTarget",
-            "GET /" + std::string(HttpServer::MaxHeaderSize / 2, 'x')
-                + " HTTP/1.1\r\nHost: x\r\nX: " + std::string(HttpServer::MaxHeaderSize / 2, 'x') + "\r\n\r\n",
+            "GET /" + std::string(HttpServer::MaxHeadSize / 2, 'x')
+                + " HTTP/1.1\r\nHost: x\r\nX: " + std::string(HttpServer::MaxHeadSize / 2, 'x') + "\r\n\r\n",
             http::status::request_header_fields_too_large},
     };
 }
@@ -771,15 +771,15 @@ TEST_F(HttpServiceTest, ReadsARequestThatComesInPieces)
     oversized.Send("POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\n");
     for (int piece = 0; piece < 3; ++piece) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        oversized.Send("X-Filler: " + std::string(HttpServer::MaxHeaderSize / 2, 'x') + "\r\n");
+        oversized.Send("X-Filler: " + std::string(HttpServer::MaxHeadSize / 2, 'x') + "\r\n");
     }
     EXPECT_EQ(oversized.Read().result(), http::status::request_header_fields_too_large);
     EXPECT_TRUE(oversized.ClosedByServer());
 }
 
-// A body that makes no progress is dropped once BodyTimeout has passed since its last read, long
+// A body that makes no progress is dropped once MaxBodySilence has passed since its last read, long
 // before the request's own deadline; one whose bytes go on coming, however slowly, is read on past
-// BodyTimeout and answered.
+// MaxBodySilence and answered.
 TEST_F(HttpServiceTest, DropsABodyThatMakesNoProgress)
 {
     const std::string request = ClientRequest(LookupCall("1010047"));
@@ -788,7 +788,7 @@ TEST_F(HttpServiceTest, DropsABodyThatMakesNoProgress)
         ServiceConnection connection(server_.Port());
         connection.Send(std::string_view(request).substr(0, bodyStart + 1));
         for (std::size_t at = bodyStart + 1; at < bodyStart + 4; ++at) {
-            std::this_thread::sleep_for(HttpServer::BodyTimeout * 2 / 5);
+            std::this_thread::sleep_for(HttpServer::MaxBodySilence * 2 / 5);
             connection.Send(std::string_view(request).substr(at, 1));
         }
         connection.Send(std::string_view(request).substr(bodyStart + 4));
@@ -799,8 +799,8 @@ TEST_F(HttpServiceTest, DropsABodyThatMakesNoProgress)
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_TRUE(stalled.ClosedByServer());
     const auto waited = std::chrono::steady_clock::now() - sent;
-    EXPECT_GE(waited, HttpServer::BodyTimeout - std::chrono::milliseconds(100));
-    EXPECT_LT(waited, HttpServer::BodyTimeout + std::chrono::seconds(2));
+    EXPECT_GE(waited, HttpServer::MaxBodySilence - std::chrono::milliseconds(100));
+    EXPECT_LT(waited, HttpServer::MaxBodySilence + std::chrono::seconds(2));
     EXPECT_EQ(trickled.get(), std::vector<Struct>{Uchikanda});
 }
 
@@ -927,7 +927,7 @@ std::vector<StatusCase> FaultyFramings()
             http::status::bad_request},
         {"NulInAField", head(std::string("X: a\0b\r\nContent-Length: 0\r\n", 27), ""), http::status::bad_request},
         {"BareCarriageReturnInAField", head("X: a\rb\r\nContent-Length: 0\r\n", ""), http::status::bad_request},
-        {"LongChunkExtension", Chunked(call, ";e=" + std::string(HttpServer::MaxHeaderSize, 'x'), ""),
+        {"LongChunkExtension", Chunked(call, ";e=" + std::string(HttpServer::MaxHeadSize, 'x'), ""),
             http::status::request_header_fields_too_large},
         {"ManyChunkExtensions", Chunked(call, Repeated(";e", 5000), ""), http::status::request_header_fields_too_large},
         {"TrailerLargerThanAHead", Chunked(call, "", Repeated("T: tttttttttttttttttttttttttttttttttttttttt\r\n", 1400)),

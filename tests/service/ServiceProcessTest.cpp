@@ -1,7 +1,7 @@
 #include "tests/service/ServiceProcess.h"
 
 #include "service/HttpServer.h"
-#include "service/IdleSessions.h"
+#include "service/WaitingSessions.h"
 #include "tests/service/ServiceClient.h"
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/NamedRow.h"
@@ -170,9 +170,9 @@ TEST(ServiceProcessTest, StopsWithinItsDrainTimeWhateverItsLoopsAreDoing)
     std::this_thread::sleep_for(100ms);
     const auto asked = std::chrono::steady_clock::now();
     service.Terminate();
-    const auto status = service.WaitForExit(HttpServer::StopTimeout + 1s);
+    const auto status = service.WaitForExit(HttpServer::MaxStopTime + 1s);
     EXPECT_EQ(status, 0) << service.Log();
-    EXPECT_LE(std::chrono::steady_clock::now() - asked, HttpServer::StopTimeout + 1s);
+    EXPECT_LE(std::chrono::steady_clock::now() - asked, HttpServer::MaxStopTime + 1s);
 }
 
 TEST(ServiceProcessTest, FailsAtStartWhenTheFileLimitCannotHoldOneLoop)
@@ -407,7 +407,7 @@ TEST(ServiceProcessTest, ClosesStalledBodiesForAStreamOfNewClients)
         return false;
     };
     EXPECT_TRUE(
-        answeredWithin(std::chrono::duration_cast<std::chrono::milliseconds>(service::IdleSessions::StallAge) + 3s))
+        answeredWithin(std::chrono::duration_cast<std::chrono::milliseconds>(service::WaitingSessions::StallAge) + 3s))
         << "no answer once the bodies have stalled";
     for (int call = 0; call < 50 && slow; ++call)
         EXPECT_TRUE(answeredWithin(1s)) << "call " << call;

@@ -24,7 +24,7 @@ class HttpSession;
 // is stalled, however it trickles. It does not own
 // them: a session leaves its list when its wait ends or it is destroyed. Used from its loop's
 // thread only, but for Empty(), which any thread may ask.
-class IdleSessions {
+class WaitingSessions {
 public:
     static constexpr std::chrono::milliseconds MinAge{200};
     static constexpr std::chrono::milliseconds HeadingAge{10};

@@ -1,4 +1,4 @@
-#include "service/IdleSessions.h"
+#include "service/WaitingSessions.h"
 
 #include "service/HttpSession.h"
 
@@ -6,21 +6,21 @@
 
 namespace service {
 
-IdleSessions::Entry IdleSessions::Add(HttpSession& session) { return Keep(idle_, session); }
+WaitingSessions::Entry WaitingSessions::Add(HttpSession& session) { return Keep(idle_, session); }
 
-IdleSessions::Entry IdleSessions::AddHeading(HttpSession& session) { return Keep(heading_, session); }
+WaitingSessions::Entry WaitingSessions::AddHeading(HttpSession& session) { return Keep(heading_, session); }
 
-IdleSessions::Entry IdleSessions::AddReadingBody(HttpSession& session) { return Keep(bodies_, session); }
+WaitingSessions::Entry WaitingSessions::AddReadingBody(HttpSession& session) { return Keep(bodies_, session); }
 
-void IdleSessions::Remove(Entry entry) { Forget(*entry.list, entry.waiting); }
+void WaitingSessions::Remove(Entry entry) { Forget(*entry.list, entry.waiting); }
 
-IdleSessions::Entry IdleSessions::Keep(std::list<Waiting>& list, HttpSession& session)
+WaitingSessions::Entry WaitingSessions::Keep(std::list<Waiting>& list, HttpSession& session)
 {
     waiting_.fetch_add(1, std::memory_order_relaxed);
     return {&list, list.insert(list.end(), {&session, std::chrono::steady_clock::now()})};
 }
 
-std::list<IdleSessions::Waiting>::iterator IdleSessions::Forget(
+std::list<WaitingSessions::Waiting>::iterator WaitingSessions::Forget(
     std::list<Waiting>& list, std::list<Waiting>::iterator at)
 {
     waiting_.fetch_sub(1, std::memory_order_relaxed);
@@ -29,7 +29,7 @@ std::list<IdleSessions::Waiting>::iterator IdleSessions::Forget(
 
 // Each list is oldest first, so the one that has waited longest past the time it is spared is at
 // the front of one of them.
-std::size_t IdleSessions::CloseOldest(std::size_t count)
+std::size_t WaitingSessions::CloseOldest(std::size_t count)
 {
     using Duration = std::chrono::steady_clock::duration;
     const auto now = std::chrono::steady_clock::now();
@@ -58,7 +58,7 @@ std::size_t IdleSessions::CloseOldest(std::size_t count)
     return closed;
 }
 
-void IdleSessions::StopKeepingAlive()
+void WaitingSessions::StopKeepingAlive()
 {
     for (const auto& waiting : idle_)
         if (waiting.session->Answered())
