@@ -193,7 +193,6 @@ void HttpServer::Stop()
             });
         });
     }
-    boost::asio::post(loops_.front()->context, [this] { trim_.cancel(); });
     if (closing->closed.get_future().wait_until(deadline) != std::future_status::ready)
         return;
     while (stop_.open > 0 && std::chrono::steady_clock::now() < deadline)
