@@ -70,6 +70,8 @@ void TMemo::SetText(const UnicodeString& text)
 {
     const QString units = vcl::ViewAsQString(text);
     vcl::CheckLineLengths(units);
+    // Held with LF breaks alone, whatever the text came with (the XML text's CR LF among them);
+    // TMemoLines::Text gives CR LF, as the product's texts have it.
     editor_.SetText(vcl::WithLfBreaks(units));
 }
 

@@ -235,7 +235,10 @@ std::string DocumentBytes(const Document& document, bool utf8Bom)
     return bytes;
 }
 
-// Each LF gets its CR in place, from the back, so the text is held once in UTF-16.
+// The document's text has CR LF line ends, as the product's XML text has; a memo that shows it
+// keeps LF alone, and its Lines give CR LF back (TMemo::SetText, TMemoLines::Text): each end is
+// the product's own, so the CRs are put in on purpose. Each LF gets its CR in place, from the back,
+// so the text is held once in UTF-16.
 UnicodeString DocumentText(const Document& document)
 {
     std::string utf8 = Utf8Document(document);
