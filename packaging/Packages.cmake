@@ -1,6 +1,6 @@
 # The two Debian packages, one per install component: kestavo-lookup (the window, component
 # "lookup") and postcode-service (the service and its table, component "service").
-# scripts/package makes them with Debian's build flags; scripts/check-package checks them.
+# scripts/package makes them with Debian's build flags; scripts/lib/check-package checks them.
 include(GNUInstallDirs)
 
 # One version: project(VERSION). The changelog's newest entry must name it; the manual pages and

@@ -171,7 +171,7 @@ def compare_listening(binary, folder):
         sys.exit(f"the listening rounds need four cores, this process may run on {len(allowed)}")
     cores, other_cores = f"{allowed[0]},{allowed[1]}", f"{allowed[2]},{allowed[3]}"
     env = {**os.environ, "QT_QPA_PLATFORM": "xcb"}
-    around = ["taskset", "-c", other_cores, os.path.join(SCRIPTS, "with-xvfb"), os.path.join(SCRIPTS, "with-session-bus")]
+    around = ["taskset", "-c", other_cores, os.path.join(SCRIPTS, "lib", "with-xvfb"), os.path.join(SCRIPTS, "lib", "with-session-bus")]
     pinned = ["taskset", "-c", cores, binary, str(LISTENING_REPEATS)]
     listener = os.path.join(os.path.dirname(os.path.abspath(__file__)), "listening.py")
     commands = {"without": around + pinned, "listening": around + [listener] + pinned}

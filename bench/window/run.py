@@ -128,7 +128,7 @@ def first_frames(build):
     with tempfile.TemporaryDirectory() as folder:
         for _ in range(FRAME_ROUNDS):
             for binary in (ours, plain):
-                out = subprocess.run([os.path.join(ROOT, "scripts", "with-xvfb"), sys.executable, "-c", script]
+                out = subprocess.run([os.path.join(ROOT, "scripts", "lib", "with-xvfb"), sys.executable, "-c", script]
                                      + [binary] * FRAME_REPEATS, cwd=folder, check=True, capture_output=True,
                                      text=True).stdout.split()
                 times[binary] += [float(t) for t in out]

@@ -3,7 +3,7 @@ debug log, while the keyboard (xdotool) moves through the window and presses sho
 
 Usage: OrcaTest.py WINDOW_BINARY REQUEST_TEMPLATE [unittest arguments]
 
-Runs on an X display with a session bus of its own (scripts/with-xvfb scripts/with-session-bus ...),
+Runs on an X display with a session bus of its own (scripts/lib/with-xvfb scripts/lib/with-session-bus ...),
 with neither a speech server nor a braille display: Orca logs what it would say all the same.
 """
 

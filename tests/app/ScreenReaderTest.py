@@ -3,7 +3,7 @@ user presses the buttons and types with the real mouse and keyboard (xdotool).
 
 Usage: ScreenReaderTest.py WINDOW_BINARY REQUEST_TEMPLATE [unittest arguments]
 
-Runs on an X display with a session bus of its own (scripts/with-xvfb scripts/with-session-bus ...).
+Runs on an X display with a session bus of its own (scripts/lib/with-xvfb scripts/lib/with-session-bus ...).
 Each test starts the real program in a fresh working directory and reads it through D-Bus alone,
 as assistive technologies do; every wait is for a condition, bounded by TIMEOUT.
 """

@@ -45,8 +45,8 @@ TEST_P(WholeFlowTest, ListsTheFirstAddressOfTheCode)
     const TempDir work;
     std::filesystem::copy_file(REQUEST_TEMPLATE, work / "fetchAddressByPostcode.xml");
     const std::string scripts = SCRIPTS_DIR;
-    const std::string command = scripts + "/with-xvfb " + scripts + "/with-service " + Quoted(SERVICE_BINARY) + " "
-        + Quoted(POSTCODE_FIXTURE_TABLE) + " " + scripts + "/drive-window " + Quoted(WINDOW_BINARY) + " "
+    const std::string command = scripts + "/lib/with-xvfb " + scripts + "/with-service " + Quoted(SERVICE_BINARY) + " "
+        + Quoted(POSTCODE_FIXTURE_TABLE) + " " + scripts + "/lib/drive-window " + Quoted(WINDOW_BINARY) + " "
         + Quoted(work.path()) + " " + Quoted(work / "screen.png") + " " + Quoted(work / "memo.txt") + " '"
         + GetParam().typed + "' " + (GetParam().pasted ? "paste" : "type");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -12,7 +12,7 @@
 #include "vcl/Form.h"
 
 // The mouse as the user moves it: xdotool's pointer and keys on a real X server (the test runs
-// under scripts/with-xvfb), so that double-clicks, drags and drops go through the window system.
+// under scripts/lib/with-xvfb), so that double-clicks, drags and drops go through the window system.
 namespace {
 
 using test_support::PrintTo;
