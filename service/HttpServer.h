@@ -66,7 +66,8 @@ public:
 
     // Binds and listens at once, or takes the listening socket given (throws
     // boost::system::system_error when it cannot), then serves on
-    // `threads` threads, each with a handler of its own, until destroyed. Port 0 takes an
+    // `threads` threads, each with a handler of its own, until destroyed; when the process may run
+    // on as many processors as there are threads, each keeps to one of them. Port 0 takes an
     // ephemeral port; see Port(). Throws std::runtime_error when the process's open-file limit
     // cannot hold the loops' own descriptors and SpareDescriptors. Before the loops start, the
     // process's descriptor table is grown to hold those and maxConnections (as far as the limit
