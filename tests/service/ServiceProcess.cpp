@@ -39,13 +39,14 @@ cpu_set_t FirstProcessors(std::size_t count)
     return chosen;
 }
 
-// The process's threads, by id, the main thread's first.
+// The process's threads, the main thread's first.
 std::vector<pid_t> ThreadsOf(pid_t process)
 {
     std::vector<pid_t> threads;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task"))
         threads.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
-    std::sort(threads.begin(), threads.end());
+    // The main thread's id is the process's, whichever way the ids have wrapped since.
+    std::partition(threads.begin(), threads.end(), [process](pid_t thread) { return thread == process; });
     return threads;
 }
 
