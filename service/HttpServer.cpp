@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -91,6 +93,34 @@ void KeepTrimThresholds()
     ::mallopt(M_TOP_PAD, 16 * 1024);
 }
 
+// The processors the loops run on, one each, when the process may run on as many as there are
+// loops: left to the scheduler, two loops busy at once may share one processor for a time slice,
+// holding up every answer of one of them by milliseconds. Nothing when the counts differ (fewer
+// loops, as the descriptor limit allows, or fewer processors than loops): each loop then keeps the
+// process's processors.
+std::vector<int> ProcessorsOfLoops(std::size_t loops)
+{
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) != 0 || static_cast<std::size_t>(CPU_COUNT(&usable)) != loops)
+        return {};
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &usable))
+            processors.push_back(cpu);
+    return processors;
+}
+
+// Keeps the calling thread on one processor. Should that fail (the processor just taken away), the
+// thread runs where the process may, as before.
+void RunOn(int processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+}
+
 bool OutOfDescriptors(const boost::system::error_code& error)
 {
     return error == boost::asio::error::no_descriptors
@@ -160,8 +190,13 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
         Accept(*loop);
     }
     TrimLater();
-    for (auto& loop : loops_)
-        threads_.emplace_back([this, &loop] { Run(loop->context); });
+    const std::vector<int> processors = ProcessorsOfLoops(loops_.size());
+    for (std::size_t i = 0; i < loops_.size(); ++i)
+        threads_.emplace_back([this, &loop = *loops_[i], processor = processors.empty() ? -1 : processors[i]] {
+            if (processor >= 0)
+                RunOn(processor);
+            Run(loop.context);
+        });
 }
 
 void HttpServer::Stop()

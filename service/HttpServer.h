@@ -82,7 +82,8 @@ public:
     // boost::system::system_error when it cannot), then serves on
     // `threads` threads, each with a handler of its own, until destroyed; on fewer when the
     // process's open-file limit would leave their own descriptors more than half of what it holds
-    // past SpareDescriptors (see Loops()). Port 0 takes an
+    // past SpareDescriptors (see Loops()); when the process may run on as many processors as there
+    // are loops, each keeps to one of them. Port 0 takes an
     // ephemeral port; see Port(). Throws std::runtime_error when the limit
     // cannot hold one loop's own descriptors and SpareDescriptors. Before the loops start, the
     // process's descriptor table is grown to hold those and maxConnections (as far as the limit

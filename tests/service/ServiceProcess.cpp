@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -36,6 +38,17 @@ cpu_set_t FirstProcessors(std::size_t count)
         if (CPU_ISSET(cpu, &usable))
             CPU_SET(cpu, &chosen);
     return chosen;
+}
+
+// The process's threads, the main thread's first.
+std::vector<pid_t> ThreadsOf(pid_t process)
+{
+    std::vector<pid_t> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task"))
+        threads.push_back(static_cast<pid_t>(std::stol(task.path().filename().string())));
+    // The main thread's id is the process's, whichever way the ids have wrapped since.
+    std::partition(threads.begin(), threads.end(), [process](pid_t thread) { return thread == process; });
+    return threads;
 }
 
 }  // namespace
@@ -190,3 +203,29 @@ rlim_t ServiceProcess::DescriptorLimit() const
 std::size_t ServiceProcess::DescriptorTableSize() const { return StatusNumber("FDSize"); }
 
 std::string ServiceProcess::Log() const { return directory_.Read("stderr"); }
+
+std::vector<std::string> ServiceProcess::ThreadProcessors() const
+{
+    constexpr std::string_view Field = "Cpus_allowed_list:";
+    std::vector<std::string> processors;
+    for (const pid_t thread : ThreadsOf(pid_)) {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(thread) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(Field))
+                processors.push_back(line.substr(line.find_first_not_of(" \t", Field.size())));
+    }
+    return processors;
+}
+
+void ServiceProcess::MoveTo(std::size_t index) const
+{
+    const cpu_set_t usable = Usable();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &usable) && static_cast<std::size_t>(seen++) == index)
+            CPU_SET(cpu, &one);
+    for (const pid_t thread : ThreadsOf(pid_))
+        if (::sched_setaffinity(thread, sizeof one, &one) != 0)
+            throw std::runtime_error("cannot move thread " + std::to_string(thread));
+}

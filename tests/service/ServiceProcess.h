@@ -45,6 +45,12 @@ public:
     // How many descriptors the process's descriptor table has room for now.
     std::size_t DescriptorTableSize() const;
     std::string Log() const;
+    // The processors each thread of the process may run on, as the kernel lists them ("0-3", "5"),
+    // the main thread's first.
+    std::vector<std::string> ThreadProcessors() const;
+    // Moves every thread of the process to one processor: the `index`th of those this process may
+    // run on.
+    void MoveTo(std::size_t index) const;
 
     // How many processors this process may run on, the most a child can be given.
     static std::size_t UsableProcessors();

@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -257,6 +258,45 @@ INSTANTIATE_TEST_SUITE_P(Limits, ServiceDescriptorTableTest,
                         600 + 2 * HttpServer::DescriptorsPerLoop + HttpServer::SpareDescriptors},
         DescriptorTableCase{"TheFileLimitWithinTheCap", {600, 2}, {}, 600}),
     test_support::RowName);
+
+class ServiceProcessorsTest : public testing::TestWithParam<std::size_t> {};
+
+// Given a processor for each of its loops, the service keeps each loop to one of its own. Moved,
+// all its threads, to one other processor (as taskset or a narrowed CPUAffinity= of a running unit
+// does), it answers on every loop as before, on the connections it kept and on new ones.
+TEST_P(ServiceProcessorsTest, AnswersOnEveryLoopWhereverItsProcessorsAreMoved)
+{
+    const std::size_t processors = std::min(GetParam(), ServiceProcess::UsableProcessors());
+    ServiceProcess service({1024, processors});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    const auto started = service.ThreadProcessors();
+    const std::set<std::string> loopsOn(started.begin() + 1, started.end());
+    ASSERT_EQ(started.size(), processors + 1) << service.Log();
+    EXPECT_EQ(loopsOn.size(), processors);
+    EXPECT_TRUE(std::none_of(loopsOn.begin(), loopsOn.end(),
+        [](const std::string& cpus) { return cpus.find_first_of(",-") != std::string::npos; }));
+
+    // The loops share connections out evenly, so each serves some of these.
+    std::vector<std::unique_ptr<ServiceConnection>> kept;
+    for (std::size_t i = 0; i < 4 * processors; ++i) {
+        kept.push_back(std::make_unique<ServiceConnection>(*port));
+        EXPECT_TRUE(Answers(*kept.back()));
+    }
+    const std::size_t last = ServiceProcess::UsableProcessors() - 1;
+    service.MoveTo(last);
+    const auto moved = service.ThreadProcessors();
+    EXPECT_EQ(std::set<std::string>(moved.begin(), moved.end()).size(), 1u);
+    for (auto& connection : kept)
+        EXPECT_TRUE(Answers(*connection));
+    for (std::size_t i = 0; i < 4 * processors; ++i) {
+        ServiceConnection fresh(*port);
+        EXPECT_TRUE(Answers(fresh));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, ServiceProcessorsTest, testing::Values(1, 2),
+    [](const auto& info) { return "On" + std::to_string(info.param); });
 
 // The head of a lookup and the first bytes of its body: a request under way, which the service
 // does not close to make room.
