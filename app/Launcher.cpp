@@ -2,9 +2,6 @@
 // of the user's own, holding the request template it edits (copied once, the user's from then on).
 // A fault before the program runs is said in one line, and shown in a message box as well where
 // there is a display: a user who started it from the menu sees no terminal.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +9,9 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "rtl/UnicodeString.h"
 #include "vcl/Application.h"

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "vcl/Application.h"
 #include "app/Unit1.h"
+#include "vcl/Application.h"
 
 namespace {
 

@@ -3,29 +3,27 @@
 // peer then ends its side. Each piece must be dealt with in a bounded number of the loop's steps,
 // what comes back must be HTTP replies, and once the peer has ended its side the session must
 // close: a session that neither replies nor closes, or keeps its loop turning, is a find.
-#include "service/ConnectionSlots.h"
-#include "service/EventLog.h"
-#include "service/HttpSession.h"
-#include "service/WaitingSessions.h"
-#include "service/LookupService.h"
-#include "service/PostcodeTable.h"
-#include "service/ReplyDate.h"
-#include "service/StopState.h"
-
 #include <boost/asio/io_context.hpp>
-#include <fuzzer/FuzzedDataProvider.h>
-
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "service/ConnectionSlots.h"
+#include "service/EventLog.h"
+#include "service/HttpSession.h"
+#include "service/LookupService.h"
+#include "service/PostcodeTable.h"
+#include "service/ReplyDate.h"
+#include "service/StopState.h"
+#include "service/WaitingSessions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Any bytes as the request template, filled in by the prepare command.
-#include "rtl/Exceptions.h"
 #include "fuzz/FormHarness.h"
+#include "rtl/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

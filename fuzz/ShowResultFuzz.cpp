@@ -1,6 +1,6 @@
 // Any bytes as the response file, listed by the show-result command.
-#include "rtl/Exceptions.h"
 #include "fuzz/FormHarness.h"
+#include "rtl/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,9 +1,8 @@
 #include "net/IdHTTP.h"
 
+#include <boost/asio/io_context.hpp>
 #include <cstddef>
 #include <string_view>
-
-#include <boost/asio/io_context.hpp>
 
 #include "net/CookieJar.h"
 #include "net/HttpError.h"

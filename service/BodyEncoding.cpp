@@ -1,12 +1,12 @@
 #include "service/BodyEncoding.h"
 
-#include "service/Utf8Sequence.h"
-#include "service/XMLRpcFault.h"
-#include "service/XMLBlank.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
+
+#include "service/Utf8Sequence.h"
+#include "service/XMLBlank.h"
+#include "service/XMLRpcFault.h"
 
 namespace service {
 namespace {

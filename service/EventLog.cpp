@@ -1,10 +1,9 @@
 #include "service/EventLog.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 namespace service {
 namespace {

@@ -1,25 +1,23 @@
 #include "service/HttpServer.h"
 
-#include "service/HttpSession.h"
-
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
-
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstdlib>
-#include <future>
-#include <stdexcept>
-#include <string>
+#include "service/HttpSession.h"
 
 namespace service {
 namespace {

@@ -1,18 +1,9 @@
 #pragma once
 
-#include "service/ConnectionSlots.h"
-#include "service/EventLog.h"
-#include "service/WaitingSessions.h"
-#include "service/ReplyDate.h"
-#include "service/RequestHandler.h"
-#include "service/ServiceOptions.h"
-#include "service/StopState.h"
-
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -22,6 +13,14 @@
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include "service/ConnectionSlots.h"
+#include "service/EventLog.h"
+#include "service/ReplyDate.h"
+#include "service/RequestHandler.h"
+#include "service/ServiceOptions.h"
+#include "service/StopState.h"
+#include "service/WaitingSessions.h"
 
 namespace service {
 

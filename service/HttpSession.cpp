@@ -1,22 +1,20 @@
 #include "service/HttpSession.h"
 
-#include "service/PlainReply.h"
-#include "service/SerializedReply.h"
-#include "service/RequestTarget.h"
-
+#include <algorithm>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/write.hpp>
-
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
-
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include "service/PlainReply.h"
+#include "service/RequestTarget.h"
+#include "service/SerializedReply.h"
 
 namespace service {
 namespace {

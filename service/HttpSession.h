@@ -1,23 +1,22 @@
 #pragma once
 
-#include "service/ConnectionSlots.h"
-#include "service/HttpServer.h"
-#include "service/WaitingSessions.h"
-#include "service/ReplyDate.h"
-#include "service/RequestHandler.h"
-#include "service/StopState.h"
-
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
-
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "service/ConnectionSlots.h"
+#include "service/HttpServer.h"
+#include "service/ReplyDate.h"
+#include "service/RequestHandler.h"
+#include "service/StopState.h"
+#include "service/WaitingSessions.h"
 
 namespace service {
 

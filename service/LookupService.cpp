@@ -1,5 +1,9 @@
 #include "service/LookupService.h"
 
+#include <algorithm>
+#include <boost/beast/http/field.hpp>
+#include <memory>
+
 #include "service/MethodCall.h"
 #include "service/PlainCall.h"
 #include "service/PlainReply.h"
@@ -7,11 +11,6 @@
 #include "service/RequestTarget.h"
 #include "service/XMLRpcFault.h"
 #include "service/XMLRpcReply.h"
-
-#include <boost/beast/http/field.hpp>
-
-#include <algorithm>
-#include <memory>
 
 namespace service {
 namespace {

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "service/EventLog.h"
-#include "service/MethodCall.h"
-#include "service/PostcodeTable.h"
-#include "service/RequestHandler.h"
-
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "service/EventLog.h"
+#include "service/MethodCall.h"
+#include "service/PostcodeTable.h"
+#include "service/RequestHandler.h"
 
 namespace service {
 

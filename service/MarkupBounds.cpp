@@ -1,10 +1,10 @@
 #include "service/MarkupBounds.h"
 
-#include "service/XMLRpcFault.h"
-#include "service/XMLBlank.h"
-
 #include <algorithm>
 #include <array>
+
+#include "service/XMLBlank.h"
+#include "service/XMLRpcFault.h"
 
 namespace service {
 namespace {

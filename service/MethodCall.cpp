@@ -1,16 +1,15 @@
 #include "service/MethodCall.h"
 
+#include <charconv>
+#include <climits>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <new>
+#include <utility>
+
 #include "service/BodyEncoding.h"
 #include "service/MarkupBounds.h"
 #include "service/XMLRpcFault.h"
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
-#include <charconv>
-#include <climits>
-#include <new>
-#include <utility>
 
 namespace service {
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <libxml/parser.h>
-
 #include <cstdint>
+#include <libxml/parser.h>
 #include <memory>
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 #include "service/PlainCall.h"
 
+#include <array>
+
 #include "service/Postcode.h"
 #include "service/XMLBlank.h"
-
-#include <array>
 
 namespace service {
 namespace {

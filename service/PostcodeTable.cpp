@@ -1,14 +1,13 @@
 #include "service/PostcodeTable.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <ios>
+#include <iterator>
 #include <string>
+#include <xxhash.h>
 
 namespace service {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "service/EventLog.h"
-#include "service/PostcodeTable.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "service/EventLog.h"
+#include "service/PostcodeTable.h"
 
 namespace service {
 

@@ -1,8 +1,7 @@
 #include "service/RequestTarget.h"
 
-#include <boost/asio/ip/address_v6.hpp>
-
 #include <algorithm>
+#include <boost/asio/ip/address_v6.hpp>
 #include <string>
 
 namespace service {

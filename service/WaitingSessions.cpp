@@ -1,8 +1,8 @@
 #include "service/WaitingSessions.h"
 
-#include "service/HttpSession.h"
-
 #include <utility>
+
+#include "service/HttpSession.h"
 
 namespace service {
 

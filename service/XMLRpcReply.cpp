@@ -1,9 +1,9 @@
 #include "service/XMLRpcReply.h"
 
-#include "service/Utf8Sequence.h"
-
 #include <algorithm>
 #include <initializer_list>
+
+#include "service/Utf8Sequence.h"
 
 namespace service {
 namespace {

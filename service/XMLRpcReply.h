@@ -1,11 +1,11 @@
 #pragma once
 
-#include "service/PostcodeTable.h"
-#include "service/XMLRpcFault.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "service/PostcodeTable.h"
+#include "service/XMLRpcFault.h"
 
 namespace service {
 

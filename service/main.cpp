@@ -1,3 +1,23 @@
+#include <algorithm>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <libxml/parser.h>
+#include <sched.h>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <sysexits.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
 #include "service/DescriptorLimit.h"
 #include "service/EventLog.h"
 #include "service/HttpServer.h"
@@ -5,28 +25,6 @@
 #include "service/LookupService.h"
 #include "service/PreferredTable.h"
 #include "service/ServiceOptions.h"
-
-#include <boost/asio/ip/address.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <libxml/parser.h>
-
-#include <sched.h>
-#include <sysexits.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <exception>
-#include <filesystem>
-#include <iostream>
-#include <sstream>
-#include <span>
-#include <string>
-#include <string_view>
-#include <thread>
-#include <vector>
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "rtl/UnicodeString.h"
-#include "vcl/Controls.h"
 #include "vcl/ChangeHistory.h"
+#include "vcl/Controls.h"
 #include "vcl/MemoAccessibleEvents.h"
 #include "vcl/MemoControl.h"
 #include "vcl/MemoEditor.h"

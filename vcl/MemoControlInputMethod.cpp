@@ -1,5 +1,3 @@
-#include "vcl/MemoControl.h"
-
 #include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -8,6 +6,7 @@
 #include <algorithm>
 
 #include "vcl/LineStore.h"
+#include "vcl/MemoControl.h"
 #include "vcl/MemoEditor.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "vcl/MemoControl.h"
-
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -13,6 +11,7 @@
 #include <optional>
 
 #include "vcl/LineStore.h"
+#include "vcl/MemoControl.h"
 #include "vcl/MemoEditor.h"
 
 namespace {

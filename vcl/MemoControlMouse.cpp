@@ -1,5 +1,3 @@
-#include "vcl/MemoControl.h"
-
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +14,7 @@
 #include <algorithm>
 
 #include "vcl/LineStore.h"
+#include "vcl/MemoControl.h"
 #include "vcl/MemoEditor.h"
 #include "vcl/TextMove.h"
 

@@ -1,13 +1,12 @@
 // Answers every connection on a loopback port with one fixed 200 reply of SIZE bytes and closes.
 // Prints the port it listens on, then serves until killed.
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "bench/support/RequestDrain.h"
 

@@ -1,18 +1,17 @@
 // The nearest peer of the lookup service that does the same work: xmlrpc-c's Abyss server
 // answering fetchAddressByPostcode from the same table, one struct of the same members per address.
 //   bench_service_abyss TABLE PORT
-#include "service/Postcode.h"
-#include "service/PostcodeTable.h"
-
-#include <xmlrpc-c/base.hpp>
-#include <xmlrpc-c/registry.hpp>
-#include <xmlrpc-c/server_abyss.hpp>
-
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
+#include <xmlrpc-c/base.hpp>
+#include <xmlrpc-c/registry.hpp>
+#include <xmlrpc-c/server_abyss.hpp>
+
+#include "service/Postcode.h"
+#include "service/PostcodeTable.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "bench/support/RequestDrain.h"
 
-#include <sys/socket.h>
-
 #include <cstdlib>
 #include <string>
+#include <sys/socket.h>
 
 namespace bench {
 

@@ -1,7 +1,7 @@
 // The program's own start-up (as main.cpp), ended at its window's first frame.
-#include "vcl/Application.h"
 #include "app/Unit1.h"
 #include "bench/window/FirstFrame.h"
+#include "vcl/Application.h"
 
 int main(int /*argc*/, char* argv[])
 {

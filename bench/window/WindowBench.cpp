@@ -4,22 +4,21 @@
 // Usage: bench_window send REPLY_FILE | bench_window show
 // Prints the seconds from the click until the memo stands, the lines the memo holds, and the
 // process's resident memory before the click and its peak after it, in kilobytes.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/sendfile.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "app/Unit1.h"
 #include "bench/support/ProcessMemory.h"

@@ -1,9 +1,8 @@
 #include "net/detail/BodySink.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <sys/mman.h>
 
 #include "net/HttpError.h"
 

@@ -1,13 +1,12 @@
 #include "net/detail/Connection.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
-
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
+#include <string>
+#include <vector>
 
 #include "net/HttpError.h"
 #include "net/detail/Resolve.h"

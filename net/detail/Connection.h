@@ -1,13 +1,12 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
-#include <span>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/span_body.hpp>
+#include <chrono>
+#include <cstddef>
+#include <span>
 
 #include "net/Url.h"
 #include "net/detail/ReplyBytes.h"

@@ -1,12 +1,11 @@
 #include "net/detail/Resolve.h"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <thread>
 
 #include "net/HttpError.h"

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <boost/asio/ip/tcp.hpp>
 
 namespace net::detail {
 

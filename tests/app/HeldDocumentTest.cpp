@@ -1,9 +1,8 @@
 #include "app/HeldDocument.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "rtl/Exceptions.h"
 #include "tests/support/NamedRow.h"

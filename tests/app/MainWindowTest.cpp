@@ -1,9 +1,3 @@
-#include "app/Unit1.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +8,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
 
+#include "app/Unit1.h"
 #include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"

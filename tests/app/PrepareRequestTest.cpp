@@ -1,15 +1,13 @@
-#include "app/Unit1.h"
-#include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
+#include "app/Unit1.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Window.h"

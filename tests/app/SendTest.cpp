@@ -1,18 +1,15 @@
-#include "app/Unit1.h"
-#include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <cerrno>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 
+#include "app/Unit1.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "tests/net/ScriptedReplies.h"
 #include "tests/net/ScriptedServer.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/ServedWindow.h"
 #include "tests/support/TempDir.h"

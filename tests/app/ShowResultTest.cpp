@@ -1,11 +1,9 @@
-#include "app/Unit1.h"
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Unit1.h"
 #include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"

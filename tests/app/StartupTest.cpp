@@ -1,18 +1,13 @@
-#include <gtest/gtest.h>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -25,6 +20,10 @@
 #include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 

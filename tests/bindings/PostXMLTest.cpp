@@ -1,7 +1,6 @@
 #include "bindings/PostXML.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,10 +1,9 @@
 #include "bindings/fetchAddressByPostcode.h"
-#include "tests/support/NamedRow.h"
 
 #include <functional>
-
 #include <gtest/gtest.h>
 
+#include "tests/support/NamedRow.h"
 #include "tests/support/TempDir.h"
 #include "xmlnode/XMLDocument.h"
 

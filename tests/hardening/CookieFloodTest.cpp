@@ -1,18 +1,16 @@
-#include "net/IdHTTP.h"
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
 
+#include "net/IdHTTP.h"
 #include "service/EventLog.h"
 #include "service/LookupService.h"
 #include "service/PostcodeTable.h"
 #include "tests/net/ScriptedReplies.h"
 #include "tests/net/ScriptedServer.h"
 #include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <sstream>
-#include <string>
-#include <string_view>
 
 namespace {
 

@@ -1,18 +1,16 @@
-#include "app/Unit1.h"
-#include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
+#include "app/Unit1.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "tests/hardening/TownReply.h"
 #include "tests/hardening/UnreadableFiles.h"
 #include "tests/support/EntityBomb.h"
 #include "tests/support/MadeOnUse.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Window.h"

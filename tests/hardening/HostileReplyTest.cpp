@@ -1,21 +1,17 @@
-#include "app/Unit1.h"
-#include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
-
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
+#include "app/Unit1.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "tests/hardening/TownReply.h"
@@ -23,6 +19,7 @@
 #include "tests/net/ScriptedReplies.h"
 #include "tests/net/ScriptedServer.h"
 #include "tests/support/Descriptor.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/ServedWindow.h"
 #include "tests/support/SpecialFiles.h"

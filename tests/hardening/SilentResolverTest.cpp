@@ -1,19 +1,16 @@
-#include "net/IdHTTP.h"
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <stdexcept>
+#include <string>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <string>
-#include <stdexcept>
-
 #include "net/HttpError.h"
+#include "net/IdHTTP.h"
 #include "tests/support/Descriptor.h"
 #include "tests/support/TempDir.h"
 

@@ -1,9 +1,9 @@
 #include "net/CookieHeader.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
+
+#include "tests/support/NamedRow.h"
 
 using namespace std::chrono;
 using net::ParseCookieDate;

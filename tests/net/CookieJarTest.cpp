@@ -1,10 +1,10 @@
 #include "net/CookieJar.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <ostream>
+
+#include "tests/support/NamedRow.h"
 
 using namespace std::chrono_literals;
 

@@ -1,19 +1,17 @@
 #include "net/IdHTTP.h"
 
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "net/HttpError.h"
 #include "tests/net/RequestReading.h"

@@ -1,7 +1,6 @@
 #include "net/detail/ReadReply.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 #include "net/HttpError.h"

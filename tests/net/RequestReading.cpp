@@ -1,11 +1,10 @@
 #include "tests/net/RequestReading.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <optional>
+#include <poll.h>
 #include <string_view>
+#include <sys/socket.h>
 #include <thread>
 
 #include "rtl/AsciiText.h"

@@ -1,12 +1,11 @@
 #include "tests/net/ScriptedServer.h"
 
 #include <algorithm>
-#include <stdexcept>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -1,7 +1,6 @@
 #include "net/Url.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 
 #include "net/HttpError.h"

@@ -1,12 +1,12 @@
 #include "rtl/AsciiText.h"
-#include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <string_view>
+
+#include "tests/support/NamedRow.h"
 
 namespace {
 

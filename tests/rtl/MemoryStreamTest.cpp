@@ -1,14 +1,12 @@
 #include "rtl/MemoryStream.h"
-#include "tests/support/NamedRow.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "rtl/Exceptions.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WithoutPermissionOverride.h"

@@ -1,7 +1,8 @@
 #include "rtl/Trim.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/NamedRow.h"
 
 namespace {
 

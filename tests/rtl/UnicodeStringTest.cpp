@@ -1,7 +1,8 @@
 #include "rtl/UnicodeString.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/NamedRow.h"
 
 struct Utf8Case {
     const char* name;

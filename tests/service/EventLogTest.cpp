@@ -1,7 +1,6 @@
 #include "service/EventLog.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 

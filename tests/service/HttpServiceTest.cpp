@@ -1,25 +1,23 @@
-#include "service/HttpServer.h"
-#include "service/LookupService.h"
-#include "service/MarkupBounds.h"
-#include "service/PlainReply.h"
-#include "service/PostcodeTable.h"
-
-#include "tests/service/ServiceClient.h"
-#include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
-#include <iconv.h>
-#include <libxml/parser.h>
-
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <functional>
 #include <future>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <libxml/parser.h>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "service/HttpServer.h"
+#include "service/LookupService.h"
+#include "service/MarkupBounds.h"
+#include "service/PlainReply.h"
+#include "service/PostcodeTable.h"
+#include "tests/service/ServiceClient.h"
+#include "tests/support/NamedRow.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "service/MethodCall.h"
 
-#include "service/XMLRpcFault.h"
-
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
-
 #include <string>
 #include <string_view>
+
+#include "service/XMLRpcFault.h"
 
 namespace {
 

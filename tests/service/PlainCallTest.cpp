@@ -1,16 +1,14 @@
 #include "service/PlainCall.h"
 
-#include "service/MethodCall.h"
-
-#include "tests/service/ServiceClient.h"
-#include "tests/support/NamedRow.h"
-
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "service/MethodCall.h"
+#include "tests/service/ServiceClient.h"
+#include "tests/support/NamedRow.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 #include "service/PostcodeTable.h"
 
-#include "tests/support/NamedRow.h"
-#include "tests/support/TempDir.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

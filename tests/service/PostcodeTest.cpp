@@ -1,7 +1,8 @@
 #include "service/Postcode.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/NamedRow.h"
 
 namespace {
 

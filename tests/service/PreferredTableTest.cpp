@@ -1,15 +1,14 @@
 #include "service/PreferredTable.h"
 
-#include "tests/support/NamedRow.h"
-#include "tests/support/TempDir.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

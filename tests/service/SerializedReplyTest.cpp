@@ -1,16 +1,13 @@
 #include "service/SerializedReply.h"
 
-#include "service/PlainReply.h"
-
-#include "tests/support/NamedRow.h"
-
-#include <gtest/gtest.h>
-
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/write.hpp>
-
+#include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
+
+#include "service/PlainReply.h"
+#include "tests/support/NamedRow.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <boost/beast/http/read.hpp>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-
 #include <memory>
 
 namespace {

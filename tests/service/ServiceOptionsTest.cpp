@@ -1,11 +1,11 @@
 #include "service/ServiceOptions.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/NamedRow.h"
 
 namespace {
 

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "tests/support/TempDir.h"
-
-#include <sys/resource.h>
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
+
+#include "tests/support/TempDir.h"
 
 // The real service binary in a child process, on an ephemeral loopback port over the fixture
 // table, with limits of its own: its open-file limit and how many processors it may run on (so

@@ -1,26 +1,24 @@
 #include "tests/service/ServiceProcess.h"
 
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/write.hpp>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
 #include "service/HttpServer.h"
 #include "service/WaitingSessions.h"
 #include "tests/service/ServiceClient.h"
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/NamedRow.h"
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/write.hpp>
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
-
-#include <algorithm>
-#include <atomic>
-#include <future>
-#include <memory>
-#include <optional>
-#include <set>
-#include <sstream>
-#include <thread>
-#include <vector>
 
 namespace {
 

@@ -1,16 +1,15 @@
-#include "tests/service/ServiceClient.h"
-#include "tests/service/ServiceProcess.h"
-
-#include <boost/asio/ip/tcp.hpp>
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <gtest/gtest.h>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/service/ServiceClient.h"
+#include "tests/service/ServiceProcess.h"
 
 namespace {
 

@@ -1,26 +1,24 @@
-#include "tests/service/ServiceClient.h"
-#include "tests/support/NamedRow.h"
-#include "tests/support/TempDir.h"
-
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
-#include <gtest/gtest.h>
-
+#include <chrono>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
 #include <signal.h>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sysexits.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include "tests/service/ServiceClient.h"
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

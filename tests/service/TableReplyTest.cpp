@@ -1,21 +1,18 @@
-#include "service/LookupService.h"
-
-#include "service/EventLog.h"
-#include "service/PostcodeTable.h"
-
-#include "tests/service/ServiceClient.h"
-#include "tests/support/NamedRow.h"
-#include "tests/support/TempDir.h"
-
+#include <cstring>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
-#include <xxhash.h>
-
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <xxhash.h>
+
+#include "service/EventLog.h"
+#include "service/LookupService.h"
+#include "service/PostcodeTable.h"
+#include "tests/service/ServiceClient.h"
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

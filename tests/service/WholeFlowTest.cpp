@@ -1,17 +1,15 @@
-#include "service/LookupService.h"
-#include "service/PostcodeTable.h"
-
-#include "tests/support/NamedRow.h"
-#include "tests/support/TempDir.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "service/LookupService.h"
+#include "service/PostcodeTable.h"
+#include "tests/support/NamedRow.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

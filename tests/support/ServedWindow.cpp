@@ -1,8 +1,7 @@
 #include "tests/support/ServedWindow.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 
 #include "tests/net/ScriptedReplies.h"
 #include "tests/support/ProgramFiles.h"

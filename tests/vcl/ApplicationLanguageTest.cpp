@@ -1,15 +1,13 @@
-#include "vcl/Application.h"
-
-#include <gtest/gtest.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 #include <string>
 
+#include "vcl/Application.h"
 #include "vcl/Edit.h"
 #include "vcl/Memo.h"
 

@@ -1,8 +1,7 @@
 #include "vcl/Button.h"
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "rtl/Exceptions.h"

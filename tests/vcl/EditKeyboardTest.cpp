@@ -1,14 +1,12 @@
-#include "vcl/Edit.h"
-
-#include <gtest/gtest.h>
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
+#include "vcl/Edit.h"
 #include "vcl/QtText.h"
 
 // The postal-code box on a real X server (Xvfb), pasted into with Ctrl+V pressed by xdotool from

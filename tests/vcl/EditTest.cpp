@@ -1,7 +1,5 @@
 #include "vcl/Edit.h"
 
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
@@ -10,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
 #include "vcl/QtText.h"

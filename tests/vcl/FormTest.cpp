@@ -1,10 +1,9 @@
 #include "vcl/Form.h"
 
-#include <gtest/gtest.h>
-
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "rtl/Exceptions.h"
 #include "tests/support/NamedRow.h"

@@ -1,7 +1,6 @@
 #include "vcl/LineStore.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "tests/support/NamedRow.h"

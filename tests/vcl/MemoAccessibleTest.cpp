@@ -1,10 +1,9 @@
 #include "vcl/MemoAccessible.h"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
 #include "vcl/Form.h"

@@ -1,7 +1,6 @@
 #include "vcl/MemoEditor.h"
 
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <vector>
 

@@ -1,15 +1,13 @@
-#include "vcl/Memo.h"
-
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
 #include "vcl/Form.h"
+#include "vcl/Memo.h"
 
 // The mouse as the user moves it: xdotool's pointer and keys on a real X server (the test runs
 // under scripts/lib/with-xvfb), so that double-clicks, drags and drops go through the window system.

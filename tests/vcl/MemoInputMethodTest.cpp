@@ -1,19 +1,17 @@
-#include "vcl/Memo.h"
-
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QScrollBar>
-#include <QTextCharFormat>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
 #include "tests/vcl/ShownMemo.h"
+#include "vcl/Memo.h"
 
 namespace {
 

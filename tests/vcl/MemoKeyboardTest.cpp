@@ -1,12 +1,10 @@
-#include "vcl/Memo.h"
-
-#include <gtest/gtest.h>
-
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
+#include "vcl/Memo.h"
 #include "vcl/QtText.h"
 
 // Keys typed by xdotool on a real X server (Xvfb), through the keyboard map and the window

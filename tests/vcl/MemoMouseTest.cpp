@@ -1,7 +1,3 @@
-#include "vcl/Memo.h"
-
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -9,9 +5,11 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
 #include "tests/vcl/ShownMemo.h"
+#include "vcl/Memo.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "vcl/MemoNotice.h"
 
-#include <gtest/gtest.h>
-
 #include <QObject>
+#include <gtest/gtest.h>
 
 #include "tests/support/NamedRow.h"
 

@@ -1,18 +1,17 @@
 #include "vcl/Memo.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QTest>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
 

@@ -1,8 +1,7 @@
 #include "vcl/Panel.h"
 
-#include <gtest/gtest.h>
-
 #include <QAccessible>
+#include <gtest/gtest.h>
 
 // Screen readers take a top-level frame for a window of its own; the panel is a pane of its window.
 TEST(Panel, IsExposedAsAPaneOfItsWindow)

@@ -1,9 +1,8 @@
 #include "vcl/Screen.h"
 
-#include <gtest/gtest.h>
-
 #include <QCursor>
 #include <QGuiApplication>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 TEST(Screen, HourglassUntilTheDefaultCursorIsSet)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include "vcl/Form.h"
 #include "vcl/Memo.h"

@@ -1,15 +1,14 @@
 // Every template the tests know, loaded, shown, saved as it came and saved once the prepare
 // command's string holds a code: the bytes the program has always written for it, kept in
 // templates/expected/.
-#include "tests/xmlnode/TemplateOutputs.h"
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "tests/xmlnode/TemplateOutputs.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
 // The layer's own tree against libxml2's tree of the same parse: the same refusal, or the
 // same walk, the same saved bytes and the same text.
 #include "xmlnode/detail/TreeBuilder.h"
-#include "tests/support/NamedRow.h"
-
-#include <string>
 
 #include <gtest/gtest.h>
+#include <string>
 
 #include "tests/support/EntityBomb.h"
+#include "tests/support/NamedRow.h"
 #include "tests/xmlnode/TreeComparison.h"
 
 namespace {

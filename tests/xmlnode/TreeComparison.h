@@ -3,12 +3,11 @@
 // The layer's own tree held against libxml2's tree of the same parse, for the tests and the
 // differential fuzz target.
 #include <cstddef>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <libxml/tree.h>
-#include <libxml/xmlsave.h>
 
 #include "rtl/Exceptions.h"
 #include "xmlnode/detail/XMLParse.h"

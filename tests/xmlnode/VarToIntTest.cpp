@@ -1,7 +1,8 @@
 #include "xmlnode/VarToInt.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/NamedRow.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "xmlnode/XMLDocument.h"
-#include "tests/support/NamedRow.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
-#include <gtest/gtest.h>
-
 #include "rtl/MemoryStream.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/xmlnode/LoadedXML.h"
 #include "xmlnode/XMLNode.h"

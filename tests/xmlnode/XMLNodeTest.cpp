@@ -1,8 +1,8 @@
 #include "xmlnode/XMLNode.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/support/NamedRow.h"
 #include "tests/xmlnode/LoadedXML.h"
 #include "xmlnode/VarToInt.h"
 

@@ -1,12 +1,11 @@
 #include "xmlnode/detail/XMLParse.h"
-#include "tests/support/NamedRow.h"
 
 #include <gtest/gtest.h>
-
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 
 #include "tests/support/EntityBomb.h"
+#include "tests/support/NamedRow.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <libxml/tree.h>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <libxml/tree.h>
 
 #include "xmlnode/XMLNodeList.h"
 #include "xmlnode/detail/XMLHandles.h"

@@ -1,12 +1,11 @@
 #include "xmlnode/detail/TreeBuilder.h"
 
-#include <cstring>
 #include <cstdint>
-#include <string_view>
-
+#include <cstring>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
+#include <string_view>
 
 #include "xmlnode/detail/Escape.h"
 

@@ -3,12 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <exception>
+#include <libxml/parser.h>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <libxml/parser.h>
 
 #include "xmlnode/detail/Document.h"
 

@@ -1,12 +1,11 @@
 #include "xmlnode/detail/XHTMLWriter.h"
 
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
-
-#include <libxml/tree.h>
-#include <libxml/xmlsave.h>
 
 #include "rtl/Exceptions.h"
 #include "xmlnode/detail/StringOutput.h"

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <libxml/tree.h>
+#include <memory>
 
 // Owners of the libxml2 objects more than one part of the layer holds.
 namespace xmlnode::detail {

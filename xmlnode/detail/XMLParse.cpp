@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <memory>
-
 #include <libxml/parser.h>
+#include <memory>
 
 #include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"

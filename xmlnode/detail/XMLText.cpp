@@ -1,9 +1,8 @@
 #include "xmlnode/detail/XMLText.h"
 
-#include <memory>
-
 #include <libxml/encoding.h>
 #include <libxml/tree.h>
+#include <memory>
 
 #include "xmlnode/detail/XMLHandles.h"
 

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <libxml/tree.h>
 #include <string>
 #include <string_view>
-
-#include <libxml/tree.h>
 
 #include "rtl/AsciiText.h"
 #include "rtl/UnicodeString.h"

@@ -1,12 +1,11 @@
 #include "xmlnode/detail/XMLWriter.h"
 
 #include <algorithm>
-#include <memory>
-#include <string_view>
-
 #include <libxml/encoding.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
+#include <memory>
+#include <string_view>
 
 #include "rtl/AsciiText.h"
 #include "rtl/Exceptions.h"
