@@ -76,7 +76,7 @@ const std::string& LookupService::Addresses(std::uint32_t code)
     if (replies_.size() >= MaxCachedReplies)
         replies_.clear();
     const auto addresses = table_.Find(code);
-    if (std::ranges::all_of(addresses, HoldsXmlText))
+    if (std::ranges::all_of(addresses, HoldsXMLText))
         return replies_.emplace(code, WriteAddresses(addresses)).first->second;
     std::string digits = std::to_string(code);
     digits.insert(0, 7 - std::min<std::size_t>(digits.size(), 7), '0');

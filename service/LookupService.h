@@ -36,7 +36,7 @@ public:
     // The methodResponse for a request body: the addresses of the code, or a fault for a body that
     // is not a well-formed methodCall in an encoding it reads, another method, or a parameter list
     // other than one string holding a postal code or one integer from 0 to 9999999; and
-    // ApplicationError for a code whose texts in the table are not XML's (HoldsXmlText), so that
+    // ApplicationError for a code whose texts in the table are not XML's (HoldsXMLText), so that
     // every reply is well-formed UTF-8 whatever the table holds.
     std::string Answer(std::string_view body);
 

@@ -44,7 +44,7 @@ void AppendAddress(std::string& xml, const PostalAddress& address)
 
 // UTF-8 of XML's characters: no control character but tab, line feed and carriage return, and
 // neither U+FFFE nor U+FFFF.
-bool IsXmlText(std::string_view text)
+bool IsXMLText(std::string_view text)
 {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     for (std::size_t at = 0; at < text.size();) {
@@ -65,12 +65,12 @@ bool IsXmlText(std::string_view text)
 
 }  // namespace
 
-bool HoldsXmlText(const PostalAddress& address)
+bool HoldsXMLText(const PostalAddress& address)
 {
     return std::ranges::all_of(
         std::initializer_list<std::string_view>{address.zipcode, address.prefecture, address.city, address.town,
             address.street, address.office, address.prefecture_kana, address.city_kana, address.town_kana},
-        IsXmlText);
+        IsXMLText);
 }
 
 void AppendEscaped(std::string& xml, std::string_view text)

@@ -16,7 +16,7 @@ void AppendEscaped(std::string& xml, std::string_view text);
 // Whether every text of the address is UTF-8 of characters XML allows, so that a reply holding it
 // is well-formed. A table that loads holds only such texts (the converter writes no other, and the
 // checksum shows any change); this keeps a table written otherwise from reaching a client.
-bool HoldsXmlText(const PostalAddress& address);
+bool HoldsXMLText(const PostalAddress& address);
 
 // A methodResponse whose one param is an array with one struct per address, members in the order
 // yid, zipcode, prefecture, city, town, the three kana, then office for a business office (whose

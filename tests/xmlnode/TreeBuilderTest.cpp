@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SameAsLibxml2,
             std::string("\xfe\xff\x00<\x00"
                         "a\x00/\x00>",
                 9)},
-        Bytes{"XmlPrefixAndRedeclaredPrefix",
+        Bytes{"XMLPrefixAndRedeclaredPrefix",
             "<a xml:lang=\"ja\" xmlns:p=\"u\" p:b=\"&quot;'\"><p:c xmlns:p=\"v\"/></a>"},
         Bytes{"ShiftJisLackingACharacter", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>&#x65E5;</a>"},
         Bytes{"AttributeBlanks", "<a><b c=\"1\"\td=\"2&#9;&#10;\" /></a>"},
