@@ -184,6 +184,7 @@ void TMemo::paintEvent(QPaintEvent* event)
     if (composing.isEmpty()) {
         QTextLayout::FormatRange underlined;
         underlined.format.setFontUnderline(true);
+        underlined.start = 0;  // a FormatRange starts out with neither set
         underlined.length = static_cast<int>(control_.Preedit().size());
         composing.append(underlined);
     }
