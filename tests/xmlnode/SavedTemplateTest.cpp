@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/NamedRow.h"
 #include "tests/xmlnode/TemplateOutputs.h"
 
 namespace {
@@ -15,13 +16,19 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Template {
+    std::string name;
     fs::path file;
     std::string expected;  // the expected outputs' path without their extension
 };
+using test_support::PrintTo;
 
-std::string ExpectedOf(const fs::path& file, const std::string& prefix)
+// The row of a file: named after its expected outputs, in the letters a test's name may hold.
+Template RowOf(const fs::path& file, const std::string& prefix)
 {
-    return (fs::path(XMLNODE_TEMPLATES) / "expected" / (prefix + file.stem().string())).string();
+    std::string name = prefix + file.stem().string();
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return {name, file, (fs::path(XMLNODE_TEMPLATES) / "expected" / (prefix + file.stem().string())).string()};
 }
 
 // The expected outputs of the files in folder, named with prefix before each file's stem.
@@ -33,13 +40,13 @@ void AddFolder(std::vector<Template>& templates, const fs::path& folder, const s
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files)
-        templates.push_back({file, ExpectedOf(file, prefix)});
+        templates.push_back(RowOf(file, prefix));
 }
 
 std::vector<Template> Templates()
 {
     const fs::path request(REQUEST_TEMPLATE);
-    std::vector<Template> templates{{request, ExpectedOf(request, "app-")}};
+    std::vector<Template> templates{RowOf(request, "app-")};
     AddFolder(templates, FUZZ_CORPUS "/prepare_request", "prepare-");
     AddFolder(templates, FUZZ_CORPUS "/show_result", "show-");
     AddFolder(templates, XMLNODE_TEMPLATES, "");
@@ -62,12 +69,6 @@ TEST_P(SavedTemplate, IsWrittenAsTheProgramHasAlwaysWrittenIt)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SavedTemplate, testing::ValuesIn(Templates()), [](const testing::TestParamInfo<Template>& info) {
-        std::string name = fs::path(info.param.expected).filename().string();
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, SavedTemplate, testing::ValuesIn(Templates()), test_support::RowName);
 
 }  // namespace
