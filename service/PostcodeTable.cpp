@@ -7,6 +7,7 @@
 #include <ios>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <xxhash.h>
 
 namespace service {
@@ -24,12 +25,13 @@ constexpr std::size_t ChecksumSize = sizeof(XXH64_hash_t);
 
 std::string ReadWhole(const std::filesystem::path& file)
 {
+    // A folder may open, where the file system lets it, but tells no size.
+    std::error_code unknown;
+    if (std::filesystem::is_directory(file, unknown))
+        throw TableError("cannot read the postal-code table " + file.string() + ": not a file", file);
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         throw TableError("cannot open the postal-code table " + file.string(), file);
-    // A folder opens too, and tells no size.
-    if (!std::filesystem::is_regular_file(file))
-        throw TableError("cannot read the postal-code table " + file.string() + ": not a file", file);
     std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
     in.seekg(0);
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
