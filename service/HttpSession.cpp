@@ -95,13 +95,13 @@ Incident IncidentOf(const beast::error_code& error)
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, ConnectionSlots::Slot onLoop,
-    const RequestHandler& handler, WaitingSessions& idle, const ReplyDate& date, StopState& stop, EventLog& log)
+    const RequestHandler& handler, WaitingSessions& waiting, const ReplyDate& date, StopState& stop, EventLog& log)
     : socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       slot_(std::move(slot)),
       onLoop_(std::move(onLoop)),
       handler_(handler),
-      idle_(idle),
+      waitingSessions_(waiting),
       date_(date),
       stop_(stop),
       log_(log)
@@ -109,22 +109,71 @@ HttpSession::HttpSession(tcp::socket socket, ConnectionSlots::Slot slot, Connect
     ++stop_.open;
 }
 
-HttpSession::~HttpSession()
-{
-    LeaveIdle();
-    Settle();
-}
-
-void HttpSession::Settle()
-{
-    if (!settled_)
-        --stop_.open;
-    settled_ = true;
-}
+HttpSession::~HttpSession() { Enter(Phase::Closed); }
 
 void HttpSession::Start()
 {
-    boost::asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    boost::asio::dispatch(
+        socket_.get_executor(), [self = shared_from_this()] { self->BeginRequest(Phase::Request); });
+}
+
+// A wait begins: the session enters `phase`, and while it waits for the peer it is one of its
+// loop's waiting sessions, in the list of what it waits for. The next read of a head or a body
+// goes on in the same phase and keeps its place, and the time that place was taken.
+void HttpSession::Await(Phase phase)
+{
+    if (phase != phase_ || !waiting_) {
+        Enter(phase);
+        switch (phase) {
+        case Phase::Request:
+        case Phase::NextRequest:
+        case Phase::LastRequest:
+            waiting_ = waitingSessions_.Add(*this);
+            break;
+        case Phase::Head:
+            waiting_ = waitingSessions_.AddHeading(*this);
+            break;
+        case Phase::Body:
+            waiting_ = waitingSessions_.AddReadingBody(*this);
+            break;
+        default:
+            break;
+        }
+    }
+    ArmDeadline();
+}
+
+// A phase begins here: the wait of the one before ends, and from Draining on the connection is no
+// longer one that the stopping server waits for. Only the cut of a kept-alive wait to its grace
+// (StopKeepingAlive) changes the phase in place, as the wait goes on.
+void HttpSession::Enter(Phase phase)
+{
+    EndWait();
+    if (Owed() && phase >= Phase::Draining)
+        --stop_.open;
+    phase_ = phase;
+}
+
+// The peer's bytes have come, or its wait has failed: the session is no longer among the waiting
+// ones, and stays in its phase until its next wait or close.
+void HttpSession::EndWait()
+{
+    if (waiting_)
+        waitingSessions_.Remove(*waiting_);
+    waiting_.reset();
+}
+
+// A request begins, in `phase`: Request on a new connection, NextRequest on one kept alive after
+// a reply. One already read in part (pipelined behind the last) is parsed at once: the connection
+// is busy, not waiting.
+void HttpSession::BeginRequest(Phase phase)
+{
+    Enter(phase);
+    PrepareParser();
+    ExpiresAfter(HttpServer::MaxRequestTime);
+    if (buffer_.size() == 0)
+        return ReadRequest();
+    ParseHead();
 }
 
 void HttpSession::PrepareParser()
@@ -134,44 +183,37 @@ void HttpSession::PrepareParser()
     parser_->body_limit(handler_.maxBodySize);
 }
 
-void HttpSession::ReadHeader()
+// Nothing of a request is buffered: it is waited for among the waiting sessions, which may be
+// closed to make room for new connections. A new connection's request has nearly always come with
+// it, and is read at once, without a wait. A reply that said keep-alive may have been sent just
+// before the server began to stop: the next request then gets only the grace.
+void HttpSession::ReadRequest()
 {
-    PrepareParser();
-    ExpiresAfter(HttpServer::MaxRequestTime);
-    // A request already read in part makes the connection busy, not idle. One waiting in the
-    // socket is read at once by the first read, which leaves the waiting sessions as it completes.
-    if (buffer_.size() == 0)
-        return AwaitRequest();
-    ReadHead();
-}
-
-// Nothing of a request is buffered: wait for it among the waiting sessions, which may be closed to
-// make room for new connections. A new connection's request has nearly always come with it, and is
-// read at once, without a wait.
-void HttpSession::AwaitRequest()
-{
-    if (!answered_) {
+    if (phase_ == Phase::Request) {
         switch (ReceiveNow()) {
         case Received::Bytes:
-            return ReadHead();
+            return ParseHead();
         case Received::Closed:
             return;
         case Received::Nothing:
             break;
         }
     }
-    idleEntry_ = idle_.Add(*this);
-    // A reply that said keep-alive may have been sent just before the server began to stop.
-    if (answered_ && stop_.stopping)
+    Await(phase_);
+    if (phase_ == Phase::NextRequest && stop_.stopping)
         StopKeepingAlive();
-    ArmDeadline();
     socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
-        self->LeaveIdle();
-        if (error)
-            return;
-        self->buffer_.commit(read);
-        self->ReadHead();
+        self->OnRequest(error, read);
     });
+}
+
+void HttpSession::OnRequest(beast::error_code error, std::size_t read)
+{
+    EndWait();
+    if (error)
+        return;
+    buffer_.commit(read);
+    ParseHead();
 }
 
 // Room in the buffer for the next read of the peer's bytes: at least 512 bytes, or what is left
@@ -196,19 +238,12 @@ HttpSession::Received HttpSession::ReceiveNow()
                                                                                    : Received::Closed;
 }
 
-void HttpSession::LeaveIdle()
-{
-    if (idleEntry_)
-        idle_.Remove(*idleEntry_);
-    idleEntry_.reset();
-    lastWait_ = false;
-}
-
+// Kept alive, the connection keeps its place among the idle ones and waits on, for the grace.
 void HttpSession::StopKeepingAlive()
 {
-    if (lastWait_)
+    if (phase_ != Phase::NextRequest || !waiting_)
         return;
-    lastWait_ = true;
+    phase_ = Phase::LastRequest;
     ExpiresAfter(HttpServer::KeptAliveGrace);
     ArmDeadline();
 }
@@ -225,34 +260,33 @@ void HttpSession::EndKeptAlive()
         ExpiresAfter(HttpServer::MaxRequestTime);
         return ArmDeadline();
     }
-    LeaveIdle();
     beast::error_code ignored;
     socket_.cancel(ignored);
     Close();
 }
 
-void HttpSession::CloseIdle()
+void HttpSession::CloseWaiting()
 {
-    idleEntry_.reset();
+    waiting_.reset();
     CloseAtOnce();
 }
 
-// Until the head is whole the session may be closed to make room.
-void HttpSession::ReadHead()
+// What is buffered of a head is parsed; until the head is whole the session reads on, and may be
+// closed to make room.
+void HttpSession::ParseHead()
 {
     if (!SkipEmptyLines(buffer_))
-        return AwaitRequest();
+        return ReadRequest();
     if (const auto parsed = ParseBuffered())
-        return OnHeader(*parsed);
-    idleEntry_ = idle_.AddHeading(*this);
-    AwaitRestOfHead();
+        return OnHead(*parsed);
+    ReadHead();
 }
 
 // The head is read on into the buffer, and parsed as it grows, until it is whole.
-void HttpSession::AwaitRestOfHead()
+void HttpSession::ReadHead()
 {
-    ArmDeadline();
-    ReadOn(&HttpSession::OnHeader, [](HttpSession& self) { self.AwaitRestOfHead(); });
+    Await(Phase::Head);
+    ReadOn(&HttpSession::OnHead, [](HttpSession& self) { self.ReadHead(); });
 }
 
 // One read of what the peer sends next, into the buffer, and parsed at once: `done` gets the
@@ -278,9 +312,9 @@ template <class More> void HttpSession::ReadOn(void (HttpSession::*done)(beast::
         });
 }
 
-void HttpSession::OnHeader(beast::error_code error)
+void HttpSession::OnHead(beast::error_code error)
 {
-    LeaveIdle();
+    EndWait();
     if (error)
         return Refuse(error);
     const auto& request = parser_->get();
@@ -295,40 +329,56 @@ void HttpSession::OnHeader(beast::error_code error)
         if (request.version() < 11 || !NamesOtherCoding(codings))
             return Refuse(http::error::bad_transfer_encoding);
         log_.Report(Incident::TransferCoding, {codings.data(), codings.size()});
-        return Write(PlainReply(http::status::not_implemented, request.version(), "Not Implemented\n"));
+        return WriteReply(PlainReply(http::status::not_implemented, request.version(), "Not Implemented\n"));
     }
     if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
-        return ReadBody();
-    continue_ = http::response<http::empty_body>{http::status::continue_, request.version()};
+        return ParseBody();
+    WriteContinue();
+}
+
+void HttpSession::WriteContinue()
+{
+    continue_ = http::response<http::empty_body>{http::status::continue_, parser_->get().version()};
     SendAtOnce();
-    ArmDeadline();
-    http::async_write(socket_, continue_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-        if (!error)
-            self->ReadBody();
-    });
+    Await(Phase::Continue);
+    http::async_write(socket_, continue_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnContinue(error); });
+}
+
+void HttpSession::OnContinue(beast::error_code error)
+{
+    if (!error)
+        ParseBody();
 }
 
 // Read as it comes: the body is one of its loop's waiting sessions from its head on, which may be
 // closed to make room once it has stalled.
-void HttpSession::ReadBody()
+void HttpSession::ParseBody()
 {
     parser_->eager(true);
     if (parser_->is_done())
         return OnBody({});
     if (const auto parsed = ParseBuffered())
         return OnBody(*parsed);
-    idleEntry_ = idle_.AddReadingBody(*this);
-    AwaitRestOfBody(deadline_);
+    ReadBody(deadline_);
 }
 
 // Each read of the body gives the peer MaxBodySilence for the next one, within the request's own
 // deadline, `ends`: a body that makes no progress is closed as an idle connection is. The buffer
 // holds only what the parser cannot take yet: a chunk-size line, a trailer.
-void HttpSession::AwaitRestOfBody(std::chrono::steady_clock::time_point ends)
+void HttpSession::ReadBody(std::chrono::steady_clock::time_point ends)
 {
     deadline_ = std::min(ends, std::chrono::steady_clock::now() + HttpServer::MaxBodySilence);
-    ArmDeadline();
-    ReadOn(&HttpSession::OnBody, [ends](HttpSession& self) { self.AwaitRestOfBody(ends); });
+    Await(Phase::Body);
+    ReadOn(&HttpSession::OnBody, [ends](HttpSession& self) { self.ReadBody(ends); });
+}
+
+void HttpSession::OnBody(beast::error_code error)
+{
+    EndWait();
+    if (error)
+        return Refuse(error);
+    Answer();
 }
 
 // What has come whole, as nearly every request does in its first read, is parsed from the buffer
@@ -346,13 +396,6 @@ std::optional<beast::error_code> HttpSession::ParseBuffered()
     return error;
 }
 
-void HttpSession::OnBody(beast::error_code error)
-{
-    LeaveIdle();
-    if (error)
-        return Refuse(error);
-    Answer();
-}
 
 void HttpSession::Answer()
 {
@@ -364,7 +407,7 @@ void HttpSession::Answer()
         log_.Report(Incident::HandlerFailure, failure.what());
         reply = PlainReply(http::status::internal_server_error, request.version(), "Internal Server Error\n");
     }
-    Write(std::move(reply));
+    WriteReply(std::move(reply));
 }
 
 // A request that cannot be read whole: the parser's faults get their status, anything else (the
@@ -383,14 +426,14 @@ void HttpSession::Refuse(beast::error_code error)
     log_.Report(IncidentOf(error), error.message());
     const unsigned version = parser_->is_header_done() ? parser_->get().version() : 11;
     if (error == http::error::body_limit)
-        return Write(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
+        return WriteReply(PlainReply(http::status::payload_too_large, version, "Payload Too Large\n"));
     if (error == http::error::header_limit || error == http::error::buffer_overflow) {
         if (TargetTooLong(*parser_, buffer_))
-            return Write(PlainReply(http::status::uri_too_long, version, "URI Too Long\n"));
-        return Write(
+            return WriteReply(PlainReply(http::status::uri_too_long, version, "URI Too Long\n"));
+        return WriteReply(
             PlainReply(http::status::request_header_fields_too_large, version, "Request Header Fields Too Large\n"));
     }
-    Write(PlainReply(http::status::bad_request, version, "Bad Request\n"));
+    WriteReply(PlainReply(http::status::bad_request, version, "Bad Request\n"));
 }
 
 // The parser reads HTTP/1.0 and 1.1 only, and has left the whole head unread. A later HTTP/1
@@ -416,7 +459,7 @@ void HttpSession::RefuseVersion()
     if (numbered && line[at + Name.size()] == '1' && line.back() > '1') {
         static_cast<char*>(buffer_.data().data())[line.size() - 1] = '1';
         PrepareParser();
-        return ReadHead();
+        return ParseHead();
     }
     if (numbered && line[at + Name.size()] >= '2')
         return RefuseHead(http::status::http_version_not_supported, "HTTP Version Not Supported\n", line);
@@ -427,10 +470,10 @@ void HttpSession::RefuseVersion()
 void HttpSession::RefuseHead(http::status status, std::string_view text, std::string_view why)
 {
     log_.Report(Incident::BadRequest, why);
-    Write(PlainReply(status, parser_->is_header_done() ? parser_->get().version() : 11, text));
+    WriteReply(PlainReply(status, parser_->is_header_done() ? parser_->get().version() : 11, text));
 }
 
-void HttpSession::Write(http::response<http::string_body> reply)
+void HttpSession::WriteReply(http::response<http::string_body> reply)
 {
     // A refused request may be half read, so its connection is never reused; nor is any once
     // the server stops.
@@ -440,17 +483,16 @@ void HttpSession::Write(http::response<http::string_body> reply)
     const auto date = date_.Value();
     reply.set(http::field::date, beast::string_view(date.data(), date.size()));
     const bool keepAlive = reply.keep_alive() && parser_->is_done();
-    answered_ = true;
     const bool head = parser_->is_header_done() && parser_->get().method() == http::verb::head;
     replyBytes_.clear();
     AppendSerializedReply(replyBytes_, reply, !head);
     const std::size_t sent = SendNow();
     if (sent == replyBytes_.size())
-        return OnWrite(keepAlive, {});
-    ArmDeadline();
+        return OnReply(keepAlive, {});
+    Await(Phase::Reply);
     boost::asio::async_write(socket_, boost::asio::buffer(replyBytes_) + sent,
         [self = shared_from_this(), keepAlive](
-            beast::error_code error, std::size_t) { self->OnWrite(keepAlive, error); });
+            beast::error_code error, std::size_t) { self->OnReply(keepAlive, error); });
 }
 
 // The socket nearly always takes a reply whole at once, and then its completion need not wait for a
@@ -480,7 +522,7 @@ void HttpSession::SendAtOnce()
     socket_.set_option(tcp::no_delay(true), ignored);
 }
 
-void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
+void HttpSession::OnReply(bool keepAlive, beast::error_code error)
 {
     if (error)
         return;
@@ -488,7 +530,7 @@ void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
     // the client may send its next request at once.
     if (keepAlive) {
         SendAtOnce();
-        return ReadHeader();
+        return BeginRequest(Phase::NextRequest);
     }
     // A request read whole, with nothing of another after it, leaves nothing to drain: the socket
     // closes at once, and the kernel still sends what the reply left unsent before its FIN.
@@ -502,18 +544,16 @@ void HttpSession::OnWrite(bool keepAlive, beast::error_code error)
 // reply.
 void HttpSession::Close()
 {
-    // What the peer still sends is only dropped: nothing more is owed.
-    Settle();
     beast::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
     ExpiresAfter(MaxDrainTime);
-    ArmDeadline();
+    Await(Phase::Draining);
     Drain(MaxDrainSize);
 }
 
 void HttpSession::CloseAtOnce()
 {
-    Settle();
+    Enter(Phase::Closed);
     slot_.reset();
     onLoop_.reset();
     beast::error_code ignored;
@@ -540,18 +580,24 @@ void HttpSession::AwaitDeadline()
     timerWaits_ = true;
     timer_.async_wait([session = weak_from_this()](beast::error_code error) {
         const auto self = session.lock();
-        if (error || !self)
-            return;
-        self->timerWaits_ = false;
-        if (std::chrono::steady_clock::now() < self->deadline_) {
-            self->timer_.expires_at(self->deadline_);
-            return self->AwaitDeadline();
-        }
-        if (self->lastWait_)
-            return self->EndKeptAlive();
-        beast::error_code ignored;
-        self->socket_.close(ignored);
+        if (!error && self)
+            self->OnDeadline();
     });
+}
+
+// The timer goes off: at the deadline, or before it where the deadline has moved on since.
+// Whatever the session waits for, it waits no more.
+void HttpSession::OnDeadline()
+{
+    timerWaits_ = false;
+    if (std::chrono::steady_clock::now() < deadline_) {
+        timer_.expires_at(deadline_);
+        return AwaitDeadline();
+    }
+    if (phase_ == Phase::LastRequest)
+        return EndKeptAlive();
+    beast::error_code ignored;
+    socket_.close(ignored);
 }
 
 // What is drained goes into the session's own buffer, over and over: a closing connection costs no

@@ -53,7 +53,7 @@ std::size_t WaitingSessions::CloseOldest(std::size_t count)
             break;
         HttpSession* session = oldest->front().session;
         Forget(*oldest, oldest->begin());
-        session->CloseIdle();
+        session->CloseWaiting();
     }
     return closed;
 }
@@ -61,8 +61,7 @@ std::size_t WaitingSessions::CloseOldest(std::size_t count)
 void WaitingSessions::StopKeepingAlive()
 {
     for (const auto& waiting : idle_)
-        if (waiting.session->Answered())
-            waiting.session->StopKeepingAlive();
+        waiting.session->StopKeepingAlive();
 }
 
 }  // namespace service

@@ -46,8 +46,8 @@ public:
     // Closes up to `count` of them, those that have waited longest first; returns how many it
     // closed.
     std::size_t CloseOldest(std::size_t count);
-    // Tells those that have answered a request before, and wait for another, that the server
-    // stops: each is then closed once no request can be in flight on it.
+    // Tells the idle ones that the server stops: each one kept alive after a reply is then closed
+    // once no request can be in flight on it.
     void StopKeepingAlive();
     // Whether no list holds a session: then there is nothing to close, and no need to ask the
     // loop's thread. Read from another thread, it may be a moment behind.
