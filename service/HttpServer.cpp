@@ -146,7 +146,14 @@ tcp::acceptor OpenAcceptor(boost::asio::io_context& context, const Listener& lis
     return tcp::acceptor(context, ProtocolOf(socket), socket);
 }
 
-// Another descriptor of the same listening socket, for another loop's reactor.
+// Another descriptor of the same listening socket, for another loop's reactor. Each new connection
+// wakes every loop waiting on it and they race to accept it: Asio's reactor registers the socket
+// without EPOLLEXCLUSIVE and keeps its epoll descriptor to itself, and an epoll of our own nested in
+// the loop's would not help, as the kernel counts as woken only a thread waiting on that epoll
+// itself. The losers pay a wake-up and a failed accept; no connection waits for it, and the tail of
+// clients that connect once per request stays near nginx's. A listening socket per loop
+// (SO_REUSEPORT) would spare the race, but each would reset, as it closes, the connections queued
+// on it, which a stop leaves for the next process.
 tcp::acceptor ShareAcceptor(boost::asio::io_context& context, tcp::acceptor& listening)
 {
     const int copy = ::fcntl(listening.native_handle(), F_DUPFD_CLOEXEC, 0);
