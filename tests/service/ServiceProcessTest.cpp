@@ -1,8 +1,10 @@
 #include "tests/service/ServiceProcess.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <future>
 #include <gtest/gtest.h>
@@ -60,6 +62,76 @@ public:
 private:
     boost::asio::io_context context_;
     std::vector<boost::asio::ip::tcp::socket> sockets_;
+};
+
+// A flood of `count` connections that have each sent `sent`, on a thread of its own: each that the
+// service closes is opened again at once and sends it again, as an attacker's would be, so that
+// the service never has its descriptors to itself.
+class ReopenedConnections {
+public:
+    ReopenedConnections(unsigned short port, std::size_t count, std::string_view sent)
+        : endpoint_(boost::asio::ip::make_address("127.0.0.1"), port),
+          sent_(sent)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            Open();
+        thread_ = std::jthread([this] { context_.run(); });
+    }
+    ReopenedConnections(const ReopenedConnections&) = delete;
+    ReopenedConnections& operator=(const ReopenedConnections&) = delete;
+    ~ReopenedConnections() { context_.stop(); }
+
+    // How many the service has closed so far.
+    std::size_t Closed() const { return closed_; }
+
+private:
+    struct Held {
+        explicit Held(boost::asio::io_context& context) : socket(context), retry(context) {}
+        boost::asio::ip::tcp::socket socket;
+        boost::asio::steady_timer retry;
+        std::array<char, 512> read{};
+    };
+
+    void Open()
+    {
+        const auto held = std::make_shared<Held>(context_);
+        held->socket.async_connect(endpoint_, [this, held](boost::system::error_code error) {
+            if (error) {
+                // Refused while the listening queue is full: tried again a moment later.
+                held->retry.expires_after(10ms);
+                return held->retry.async_wait([this, held](boost::system::error_code) { Open(); });
+            }
+            boost::asio::async_write(
+                held->socket, boost::asio::buffer(sent_), [this, held](boost::system::error_code written, std::size_t) {
+                    if (written)
+                        return Reopen();
+                    Drain(held);
+                });
+        });
+    }
+
+    // Reads and drops what the service sends, until it closes the connection.
+    void Drain(const std::shared_ptr<Held>& held)
+    {
+        held->socket.async_read_some(
+            boost::asio::buffer(held->read), [this, held](boost::system::error_code error, std::size_t) {
+                if (error)
+                    return Reopen();
+                Drain(held);
+            });
+    }
+
+    void Reopen()
+    {
+        ++closed_;
+        Open();
+    }
+
+    boost::asio::io_context context_;
+    boost::asio::ip::tcp::endpoint endpoint_;
+    std::string sent_;
+    std::atomic<std::size_t> closed_{0};
+    std::jthread thread_;
 };
 
 TEST(ServiceProcessTest, LogsStartRefusalsAndStopAsJournalLines)
@@ -449,6 +521,37 @@ TEST(ServiceProcessTest, ClosesStalledBodiesForAStreamOfNewClients)
         << "no answer once the bodies have stalled";
     for (int call = 0; call < 50 && slow; ++call)
         EXPECT_TRUE(answeredWithin(1s)) << "call " << call;
+    EXPECT_FALSE(service.WaitForExit(0ms));
+}
+
+// More half-sent heads than descriptors, each opened again as soon as the service closes it, beside
+// a stream of new clients that make one call per connection, on as many loops as the limit
+// holds: however fast the flood takes back what is closed, the heads it holds age past their spare
+// and are closed for the clients, each of which is answered at once.
+TEST(ServiceProcessTest, AnswersAStreamOfNewClientsBesideReopenedHalfSentHeads)
+{
+    if (test_support::UnderAddressSanitizer) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
+    ServiceProcess service({256, std::min<std::size_t>(4, ServiceProcess::UsableProcessors())});
+    const auto port = service.WaitForPort();
+    ASSERT_TRUE(port) << service.Log();
+    const ReopenedConnections flood(*port, 300, "POST /service/xmlrpc/ HTTP/1.1\r\nHost: x\r\nContent-");
+    std::this_thread::sleep_for(300ms);
+    const auto answered = [&] {
+        try {
+            ServiceConnection fresh(*port, 1s);
+            return Answers(fresh);
+        } catch (const boost::system::system_error&) {
+            return false;
+        }
+    };
+    bool each = true;
+    for (int call = 0; call < 200 && each; ++call) {
+        each = answered();
+        EXPECT_TRUE(each) << "call " << call << " not answered within 1 s";
+    }
+    EXPECT_GT(flood.Closed(), 0u) << "the service closed none of the heads";
     EXPECT_FALSE(service.WaitForExit(0ms));
 }
 
