@@ -56,7 +56,7 @@ public:
             Find("no socket pair");
         peer_ = ends[1];
         auto session = std::make_shared<service::HttpSession>(tcp::socket(context_, tcp::v4(), ends[0]), *slots_.Take(),
-            *slots_.Take(), handler_, idle_, date_, stop_, log_);
+            *slots_.Take(), handler_, waiting_, date_, stop_, log_);
         session->Start();
         session_ = session;
     }
@@ -83,7 +83,7 @@ public:
     void Stop()
     {
         stop_.stopping = true;
-        idle_.StopKeepingAlive();
+        waiting_.StopKeepingAlive();
         Run();
     }
 
@@ -129,7 +129,7 @@ private:
     std::ostream nowhere_{nullptr};
     service::EventLog log_{nowhere_, false};
     service::RequestHandler handler_ = service::LookupHandler(Table(), log_);
-    service::WaitingSessions idle_;
+    service::WaitingSessions waiting_;
     service::StopState stop_;
     service::ConnectionSlots slots_{2};
     boost::asio::io_context context_{1};

@@ -223,7 +223,7 @@ void HttpServer::Stop()
             loop.retry.cancel();
             if (&loop == loops_.front().get())
                 trim_.cancel();
-            loop.idle.StopKeepingAlive();
+            loop.waiting.StopKeepingAlive();
             // An accept that succeeded at once, as the acceptor was asked, completes through the
             // loop's queue, maybe behind this: the connection it took is counted once what is queued
             // now has run. Left uncounted, it would be closed at the exit with its request unread.
@@ -339,7 +339,7 @@ void HttpServer::Serve(Loop& loop, tcp::socket socket, ConnectionSlots::Slot slo
     }
     try {
         std::make_shared<HttpSession>(
-            std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.idle, loop.date, stop_, log_)
+            std::move(socket), std::move(slot), std::move(onLoop), loop.handler, loop.waiting, loop.date, stop_, log_)
             ->Start();
     } catch (const std::exception& failure) {
         log_.Report(Incident::HandlerFailure, failure.what());
@@ -359,14 +359,14 @@ void HttpServer::MakeRoom(Loop& accepting)
     // nothing would cost, many times a second while the files stay taken, more than the waiting
     // itself. Loops that run short at once would each close a share, more than MaxClosedAtOnce in
     // all, and among them connections just taken: one makes room while the others wait.
-    if (std::all_of(loops_.begin(), loops_.end(), [](const auto& loop) { return loop->idle.Empty(); })
+    if (std::all_of(loops_.begin(), loops_.end(), [](const auto& loop) { return loop->waiting.Empty(); })
         || makingRoom_.exchange(true))
         return PauseAccepting(accepting);
     const auto tally = std::make_shared<Tally>(Tally{loops_.size()});
     const std::size_t share = std::max<std::size_t>(1, MaxClosedAtOnce / loops_.size());
     for (auto& loop : loops_) {
-        boost::asio::post(loop->context, [this, &idle = loop->idle, &accepting, tally, share] {
-            const std::size_t closed = idle.CloseOldest(share);
+        boost::asio::post(loop->context, [this, &waiting = loop->waiting, &accepting, tally, share] {
+            const std::size_t closed = waiting.CloseOldest(share);
             boost::asio::post(accepting.context, [this, &accepting, tally, closed] {
                 tally->closed += closed;
                 if (--tally->loopsLeft > 0)

@@ -113,7 +113,7 @@ public:
 private:
     struct Loop {
         // Outlives the context, whose pending operations hold the sessions listed here.
-        WaitingSessions idle;
+        WaitingSessions waiting;
         // The connections this loop serves; no bound of its own, the server's slots bound them.
         ConnectionSlots connections{std::numeric_limits<std::size_t>::max()};
         boost::asio::io_context context{1};
