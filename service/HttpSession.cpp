@@ -113,8 +113,7 @@ HttpSession::~HttpSession() { Enter(Phase::Closed); }
 
 void HttpSession::Start()
 {
-    boost::asio::dispatch(
-        socket_.get_executor(), [self = shared_from_this()] { self->BeginRequest(Phase::Request); });
+    boost::asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->BeginRequest(Phase::Request); });
 }
 
 // A wait begins: the session enters `phase`, and while it waits for the peer it is one of its
@@ -202,9 +201,8 @@ void HttpSession::ReadRequest()
     Await(phase_);
     if (phase_ == Phase::NextRequest && stop_.stopping)
         StopKeepingAlive();
-    socket_.async_read_some(ReadSpace(), [self = shared_from_this()](beast::error_code error, std::size_t read) {
-        self->OnRequest(error, read);
-    });
+    socket_.async_read_some(ReadSpace(),
+        [self = shared_from_this()](beast::error_code error, std::size_t read) { self->OnRequest(error, read); });
 }
 
 void HttpSession::OnRequest(beast::error_code error, std::size_t read)
@@ -395,7 +393,6 @@ std::optional<beast::error_code> HttpSession::ParseBuffered()
         return std::nullopt;
     return error;
 }
-
 
 void HttpSession::Answer()
 {
