@@ -26,6 +26,12 @@ namespace beast = boost::beast;
 constexpr std::chrono::seconds MaxDrainTime{2};
 constexpr std::size_t MaxDrainSize = 1024 * 1024;
 
+// What the buffer holds, as text.
+std::string_view Buffered(const beast::flat_buffer& buffer)
+{
+    return {static_cast<const char*>(buffer.data().data()), buffer.size()};
+}
+
 bool FromParser(const beast::error_code& error)
 {
     return error.category() == beast::http::make_error_code(http::error::bad_target).category();
@@ -62,13 +68,12 @@ bool NamesOtherCoding(beast::string_view codings)
 // still be the start of such a line.
 bool SkipEmptyLines(beast::flat_buffer& buffer)
 {
-    const auto* bytes = static_cast<const char*>(buffer.data().data());
-    const std::string_view read(bytes, buffer.size());
+    const std::string_view read = Buffered(buffer);
     std::size_t at = 0;
     while (at < read.size() && (read[at] == '\n' || (read[at] == '\r' && at + 1 < read.size() && read[at + 1] == '\n')))
         at += read[at] == '\n' ? 1 : 2;
     buffer.consume(at);
-    return buffer.size() > 0 && std::string_view(bytes + at, buffer.size()) != "\r";
+    return buffer.size() > 0 && Buffered(buffer) != "\r";
 }
 
 // Whether a head too large to read is so for its request line, which is refused as its target's
@@ -77,8 +82,8 @@ bool SkipEmptyLines(beast::flat_buffer& buffer)
 // while the line goes on.
 bool TargetTooLong(const http::request_parser<http::string_body>& parser, const beast::flat_buffer& buffer)
 {
-    const std::string_view read(static_cast<const char*>(buffer.data().data()), buffer.size());
-    return !parser.is_header_done() && parser.get().target().empty() && read.find('\n') == std::string_view::npos;
+    return !parser.is_header_done() && parser.get().target().empty()
+        && Buffered(buffer).find('\n') == std::string_view::npos;
 }
 
 Incident IncidentOf(const beast::error_code& error)
@@ -441,7 +446,7 @@ void HttpSession::Refuse(beast::error_code error)
 // the line is what has come of it.
 void HttpSession::RefuseVersion()
 {
-    const std::string_view head(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    const std::string_view head = Buffered(buffer_);
     const std::size_t end = head.find('\n');
     if (end != std::string_view::npos && (end == 0 || head[end - 1] != '\r'))
         return RefuseHead(http::status::bad_request, "Bad Request\n", "a request line without CRLF");
