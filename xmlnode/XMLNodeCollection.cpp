@@ -1,6 +1,5 @@
 #include "xmlnode/XMLNodeCollection.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "xmlnode/detail/ElementNames.h"
@@ -104,20 +103,12 @@ void TXMLNodeCollection::Clear()
 
 void TXMLNodeCollection::Delete(int index) { XMLTree::TreeOf(*this).RemoveNode(ItemAt(index)); }
 
+// Found as the list of its items finds it: a node of another tree, or not among them, is not removed.
 int TXMLNodeCollection::Remove(const IXMLNodePtr& node)
 {
-    const auto* view = dynamic_cast<const TXMLNode*>(node.get());
-    if (!view)
-        return -1;
-    const NodeId wanted = XMLTree::NodeOf(*view);
-    if (&XMLTree::TreeOf(*view) != &XMLTree::TreeOf(*this))
-        return -1;
-    const auto& items = ItemIndex(*this);
-    const auto found = std::find(items.begin(), items.end(), wanted);
-    if (found == items.end())
-        return -1;
-    const auto index = static_cast<int>(found - items.begin());
-    XMLTree::TreeOf(*this).RemoveNode(*found);
+    const int index = items_->list.IndexOf(node);
+    if (index >= 0)
+        Delete(index);
     return index;
 }
 

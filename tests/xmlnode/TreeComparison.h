@@ -17,8 +17,6 @@ namespace tree_comparison {
 
 using namespace xmlnode::detail;
 
-using namespace xmlnode::detail;
-
 inline std::string Text(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
 // One line per node in document order: depth, kind, name as the node services give it,

@@ -44,8 +44,7 @@ std::pair<std::uint32_t, std::uint32_t> Document::Store(std::string_view text)
         textUsed_ = 0;
     }
     const auto offset = static_cast<std::uint32_t>(textUsed_);
-    if (!text.empty())
-        std::memcpy(textChunks_[sharedChunk_].get() + offset, text.data(), text.size());
+    std::memcpy(textChunks_[sharedChunk_].get() + offset, text.data(), text.size());
     textUsed_ += text.size();
     return {sharedChunk_, offset};
 }

@@ -41,8 +41,7 @@ public:
     void Write(std::string_view bytes)
     {
         pending_.append(bytes);
-        if (pending_.size() >= PieceSize)
-            Flush();
+        FlushWhenFull();
     }
 
     // Every top-level node, each followed by a line break, as libxml2 writes a document.
@@ -64,6 +63,12 @@ public:
 
 private:
     static constexpr std::size_t PieceSize = 64 * 1024;
+
+    void FlushWhenFull()
+    {
+        if (pending_.size() >= PieceSize)
+            Flush();
+    }
 
     void Flush()
     {
@@ -112,9 +117,8 @@ private:
         const std::string_view content = document_.Content(node);
         switch (document_.Kind(node)) {
         case NodeKind::Text:
-            escaped_.clear();
-            AppendEscapedText(escaped_, content);
-            Write(escaped_);
+            AppendEscapedText(pending_, content);
+            FlushWhenFull();
             break;
         case NodeKind::CData:
             WriteCData(content);
@@ -152,20 +156,14 @@ private:
     // A "]]>" inside the content ends one section after its "]]" and starts the next.
     void WriteCData(std::string_view content)
     {
-        if (content.empty()) {
-            Write("<![CDATA[]]>");
-            return;
-        }
-        for (auto end = content.find("]]>"); end != std::string_view::npos; end = content.find("]]>")) {
+        for (;;) {
+            const auto end = content.find("]]>");
             Write("<![CDATA[");
-            Write(content.substr(0, end + 2));
+            Write(content.substr(0, end == std::string_view::npos ? end : end + 2));
             Write("]]>");
+            if (end == std::string_view::npos)
+                return;
             content.remove_prefix(end + 2);
-        }
-        if (!content.empty()) {
-            Write("<![CDATA[");
-            Write(content);
-            Write("]]>");
         }
     }
 
@@ -173,7 +171,6 @@ private:
     const char* encoding_;
     std::unique_ptr<xmlOutputBuffer, OutputCloser> output_;
     std::string pending_;
-    std::string escaped_;
     bool failed_ = false;
 };
 
