@@ -94,7 +94,7 @@ void CopyTemplate(const fs::path& templateFile, const fs::path& folder)
 int Report(const StartFault& fault, char* argv0)
 {
     std::cerr << Name << ": " << fault.what << '\n';
-    if (Variable("DISPLAY").empty() && Variable("WAYLAND_DISPLAY").empty())
+    if (!Variable("QT_QPA_PLATFORM").empty() || (Variable("DISPLAY").empty() && Variable("WAYLAND_DISPLAY").empty()))
         return 1;
     int platformArgc = 1;
     char* platformArgv[] = {argv0, nullptr};
