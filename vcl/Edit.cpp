@@ -4,25 +4,26 @@
 #include <algorithm>
 #include <limits>
 
+#include "rtl/AsciiText.h"
 #include "vcl/QtText.h"
+#include "vcl/TypedText.h"
 
 // No length limit of its own: Qt would stop the box at 32767 characters.
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { setMaxLength(std::numeric_limits<int>::max()); }
 
 namespace {
 
-// What a key would type, when it types anything: no control character (the keys of commands such
-// as Ctrl+V and Backspace send one) and no modifier that makes it a command.
+// What a key would type, when it types anything: typed text (the keys of commands such as Ctrl+V
+// and Backspace send a control character) and no modifier that makes it a command.
 bool TypesText(const QKeyEvent& event)
 {
-    const QString text = event.text();
-    return !text.isEmpty() && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return vcl::IsTypedText(event.text())
+        && !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
 bool IsDigits(const QString& text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return rtl::IsAsciiDigit(c.unicode()); });
 }
 
 }  // namespace

@@ -272,10 +272,14 @@ QRect TMemo::DrawnCaretRect() const
 
 QRect TMemo::CaretRectAtColumn(qsizetype line, qsizetype column) const
 {
-    const qreal x = Layout(line).lineAt(0).cursorToX(static_cast<int>(column));
+    return LineBox(line, Layout(line).lineAt(0).cursorToX(static_cast<int>(column)), 1);
+}
+
+QRect TMemo::LineBox(qsizetype line, qreal x, qreal width) const
+{
     const qreal height = LineHeight();
     const qreal top = Margin + static_cast<qreal>(line - verticalScrollBar()->value()) * height;
-    return QRectF(Margin - horizontalScrollBar()->value() + x, top, 1, height).toRect();
+    return QRectF(Margin - horizontalScrollBar()->value() + x, top, width, height).toRect();
 }
 
 QRect TMemo::CharacterRect(qsizetype position) const
@@ -297,9 +301,7 @@ QRect TMemo::CharacterRect(qsizetype position) const
         if (right < left)
             std::swap(left, right);
     }
-    const qreal height = LineHeight();
-    const qreal top = Margin + static_cast<qreal>(line - first) * height;
-    return QRectF(Margin - horizontalScrollBar()->value() + left, top, right - left, height).toRect();
+    return LineBox(line, left, right - left);
 }
 
 qsizetype TMemo::PositionAt(QPoint point) const

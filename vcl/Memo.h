@@ -133,6 +133,8 @@ private:
     qreal LineHeight() const;
     // The caret's rectangle as it would stand at column of line, in the viewport's coordinates.
     QRect CaretRectAtColumn(qsizetype line, qsizetype column) const;
+    // The box from `x` to `x + width` across a line, in the viewport.
+    QRect LineBox(qsizetype line, qreal x, qreal width) const;
     const vcl::LineStore& Store() const { return editor_.Store(); }
     void UpdateScrollRanges();
 

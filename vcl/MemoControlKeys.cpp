@@ -13,19 +13,11 @@
 #include "vcl/LineStore.h"
 #include "vcl/MemoControl.h"
 #include "vcl/MemoEditor.h"
+#include "vcl/TypedText.h"
 
 namespace {
 
 using Kind = vcl::ChangeHistory::Kind;
-
-// A key's text is typed whole unless it holds a control character, which the keys that mean
-// something else send (Enter, Tab, Backspace, Escape). Characters outside the BMP, format
-// characters (joiners, bidirectional marks) and combining marks are typed like any other.
-bool IsTypedText(const QString& text)
-{
-    return !text.isEmpty()
-        && std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
-}
 
 }  // namespace
 
