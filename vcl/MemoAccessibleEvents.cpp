@@ -7,6 +7,7 @@
 #include "vcl/LineStore.h"
 #include "vcl/MemoEditor.h"
 #include "vcl/MemoNotice.h"
+#include "vcl/QtText.h"
 
 namespace vcl {
 
@@ -18,14 +19,10 @@ int Offset(qsizetype position) { return static_cast<int>(position); }
 // and the bus refuses past 128 MiB, cutting the program off for good: a longer change is told in
 // pieces of at most this many, in order, each where the text then stands. A piece of UTF-16 units
 // is at most three times as many bytes on the bus.
-constexpr qsizetype MaxToldUnits = qsizetype{1} << 20;
+constexpr qsizetype MaxUnitsPerEvent = qsizetype{1} << 20;
 
-// The end of the piece of text that starts at from: never between the two units of one character.
-qsizetype PieceEnd(QStringView text, qsizetype from)
-{
-    const qsizetype end = std::min(text.size(), from + MaxToldUnits);
-    return end < text.size() && text[end].isLowSurrogate() ? end - 1 : end;
-}
+// The end of the piece of text that starts at from.
+qsizetype PieceEnd(QStringView text, qsizetype from) { return CutAt(text, from + MaxUnitsPerEvent); }
 
 void Tell(QAccessibleTextCursorEvent& event, const MemoChange& change)
 {
@@ -44,8 +41,8 @@ void TellText(QObject& memo, const MemoChange& change, const LineStore& store)
     const auto removed = [&change](qsizetype from, qsizetype to) {
         return change.whole ? QString(to - from, u' ') : change.removed.sliced(from, to - from);
     };
-    if (!change.removed.isEmpty() && !inserted.isEmpty() && change.removed.size() <= MaxToldUnits
-        && inserted.size() <= MaxToldUnits) {
+    if (!change.removed.isEmpty() && !inserted.isEmpty() && change.removed.size() <= MaxUnitsPerEvent
+        && inserted.size() <= MaxUnitsPerEvent) {
         QAccessibleTextUpdateEvent event(&memo, position, removed(0, change.removed.size()), inserted.toString());
         Tell(event, change);
         return;

@@ -2,17 +2,15 @@
 
 #include <QAccessible>
 
+#include "vcl/QtText.h"
+
 namespace vcl {
 
 void MemoNotice::SetNews(QStringView text)
 {
     const qsizetype end = text.indexOf(u'\n');
     QStringView line = text.first(end < 0 ? text.size() : end);
-    // Cut between two units of one character, the line would end in half of it.
-    qsizetype told = std::min(line.size(), MaxToldUnits);
-    if (told < line.size() && line[told].isLowSurrogate())
-        --told;
-    news_ = line.first(told).toString();
+    news_ = line.first(CutAt(line, MaxToldUnits)).toString();
 }
 
 QAccessibleInterface* MemoNotice::parent() const { return QAccessible::queryAccessibleInterface(&memo_); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <algorithm>
 
 #include "rtl/UnicodeString.h"
 
@@ -19,5 +21,12 @@ inline QString ViewAsQString(std::u16string_view text)
 }
 
 inline UnicodeString ToUnicodeString(const QString& text) { return text.toStdU16String(); }
+
+// Where text is cut to at most `at` units: never between the two units of one character.
+inline qsizetype CutAt(QStringView text, qsizetype at)
+{
+    at = std::min(at, text.size());
+    return at < text.size() && text[at].isLowSurrogate() ? at - 1 : at;
+}
 
 }  // namespace vcl
