@@ -185,35 +185,36 @@ void Document::Append(NodeId parent, NodeId child)
     owner.b = child;
 }
 
+NodeId Document::Before(NodeId node) const
+{
+    NodeId before = At(Parent(node)).a;
+    if (before == node)
+        return NoNode;
+    while (At(before).next != node)
+        before = At(before).next;
+    return before;
+}
+
 void Document::InsertBefore(NodeId sibling, NodeId child)
 {
     const NodeId parent = Parent(sibling);
-    Node& owner = At(parent);
+    const NodeId before = Before(sibling);
     At(child).parent = parent;
     At(child).next = sibling;
-    if (owner.a == sibling) {
-        owner.a = child;
-        return;
-    }
-    NodeId before = owner.a;
-    while (At(before).next != sibling)
-        before = At(before).next;
-    At(before).next = child;
+    if (before == NoNode)
+        At(parent).a = child;
+    else
+        At(before).next = child;
 }
 
 void Document::Unlink(NodeId node)
 {
-    const NodeId parent = Parent(node);
-    Node& owner = At(parent);
-    NodeId before = NoNode;
-    if (owner.a != node) {
-        before = owner.a;
-        while (At(before).next != node)
-            before = At(before).next;
-        At(before).next = At(node).next;
-    } else {
+    Node& owner = At(Parent(node));
+    const NodeId before = Before(node);
+    if (before == NoNode)
         owner.a = At(node).next;
-    }
+    else
+        At(before).next = At(node).next;
     if (owner.b == node)
         owner.b = before;
     At(node).parent = NoNode;

@@ -124,6 +124,10 @@ public:
     void Unlink(NodeId node);
 
 private:
+    // The child before `node` among its parent's children; NoNode when it is the first. The
+    // children link forward only, so this walks them.
+    NodeId Before(NodeId node) const;
+
     static constexpr unsigned ChunkBits = 14;
     static constexpr std::size_t NodesPerChunk = std::size_t{1} << ChunkBits;
     static constexpr std::size_t TextChunkSize = 256 * 1024;
