@@ -109,14 +109,14 @@ std::vector<int> ProcessorsOfLoops(std::size_t loops)
     return processors;
 }
 
-// Keeps the calling thread on one processor. Should that fail (the processor just taken away), the
-// thread runs where the process may, as before.
-void RunOn(int processor)
+// Keeps a thread on one processor. Should that fail (the processor just taken away), the thread
+// runs where the process may, as before.
+void RunOn(std::jthread& thread, int processor)
 {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
-    ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+    ::pthread_setaffinity_np(thread.native_handle(), sizeof one, &one);
 }
 
 bool OutOfDescriptors(const boost::system::error_code& error)
@@ -195,13 +195,13 @@ HttpServer::HttpServer(const Listener& listener, std::size_t threads, const Hand
         Accept(*loop);
     }
     TrimLater();
+    // Each loop is on its processor by the time the server is made, not some moment after.
     const std::vector<int> processors = ProcessorsOfLoops(loops_.size());
-    for (std::size_t i = 0; i < loops_.size(); ++i)
-        threads_.emplace_back([this, &loop = *loops_[i], processor = processors.empty() ? -1 : processors[i]] {
-            if (processor >= 0)
-                RunOn(processor);
-            Run(loop.context);
-        });
+    for (std::size_t i = 0; i < loops_.size(); ++i) {
+        threads_.emplace_back([this, &loop = *loops_[i]] { Run(loop.context); });
+        if (!processors.empty())
+            RunOn(threads_.back(), processors[i]);
+    }
 }
 
 void HttpServer::Stop()
